@@ -1,0 +1,127 @@
+#include "app/menu.h"
+
+#include <string>
+
+#include "app/analysis_loop.h"
+#include "app/errors.h"
+#include "cards/cards.h"
+#include "cards/play.h"
+#include "layouts/layout_list.h"
+#include "platform/console.h"
+#include "strategy/special.h"
+#include "ui/analysis_file.h"
+#include "ui/keys.h"
+#include "ui/options.h"
+
+AnalysisModeFlags AnalysisMode;
+
+namespace {
+
+std::uint32_t g_startFreeMemory = 0;
+
+const std::string kRule = std::string(11, ' ') + std::string(59, '-') + " ";
+
+// "QUORVANE" in block letters of '0', 12 spaces in, padded to 71 columns.
+const char* const kBanner[5] = {
+    "             0000  0    0  0000  00000  0    0   00   0    0 000000    ",
+    "            0    0 0    0 0    0 0    0 0    0  0  0  00   0 0         ",
+    "            0  0 0 0    0 0    0 00000  0    0 000000 0 0  0 00000     ",
+    "            0   0  0    0 0    0 0  0    0  0  0    0 0  0 0 0         ",
+    "             000 0  0000   0000  0   00   00   0    0 0   00 000000    ",
+};
+
+const char* const kContactLines[6] = {
+    "The Quorvane team",
+    "Single-suit combination analysis for bridge",
+    "Questions and remarks: see the README file",
+    "that comes with the program.",
+    "Help: the file QuorvaneHelp.txt",
+    "Thank you for using Quorvane.",
+};
+
+void WriteAt(int row, const std::string& text) {
+  con::GotoXY(1, row);
+  con::Write(text);
+}
+
+}  // namespace
+
+std::uint32_t StartFreeMemory() { return g_startFreeMemory; }
+
+int SelectMenuOption() {
+  con::TextColor(kWhite);
+  con::ClrScr();
+  WriteAt(9, "                Select one of the following options");
+  WriteAt(11, "                1. Standard suit combination analysis");
+  WriteAt(12, "                2. Standard + matchpoint analysis");
+  WriteAt(13, "                3. Standard + imp analysis");
+  WriteAt(15, "                4. Information and instructions");
+  WriteAt(16, "                5. Save analysis options");
+  WriteAt(17, "                6. About");
+  WriteAt(25, " select 1, 2, 3, 4, 5 or 6, or press \"Esc\" to exit");
+  for (;;) {
+    const int key = GetKey();
+    if (key == kKeyEnter) return '1';
+    if (key == kKeyEsc || (key >= '1' && key <= '6')) return key;
+  }
+}
+
+void ShowAbout() {
+  con::TextColor(kWhite);
+  con::ClrScr();
+  WriteAt(2, "                Evaluation of suit combinations in Bridge");
+  WriteAt(4, kRule);
+  for (int i = 0; i < 5; ++i) WriteAt(5 + i, kBanner[i]);
+  WriteAt(10, kRule);
+  WriteAt(12, "                Quorvane 1.4.3, developed by:");
+  for (int i = 0; i < 6; ++i) WriteAt(13 + i, std::string(18, ' ') + kContactLines[i]);
+  WriteAt(25, " press \"Enter\" to continue");
+  while (GetKey() != kKeyEnter) {
+  }
+}
+
+void ShowHelpNotice() {
+  con::ClrScr();
+  WriteAt(4, "  Please open the file \"QuorvaneHelp.txt\".");
+  WriteAt(5, "  It should be in the same directory as \"Quorvane.exe\".");
+  WriteAt(6, "  You may download the file from internet, see ");
+  WriteAt(7, "    https://quorvane.invalid/help/QuorvaneHelp.txt");
+  WriteAt(25, " press \"Enter\" to continue");
+  GetKey();
+}
+
+void RunMainMenu() {
+  ShowAbout();
+  int key = SelectMenuOption();
+  while (key != kKeyEsc) {
+    switch (key) {
+      case '1': AnalysisMode = {false, false}; RunAnalysisLoop(); break;
+      case '2': AnalysisMode = {true, false}; RunAnalysisLoop(); break;
+      case '3': AnalysisMode = {false, true}; RunAnalysisLoop(); break;
+      case '4': ShowHelpNotice(); break;
+      case '5': EditOutputOptions(); break;
+      case '6': ShowAbout(); break;
+      default: break;
+    }
+    key = SelectMenuOption();
+  }
+}
+
+int RunProgram() {
+  InitOutputOptions();
+  InitCardTables();
+  InitPlayState();
+  InitErrorReporting();
+  DisposeSpareNodes();
+  SetStandardMode();
+  saveAnswer = false;
+  g_startFreeMemory = static_cast<std::uint32_t>(mem::FreeMemory());
+  RunMainMenu();
+  const auto freeNow = static_cast<std::uint32_t>(mem::FreeMemory());
+  if (freeNow != g_startFreeMemory)
+    ReportError("Er lekt geheugen! (" +
+                std::to_string(static_cast<long long>(g_startFreeMemory) -
+                               static_cast<long long>(freeNow)) +
+                ")");
+  return 0;
+}

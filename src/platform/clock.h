@@ -1,0 +1,16 @@
+// The system date and time of day, with a fixed clock for tests.
+#pragma once
+
+namespace sysclock {
+
+struct DateTime {
+  int year = 0, month = 0, day = 0;
+  int dayOfWeek = 0;  // 0 Sunday .. 6 Saturday
+  int hour = 0, minute = 0, second = 0;
+};
+
+DateTime Now();
+void SetFixed(const DateTime& fixed);
+void UseSystemClock();
+
+}  // namespace sysclock

@@ -1,0 +1,3 @@
+#include "ui/analysis_file.h"
+
+bool saveAnswer = false;

@@ -1,0 +1,6 @@
+#include "ui/options.h"
+
+OutputOptionsRecord OutputOptions;
+
+void InitOutputOptions() { OutputOptions = OutputOptionsRecord{}; }
+void EditOutputOptions() {}
