@@ -39,6 +39,12 @@ const char* const kContactLines[6] = {
     "Thank you for using Quorvane.",
 };
 
+// The fixed screens own the whole screen, whatever window the caller left.
+void ClearFullScreen() {
+  con::Window(1, 1, con::kColumns, con::kRows);
+  con::ClrScr();
+}
+
 void WriteAt(int row, const std::string& text) {
   con::GotoXY(1, row);
   con::Write(text);
@@ -50,7 +56,7 @@ std::uint32_t StartFreeMemory() { return g_startFreeMemory; }
 
 int SelectMenuOption() {
   con::TextColor(kWhite);
-  con::ClrScr();
+  ClearFullScreen();
   WriteAt(9, "                Select one of the following options");
   WriteAt(11, "                1. Standard suit combination analysis");
   WriteAt(12, "                2. Standard + matchpoint analysis");
@@ -68,7 +74,7 @@ int SelectMenuOption() {
 
 void ShowAbout() {
   con::TextColor(kWhite);
-  con::ClrScr();
+  ClearFullScreen();
   WriteAt(2, "                Evaluation of suit combinations in Bridge");
   WriteAt(4, kRule);
   for (int i = 0; i < 5; ++i) WriteAt(5 + i, kBanner[i]);
@@ -81,7 +87,7 @@ void ShowAbout() {
 }
 
 void ShowHelpNotice() {
-  con::ClrScr();
+  ClearFullScreen();
   WriteAt(4, "  Please open the file \"QuorvaneHelp.txt\".");
   WriteAt(5, "  It should be in the same directory as \"Quorvane.exe\".");
   WriteAt(6, "  You may download the file from internet, see ");

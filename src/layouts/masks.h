@@ -28,6 +28,13 @@ std::int32_t TotalWeight();
 bool SeatHoldsFewer(Seat seat, LayoutMask mask, int limit);
 Holding ExchangeInHolding(std::string_view holding, char c1, char c2);
 LayoutMask ExchangeInLayout(LayoutMask mask, char c1, char c2);
+// The exchange on the cards' bits (CardBit of the two cards): when exactly
+// one of the two bits is set, both flip.
+inline LayoutMask ExchangeBits(LayoutMask mask, std::uint16_t bit1, std::uint16_t bit2) {
+  const bool first = (mask & bit1) != 0;
+  const bool second = (mask & bit2) != 0;
+  return first != second ? static_cast<LayoutMask>(mask ^ (bit1 | bit2)) : mask;
+}
 
 std::uint16_t PackLowBits(std::uint16_t w);
 std::uint16_t NextWithSameCount(std::uint16_t w);

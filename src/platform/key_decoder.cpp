@@ -96,6 +96,9 @@ void DecodeKey(const std::function<int(int)>& next, std::vector<int>& out) {
   if (b == 127 || b == 8) { out.push_back(8); return; }
   if (b == '\r' || b == '\n') { out.push_back(13); return; }
   if (b == 0) return;  // Ctrl+Space would look like an extended prefix
+  // Bytes of a non-ASCII character (UTF-8) have no key in this program, and
+  // passed on they would read as extended key codes (0xD0 is Down).
+  if (b >= 0x80) return;
   out.push_back(b);
 }
 

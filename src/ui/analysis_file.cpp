@@ -1,3 +1,116 @@
 #include "ui/analysis_file.h"
 
+#include "app/menu.h"
+#include "cards/cards.h"
+#include "cards/deal.h"
+#include "layouts/layout_table.h"
+#include "layouts/masks.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/textfile.h"
+#include "strategy/tables.h"
+#include "ui/keys.h"
+#include "ui/options.h"
+
 bool saveAnswer = false;
+
+namespace {
+
+bool WriteHeader(files::TextFile& file) {
+  // Every line is checked: a header that cannot be written counts as a file
+  // that cannot be created.
+  return file.Write("Quorvane Analyses File\r\n") &&
+         file.Write("On request, Quorvane appends results of an analysis to this file.\r\n") &&
+         file.Write("You may delete all or part of this file, if you like.\r\n") &&
+         file.Write(std::string(68, '-') + "\r\n");
+}
+
+void ShowWriteErrorNotice() {
+  con::WriteLn("!!! Error writing to Quorvane.txt !!!");
+  con::WriteLn("The file may be open or read-only.");
+  con::WriteLn();
+  con::WriteLn("press enter");
+  GetKey();
+}
+
+}  // namespace
+
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  if (text.size() == 1) text.insert(text.begin(), '0');
+  return text;
+}
+
+std::string DateTimeText() {
+  const sysclock::DateTime now = sysclock::Now();
+  const int day = now.dayOfWeek >= 0 && now.dayOfWeek < 7 ? now.dayOfWeek : 0;
+  return std::string(DayNames[static_cast<std::size_t>(day)]) + ", " + TwoDigits(now.month) + "/" +
+         TwoDigits(now.day) + "/" + TwoDigits(now.year) + ", " + TwoDigits(now.hour) + ":" +
+         TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+}
+
+RecordOptions CurrentRecordOptions() {
+  return RecordOptions{OutputOptions.strategyGoalTable, OutputOptions.tricksTable,
+                       OutputOptions.payoffTable, OutputOptions.dateAndTime};
+}
+
+void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
+                         const std::string& combination, int knownWest, int knownEast,
+                         const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
+                         const GoalLinesArray& goalLines, const std::string& specialBest,
+                         const Contract& contract, int tricksNeeded) {
+  out.WriteLn();
+  out.WriteLn(combination);
+  if (knownWest + knownEast > 0) {
+    out.WriteLn("Nb known cards West: " + std::to_string(knownWest));
+    out.WriteLn("Nb known cards East: " + std::to_string(knownEast));
+  }
+  if (AnalysisMode.imp) {
+    out.WriteLn("Contract: " + ContractFileText(contract));
+    out.WriteLn("Tricks needed: " + std::to_string(tricksNeeded));
+  }
+  out.WriteLn();
+  WriteResultsTable(out, bestTotals, goalLines, specialBest, kFileLineWidth);
+  out.WriteLn();
+  if (options.strategyGoalTable) {
+    WriteStrategyGoalTable(out, lineTable, goalLines);
+    out.WriteLn();
+  }
+  if (options.tricksTable) {
+    WriteLayoutTable(out, lineTable, 'A', 26, nullptr, 0, SmallCardLimit(), LayoutCount());
+    // The table leaves its last row open: one line end closes it, two more
+    // give the two empty lines.
+    out.WriteLn();
+    out.WriteLn();
+    out.WriteLn();
+  }
+  if (options.payoffTable && (AnalysisMode.matchpoint || AnalysisMode.imp)) {
+    WritePayoffTable(out, lineTable);
+    out.WriteLn();
+  }
+  if (options.dateAndTime) {
+    out.WriteLn(DateTimeText());
+    out.WriteLn();
+  }
+  out.WriteLn(std::string(42, '-'));
+}
+
+void AppendAnalysis(const std::string& fileName, const std::string& combination, int knownWest,
+                    int knownEast, const BestTotalsArray& bestTotals,
+                    const LineTableArray& lineTable, const GoalLinesArray& goalLines,
+                    const std::string& specialBest, const Contract& contract, int tricksNeeded) {
+  files::TextFile file;
+  // Appending never truncates, and a new file is made only where none
+  // exists, so what the user kept in the file is never lost.
+  bool ready = file.OpenAppend(fileName);
+  if (!ready && file.CreateNew(fileName)) ready = WriteHeader(file);
+  if (!ready) {
+    file.Close();
+    ShowWriteErrorNotice();
+    return;
+  }
+  FileOut out(file);
+  WriteAnalysisRecord(out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
+                      lineTable, goalLines, specialBest, contract, tricksNeeded);
+  file.Close();
+}

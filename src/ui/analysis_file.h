@@ -1,4 +1,51 @@
 // The analysis file "Quorvane.txt" and the answer to the save question.
 #pragma once
 
+#include <array>
+#include <string>
+
+#include "platform/text_output.h"
+#include "scoring/contract.h"
+#include "strategy/results.h"
+
+inline constexpr const char* kAnalysisFileName = "Quorvane.txt";
+
+// The answer last given to "Save analysis to file: "; No at start-up.
 extern bool saveAnswer;
+
+// Appends the record of one analysis, creating the file with its header when
+// there is none; shows a notice and writes nothing when it cannot.
+void AppendAnalysis(const std::string& fileName, const std::string& combination, int knownWest,
+                    int knownEast, const BestTotalsArray& bestTotals,
+                    const LineTableArray& lineTable, const GoalLinesArray& goalLines,
+                    const std::string& specialBest, const Contract& contract, int tricksNeeded);
+
+// The optional parts of a record (save options 3 to 6); the combination and
+// the results table are always written.
+struct RecordOptions {
+  bool strategyGoalTable = true;
+  bool tricksTable = true;
+  bool payoffTable = true;  // matchpoint and IMP analyses only
+  bool dateAndTime = true;
+};
+
+// Options 3 to 6 as the save options hold them now.
+RecordOptions CurrentRecordOptions();
+
+// One record of the analysis just evaluated, in the current AnalysisMode,
+// each line ended with the destination's line end. AppendAnalysis writes it
+// to the file; the batch command writes it to standard output.
+void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
+                         const std::string& combination, int knownWest, int knownEast,
+                         const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
+                         const GoalLinesArray& goalLines, const std::string& specialBest,
+                         const Contract& contract, int tricksNeeded);
+
+// Indexed by the day of the week, Sunday 0.
+inline constexpr std::array<const char*, 7> DayNames = {
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// Decimal, with a "0" in front of a single digit.
+std::string TwoDigits(int value);
+// "Monday, 03/07/2025, 09:05:00": day name, month first, then the time.
+std::string DateTimeText();

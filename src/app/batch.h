@@ -1,0 +1,25 @@
+// The batch command quorvane-batch: analyses combinations given on the
+// command line or one a line on standard input, without the console, and
+// writes for each the record that the analysis file would get, or a JSON
+// object.
+#pragma once
+
+#include <cstdio>
+
+inline constexpr int kBatchOk = 0;
+inline constexpr int kBatchUsage = 2;     // bad usage or an impossible combination
+inline constexpr int kBatchMemory = 3;    // a combination needs more than the budget
+inline constexpr int kBatchInternal = 4;  // an internal consistency report was made
+
+inline constexpr const char* kBatchVersion = "1.4.3";
+
+// Gives the exit status; with --stdin the worst status of all lines.
+int RunBatch(int argc, char** argv, std::FILE* out, std::FILE* err);
+// The same with the lines of --stdin read from `in`.
+int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Called after each successful evaluation, before the output is written.
+// Lets a test raise an internal report in the middle of a run; null by
+// default.
+using BatchProbe = void (*)();
+void SetBatchProbe(BatchProbe probe);

@@ -1,0 +1,177 @@
+#include "layouts/masks.h"
+
+#include <array>
+#include <bit>
+
+#include "layouts/fractions.h"
+
+namespace {
+
+constexpr std::size_t kMaxUnknown = 13;
+
+struct MaskState {
+  Holding unknownCards;
+  std::array<std::uint16_t, 256> cardBit{};  // every character, so a stray one reads 0
+  std::uint16_t layoutCount = 0;
+  int unknownCount = 0;
+};
+
+MaskState state;
+
+std::uint16_t BitOf(char card) { return state.cardBit[static_cast<unsigned char>(card)]; }
+
+// The small-card boundary of the class routines. A limit that is not an
+// unknown card would give 0 and a division by zero; treating it as "no small
+// cards" (every layout its own class) keeps the walks finite.
+std::uint32_t ClassModulus(char limit) {
+  const std::uint32_t c = 2u * BitOf(limit);
+  return c != 0 ? c : 1u;
+}
+
+std::uint16_t Wrap(std::uint32_t value) {
+  const std::uint32_t count = state.layoutCount;
+  return static_cast<std::uint16_t>(count != 0 ? value % count : 0);
+}
+
+}  // namespace
+
+void SetUpLayouts(std::string_view cards, int westKnown, int eastKnown) {
+  state.unknownCards.assign(cards.substr(0, kMaxUnknown));
+  state.cardBit.fill(0);
+  std::uint32_t bit = 1;
+  for (std::size_t i = state.unknownCards.size(); i > 0; --i) {
+    state.cardBit[static_cast<unsigned char>(state.unknownCards[i - 1])] = static_cast<std::uint16_t>(bit);
+    bit *= 2;
+  }
+  state.cardBit[static_cast<unsigned char>('-')] = 0;
+  state.layoutCount = static_cast<std::uint16_t>(bit);
+  state.unknownCount = static_cast<int>(state.unknownCards.size());
+  ComputeLayoutWeights(state.unknownCount, westKnown, eastKnown);
+}
+
+const Holding& UnknownCards() { return state.unknownCards; }
+std::uint16_t CardBit(char card) { return BitOf(card); }
+std::uint16_t LayoutCount() { return state.layoutCount; }
+
+LayoutMask MaskOfHolding(std::string_view holding) {
+  std::uint32_t mask = 0;
+  for (char c : holding.substr(0, kMaxUnknown)) mask += BitOf(c);
+  return static_cast<LayoutMask>(mask);
+}
+
+// Reading the card's bit directly gives the same answer as walking the
+// unknown cards: a card that is not unknown has bit 0 and reads as East's.
+bool CardIsWith(char card, Seat seat, LayoutMask mask) {
+  const bool west = (mask & BitOf(card)) != 0;
+  return seat == kEast ? !west : west;
+}
+
+void SplitLayout(LayoutMask mask, Holding& east, Holding& west) {
+  east.clear();
+  west.clear();
+  const std::size_t n = state.unknownCards.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char card = state.unknownCards[i];
+    if ((mask >> (n - 1 - i)) & 1u)
+      west.push_back(card);
+    else
+      east.push_back(card);
+  }
+}
+
+std::string LayoutText(LayoutMask mask, int width) {
+  if (width < 1) return std::string();
+  Holding east, west;
+  SplitLayout(mask, east, west);
+  const std::size_t target = static_cast<std::size_t>(width);
+  // The shorter side is padded first (West on a tie) so that " - " lines up
+  // in the same columns on every row of a table.
+  while (west.size() + 3 + east.size() < target) {
+    if (west.size() <= east.size())
+      west.push_back(' ');
+    else
+      east.push_back(' ');
+  }
+  std::string text = west + " - " + east;
+  if (text.size() > target) {
+    text.resize(target - 1);
+    text.push_back('>');
+  }
+  return text;
+}
+
+std::string ClassText(LayoutMask mask, int width, char limit) {
+  std::string text = LayoutText(mask, width);
+  const Holding& cards = state.unknownCards;
+  const std::size_t d = cards.find(limit);
+  // With the lowest unknown card as the limit every class is a single layout,
+  // so there is nothing to hide.
+  if (d == Holding::npos || d + 1 >= cards.size()) return text;
+  for (std::size_t i = d; i < cards.size(); ++i) {
+    const std::size_t at = text.find(cards[i]);
+    if (at != std::string::npos) text[at] = 'x';
+  }
+  return text;
+}
+
+std::int32_t LayoutWeight(LayoutMask mask) { return WeightOfWestCount(std::popcount(mask)); }
+
+std::int32_t TotalWeight() { return LayoutDenominator(); }
+
+bool SeatHoldsFewer(Seat seat, LayoutMask mask, int limit) {
+  // Only the bits of the unknown cards count, as they would in the split.
+  const int westCount = std::popcount(static_cast<std::uint16_t>(mask & (state.layoutCount - 1u)));
+  const int count = seat == kEast ? state.unknownCount - westCount : westCount;
+  return count < limit;
+}
+
+Holding ExchangeInHolding(std::string_view holding, char c1, char c2) {
+  Holding result;
+  for (char c : holding.substr(0, kMaxUnknown)) {
+    if (c == c1)
+      c = c2;
+    else if (c == c2)
+      c = c1;
+    InsertCard(c, result);
+  }
+  return result;
+}
+
+// Swapping the two cards between the hands is the same as swapping their
+// bits; that also holds for a card that is not unknown (bit 0), which is what
+// splitting, exchanging in both holdings and re-reading West's mask gives.
+LayoutMask ExchangeInLayout(LayoutMask mask, char c1, char c2) {
+  return ExchangeBits(mask, BitOf(c1), BitOf(c2));
+}
+
+std::uint16_t PackLowBits(std::uint16_t w) {
+  return static_cast<std::uint16_t>((std::uint32_t{1} << std::popcount(w)) - 1u);
+}
+
+std::uint16_t NextWithSameCount(std::uint16_t w) {
+  if (w == 0) return 0;
+  std::uint32_t b = w & (~std::uint32_t{w} + 1u);  // lowest set bit
+  while (w & (b << 1)) b <<= 1;                    // top of the lowest run
+  const std::uint32_t high = (w / b) * b + b;
+  return static_cast<std::uint16_t>(high + PackLowBits(static_cast<std::uint16_t>(w % b)));
+}
+
+std::uint16_t SetLowestZeroBit(std::uint16_t w) { return static_cast<std::uint16_t>(w | (w + 1u)); }
+
+LayoutMask ClassFirst(LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(limit);
+  return static_cast<LayoutMask>((mask / c) * c + PackLowBits(static_cast<std::uint16_t>(mask % c)));
+}
+
+LayoutMask NextInClass(LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(limit);
+  const std::uint32_t next = NextWithSameCount(static_cast<std::uint16_t>(mask % c));
+  if (next >= c) return ClassFirst(mask, limit);
+  return static_cast<LayoutMask>((mask / c) * c + next);
+}
+
+LayoutMask NextClass(LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(limit);
+  if (mask % c == c - 1) return Wrap(c * (mask / c + 1u));
+  return Wrap(ClassFirst(SetLowestZeroBit(mask), limit));
+}

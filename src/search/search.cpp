@@ -1,0 +1,82 @@
+#include "search/search.h"
+
+#include "cards/deal.h"
+#include "cards/play.h"
+#include "layouts/end_position.h"
+#include "strategy/combine.h"
+
+StrategyList DeclarerNode(LayoutList layouts) {
+  if (VoidPossible()) return TryDeclarerCard('-', layouts);
+  StrategyList acc = nullptr;
+  char card = '-';
+  while (NextDeclarerCandidate(card)) {
+    StrategyList next = TryDeclarerCard(card, layouts);
+    acc = UniteStrategyLists(acc, next);
+  }
+  return acc;
+}
+
+StrategyList TryDeclarerCard(char card, LayoutList layouts) {
+  PlayCard(card);
+  StrategyList result = DefenderNode(layouts);
+  result = TagStrategies(result, card);
+  PlayBackCard();
+  return result;
+}
+
+StrategyList DefenderNode(LayoutList layouts) {
+  const Seat defender = SeatToPlay();
+  StrategyList acc = nullptr;
+  char previous = '-';
+  char card = '-';
+  while (NextDefenderCandidate(card)) {
+    const bool equivalent =
+        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit()));
+    if (equivalent) {
+      // The results found for the previous card serve for this one, with the
+      // two cards exchanged in every layout.
+      PlayCard(card);
+      AddEquivalentLayouts(acc, card, previous);
+      PlayBackCard();
+    } else {
+      LayoutList holding = LayoutsWithCard(layouts, defender, card);
+      if (holding) {
+        StrategyList next = TryDefenderCard(card, holding);
+        acc = CrossStrategyLists(acc, next);
+      }
+    }
+    previous = card;
+  }
+  if (VoidPossible()) {
+    LayoutList out = LayoutsWithFewer(layouts, defender, TrickCount());
+    if (out) {
+      StrategyList next = TryDefenderCard('-', out);
+      acc = CrossStrategyLists(acc, next);
+    }
+  }
+  return acc;
+}
+
+StrategyList TryDefenderCard(char card, LayoutList& layouts) {
+  PlayCard(card);
+  int tricks = EndPositionTricks();
+  if (tricks == 255 && card != '-') {
+    StrategyList result = DeclarerNode(layouts);
+    result = ExtendPlayTrees(result, card);
+    ReleaseLayoutList(layouts);
+    PlayBackCard();
+    return result;
+  }
+  if (tricks == 255) {
+    const std::string north = HandText(kNorth), east = HandText(kEast), south = HandText(kSouth),
+                      west = HandText(kWest);
+    if (TrickPosition() == 0)
+      tricks = TricksNS(north, east, south, west) + TricksTakenNS();
+    else
+      tricks = TricksNSLed(north, east, south, west, LedCard()) + TricksTakenNS();
+  }
+  SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
+  StrategyList result = MakeLeafStrategy(layouts, SuitCrossings(), HandSwitches());
+  PlayBackCard();
+  return result;
+}

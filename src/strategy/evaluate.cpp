@@ -1,0 +1,197 @@
+#include "strategy/evaluate.h"
+
+#include "app/errors.h"
+#include "layouts/masks.h"
+#include "platform/memory.h"
+#include "strategy/special.h"
+
+namespace {
+
+std::int8_t Signed(std::uint8_t value) { return static_cast<std::int8_t>(value); }
+
+// Whether a strategy stays after the goal comparison. In a special analysis
+// the lines the matchpoint or IMP evaluation still needs stay too.
+bool Keeps(const Strategy& s, bool special, bool unbeatenFound) {
+  if (s.maximal == 1) return true;
+  if (!special) return false;
+  return unbeatenFound ? s.beater == nullptr : s.eliminated == 0;
+}
+
+bool Goes(const Strategy* s, bool special, bool unbeatenFound) {
+  return !Keeps(*s, special, unbeatenFound);
+}
+
+}  // namespace
+
+void ComputeGoalTotals(LayoutList layouts, GoalTotals& totals) {
+  for (std::int32_t& e : totals.element) e = 0;
+  for (LayoutNode* node = layouts; node; node = node->next) {
+    const int v = Signed(node->value);
+    const std::int32_t w = LayoutWeight(node->mask);
+    totals.element[0] += v * w;
+    for (int g = 1; g <= 10 && g <= v; ++g) totals.element[g] += w;
+  }
+}
+
+bool SameSuccessLayouts(LayoutList first, LayoutList second, int goal) {
+  for (; first || second; first = first->next, second = second->next) {
+    if (!first || !second || first->mask != second->mask) {
+      ReportError("Different Sets");
+      // Inconsistent lists are never taken to succeed alike, so they cannot
+      // let one line dominate another.
+      return false;
+    }
+    if ((Signed(first->value) >= goal) != (Signed(second->value) >= goal)) return false;
+  }
+  return true;
+}
+
+char CompareByGoals(const Strategy& first, const Strategy& second) {
+  const std::int32_t* s = first.goals->element;
+  const std::int32_t* t = second.goals->element;
+  if (s[0] == t[0]) return '|';
+  char result = s[0] > t[0] ? '>' : '<';
+  const std::int32_t total = TotalWeight();
+  for (int g = 1; g <= 10 && result != '|'; ++g) {
+    if (s[g] == t[g]) {
+      if (s[g] <= 0 || s[g] >= total) continue;
+      if (!SameSuccessLayouts(first.layouts, second.layouts, g)) result = '|';
+    } else if (s[g] > t[g]) {
+      if (result == '<') result = '|';
+    } else if (result == '>') {
+      result = '|';
+    }
+  }
+  return result;
+}
+
+void MarkMaximal(StrategyList list) {
+  for (Strategy* s = list; s; s = s->next) s->maximal = 1;
+  for (Strategy* q = list; q; q = q->next) {
+    for (Strategy* r = q->next; r; r = r->next) {
+      const char c = CompareByGoals(*q, *r);
+      if (c == '<') q->maximal = 0;
+      if (c == '>') r->maximal = 0;
+    }
+  }
+}
+
+void PruneStrategies(StrategyList& list, bool unbeatenFound) {
+  const bool special = SpecialAnalysis();
+  // A kept line whose beater is about to go would be left with a dangling
+  // reference. It is beaten all the same, so it points at itself instead:
+  // still "beaten" for the tests on a missing beater, and never taken for a
+  // real beater, since no line beats itself.
+  if (special) {
+    for (Strategy* s = list; s; s = s->next)
+      if (s->beater && s->beater != s && Keeps(*s, special, unbeatenFound) &&
+          Goes(s->beater, special, unbeatenFound))
+        s->beater = s;
+  }
+  Strategy* before = nullptr;
+  Strategy* current = list;
+  while (current) {
+    if (Keeps(*current, special, unbeatenFound)) {
+      before = current;
+      current = current->next;
+    } else {
+      RemoveStrategyAt(current, before, list);
+    }
+  }
+}
+
+GoalRangeResult GoalRange(StrategyList list) {
+  GoalRangeResult range{10, 0};
+  const std::int32_t total = TotalWeight();
+  for (Strategy* s = list; s; s = s->next) {
+    const std::int32_t* e = s->goals->element;
+    int i = 10;
+    while (i > range.topGoal && e[i] == 0) --i;
+    range.topGoal = i;
+    int j = 0;
+    while (j < range.sureCount && e[j + 1] == total) ++j;
+    range.sureCount = j;
+  }
+  return range;
+}
+
+void BestPerGoal(StrategyList list, BestTotalsArray& bestTotals) {
+  bestTotals.fill(0);
+  for (Strategy* s = list; s; s = s->next)
+    for (std::size_t i = 0; i < bestTotals.size(); ++i)
+      if (s->goals->element[i] > bestTotals[i]) bestTotals[i] = s->goals->element[i];
+}
+
+void AssignLetter(Strategy& strategy, char& nextLetter, LineTableArray& lineTable) {
+  if (strategy.letter != '?') return;
+  if (nextLetter >= 'Z') {
+    strategy.letter = '*';
+    return;
+  }
+  lineTable[static_cast<std::size_t>(nextLetter - 'A')] = &strategy;
+  strategy.letter = nextLetter;
+  ++nextLetter;
+}
+
+std::string InsertLetter(char letter, const std::string& text) {
+  std::string result = text;
+  if (letter == '*') {
+    result += '*';
+  } else if (letter < 'A' || letter > 'Z') {
+    ReportError("wrong strategy letter");
+    return text;
+  } else {
+    std::size_t at = 0;
+    while (at < result.size() && result[at] != '*' && result[at] <= letter) ++at;
+    result.insert(at, 1, letter);
+  }
+  if (result.size() > kMaxLetterText) result.resize(kMaxLetterText);
+  return result;
+}
+
+void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
+                        GoalLinesArray& goalLines, std::string& specialBest) {
+  for (Strategy* s = list; s; s = s->next) {
+    if (!s->goals) {
+      s->goals = mem::New<GoalTotals>();
+      if (!s->goals) SetMemoryOk(false);
+    }
+    if (MemoryOk()) ComputeGoalTotals(s->layouts, *s->goals);
+  }
+  if (!MemoryOk()) return;
+
+  MarkMaximal(list);
+  const bool special = SpecialAnalysis();
+  int unbeaten = 0;
+  if (special) {
+    unbeaten = FindUnbeaten(list);
+    if (unbeaten == 0) EliminateDominated(list);
+  }
+  PruneStrategies(list, unbeaten > 0);
+
+  const GoalRangeResult range = GoalRange(list);
+  BestPerGoal(list, bestTotals);
+
+  lineTable.fill(nullptr);
+  char nextLetter = 'A';
+  for (Strategy* s = list; s; s = s->next) s->letter = '?';
+
+  for (int g = 10; g >= 0; --g) {
+    std::string& text = goalLines[static_cast<std::size_t>(g)];
+    text.clear();
+    const bool shown = g == 0 || (range.sureCount < g && g <= range.topGoal) ||
+                       (g == range.sureCount && g == range.topGoal);
+    if (!shown) continue;
+    for (Strategy* s = list; s; s = s->next) {
+      if (s->goals->element[g] != bestTotals[static_cast<std::size_t>(g)]) continue;
+      AssignLetter(*s, nextLetter, lineTable);
+      text = InsertLetter(s->letter, text);
+    }
+    text = "[" + text + "]";
+    if (text.size() > kMaxLetterText) text.resize(kMaxLetterText);
+  }
+
+  specialBest.clear();
+  if (special)
+    BuildSpecialBest(list, unbeaten, bestTotals, goalLines, lineTable, nextLetter, specialBest);
+}

@@ -1,0 +1,243 @@
+#include "strategy/strategy.h"
+
+#include <cstring>
+
+#include "app/errors.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr std::size_t kWord = 8;
+
+std::size_t RoundToWords(std::size_t bytes) { return (bytes + kWord - 1) / kWord * kWord; }
+
+std::size_t ValueBytes() { return RoundToWords(LayoutCount() ? LayoutCount() : 1); }
+std::size_t SumBytes() { return RoundToWords(ValueBytes() / kWord); }
+
+void ComputeBlockSums(Strategy& s) {
+  const std::size_t blocks = ValueBytes() / kWord;
+  std::memset(s.blockSums, 0, SumBytes());
+  for (std::size_t b = 0; b < blocks; ++b) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kWord; ++i) {
+      const std::uint8_t v = s.values[b * kWord + i];
+      if (v != kAbsent) sum += v;
+    }
+    s.blockSums[b] = static_cast<std::uint8_t>(sum);
+  }
+}
+
+void MarkClean(Strategy& s) {
+  s.packedClean = 1;
+  for (std::size_t i = 0; i < ValueBytes(); ++i)
+    if (s.values[i] != kAbsent && s.values[i] > 13) s.packedClean = 0;
+}
+
+// The record with room for its packed values behind it.
+Strategy* AllocateStrategy() {
+  if (!MemoryOk()) return nullptr;
+  const std::size_t bytes = sizeof(Strategy) + SumBytes() + ValueBytes();
+  void* block = mem::Allocate(bytes);
+  if (!block) return nullptr;
+  auto* s = static_cast<Strategy*>(block);
+  auto* tail = reinterpret_cast<std::uint8_t*>(s + 1);
+  *s = Strategy{};
+  s->blockSums = tail;
+  s->values = tail + SumBytes();
+  s->recordBytes = static_cast<std::uint32_t>(bytes);
+  return s;
+}
+
+Strategy* FillNewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree,
+                          std::uint16_t crossings, std::uint16_t switches, StrategyList& following,
+                          const std::uint8_t* values) {
+  Strategy* s = AllocateStrategy();
+  if (!s) {
+    ReleaseLayoutList(layouts);
+    ReleasePlayTree(tree);
+    ReleaseStrategyList(following);
+    return nullptr;
+  }
+  s->layouts = layouts;
+  s->goals = nullptr;
+  s->maximal = 1;
+  s->beater = nullptr;
+  s->eliminated = 0;
+  s->letter = '?';
+  s->card = card;
+  s->tree = tree;
+  s->crossings = crossings;
+  s->switches = switches;
+  s->next = following;
+  layouts = nullptr;
+  tree = nullptr;
+  following = nullptr;
+  if (values) {
+    std::memcpy(s->values, values, ValueBytes());
+    ComputeBlockSums(*s);
+    MarkClean(*s);
+  } else {
+    PackStrategyValues(*s);
+  }
+  return s;
+}
+
+}  // namespace
+
+int PackedBlockCount() { return static_cast<int>(ValueBytes() / kWord); }
+int PackedValueBytes() { return static_cast<int>(ValueBytes()); }
+
+void PackStrategyValues(Strategy& s) {
+  std::memset(s.values, kAbsent, ValueBytes());
+  for (LayoutNode* node = s.layouts; node; node = node->next)
+    if (node->mask < ValueBytes()) s.values[node->mask] = node->value;
+  ComputeBlockSums(s);
+  MarkClean(s);
+}
+
+PlayTreeNode* NewPlayTreeNode(char defence, char reply, PlayTreeNode* continuation,
+                              PlayTreeNode* sibling) {
+  PlayTreeNode* node = MemoryOk() ? mem::New<PlayTreeNode>() : nullptr;
+  if (!node) {
+    ReleasePlayTree(continuation);
+    ReleasePlayTree(sibling);
+    return nullptr;
+  }
+  *node = PlayTreeNode{1, defence, reply, continuation, sibling};
+  return node;
+}
+
+PlayTreeNode* SharePlayTree(PlayTreeNode* node) {
+  if (node) ++node->refs;
+  return node;
+}
+
+void ReleasePlayTree(PlayTreeNode*& node) {
+  // Siblings are released in a loop rather than by recursion, since chains
+  // can be long; continuations recurse one level per trick.
+  while (node) {
+    if (node->refs > 1) {
+      --node->refs;
+      node = nullptr;
+      return;
+    }
+    PlayTreeNode* sibling = node->sibling;
+    ReleasePlayTree(node->continuation);
+    mem::Delete(node);
+    node = sibling;
+  }
+}
+
+PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second) {
+  if (!first) return second;
+  // Walk the first chain; unshared nodes are relinked in place, and from the
+  // first shared node on every node is copied (its continuation shared).
+  PlayTreeNode* head = nullptr;
+  PlayTreeNode** link = &head;
+  PlayTreeNode* node = first;
+  while (node) {
+    if (node->refs <= 1) {
+      *link = node;
+      link = &node->sibling;
+      node = node->sibling;
+      continue;
+    }
+    --node->refs;
+    PlayTreeNode* copy =
+        NewPlayTreeNode(node->defence, node->reply, SharePlayTree(node->continuation), nullptr);
+    PlayTreeNode* rest = SharePlayTree(node->sibling);
+    if (!copy) {
+      ReleasePlayTree(rest);
+      ReleasePlayTree(second);
+      *link = nullptr;
+      return head;
+    }
+    *link = copy;
+    link = &copy->sibling;
+    node = rest;
+    // `rest` now holds a counted reference: the next round either relinks it
+    // (when it was unshared, the count is back to 1 only if we took the last
+    // one) or copies it and gives the extra reference back.
+  }
+  *link = second;
+  return head;
+}
+
+Strategy* NewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                      std::uint16_t switches, StrategyList& following) {
+  return FillNewStrategy(layouts, card, tree, crossings, switches, following, nullptr);
+}
+
+Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,
+                                std::uint16_t crossings, std::uint16_t switches,
+                                StrategyList& following, const std::uint8_t* values) {
+  return FillNewStrategy(layouts, card, tree, crossings, switches, following, values);
+}
+
+Strategy* MakeLeafStrategy(LayoutList& layouts, int crossings, int switches) {
+  PlayTreeNode* tree = nullptr;
+  StrategyList following = nullptr;
+  return NewStrategy(layouts, '?', tree, static_cast<std::uint16_t>(crossings),
+                     static_cast<std::uint16_t>(switches), following);
+}
+
+void DeleteFirstStrategy(StrategyList& list) {
+  if (!list) {
+    ReportError("could not delete empty strat");
+    return;
+  }
+  Strategy* first = list;
+  list = first->next;
+  ReleaseLayoutList(first->layouts);
+  ReleasePlayTree(first->tree);
+  if (first->goals) mem::Delete(first->goals);
+  mem::Release(first, first->recordBytes);
+}
+
+void ReleaseStrategyList(StrategyList& list) {
+  while (list) DeleteFirstStrategy(list);
+}
+
+void RemoveStrategyAt(Strategy*& current, Strategy* before, StrategyList& head) {
+  if (current == head) {
+    DeleteFirstStrategy(head);
+    current = head;
+  } else {
+    DeleteFirstStrategy(before->next);
+    current = before->next;
+  }
+}
+
+std::uint16_t CountStrategies(StrategyList list) {
+  std::uint16_t count = 0;
+  for (; list; list = list->next) ++count;
+  return count;
+}
+
+StrategyList TagStrategies(StrategyList list, char card) {
+  StrategyList* link = &list;
+  while (*link) {
+    if (!MemoryOk()) {
+      ReleaseStrategyList(*link);
+      break;
+    }
+    (*link)->card = card;
+    link = &(*link)->next;
+  }
+  return list;
+}
+
+StrategyList ExtendPlayTrees(StrategyList list, char card) {
+  for (Strategy* s = list; s; s = s->next) {
+    s->tree = NewPlayTreeNode(card, s->card, s->tree, nullptr);
+    s->card = '?';
+  }
+  return list;
+}
+
+void AddEquivalentLayouts(StrategyList& list, char card, char equivalent) {
+  for (Strategy* s = list; s; s = s->next) {
+    AddExchangedLayouts(s->layouts, card, equivalent);
+    PackStrategyValues(*s);
+  }
+}

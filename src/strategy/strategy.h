@@ -1,0 +1,80 @@
+// Strategy records (lines of play), their shared play trees and goal totals.
+//
+// Besides its layout list, every strategy carries its trick values packed by
+// layout mask (one byte per layout, kAbsent where the layout is not covered)
+// with sums over blocks of eight layouts. The comparisons of strategy lists
+// read only these, which keeps the cross products of the search cheap.
+#pragma once
+
+#include <cstdint>
+
+#include "layouts/layout_list.h"
+
+inline constexpr std::uint8_t kAbsent = 0xFF;  // packed value of a layout not covered
+
+struct GoalTotals {
+  std::int32_t element[11];  // 0: sum of tricks x weight; g: weight reaching g tricks
+};
+
+struct PlayTreeNode {
+  std::uint16_t refs;
+  char defence;  // a defender's card, '-' for a show-out
+  char reply;    // declarer's next card, '-' when his hand to play is void
+  PlayTreeNode* continuation;
+  PlayTreeNode* sibling;
+};
+
+struct Strategy {
+  LayoutList layouts;
+  GoalTotals* goals;
+  std::uint8_t maximal;
+  Strategy* beater;
+  std::uint8_t eliminated;
+  char letter;
+  char card;
+  PlayTreeNode* tree;
+  std::uint16_t crossings;
+  std::uint16_t switches;
+  Strategy* next;
+  // Packed values: values[mask] is the value of each layout, blockSums[i] the
+  // sum of the covered values of layouts 8i..8i+7 (one 64-bit word of
+  // values). Both sized for the current analysis (PackedValueBytes,
+  // PackedBlockCount), padded to whole words with kAbsent and 0.
+  std::uint8_t* blockSums;
+  std::uint8_t* values;
+  std::uint32_t recordBytes;  // size of the record with its packed values
+  std::uint8_t packedClean;   // every covered value is a trick count (0..13)
+};
+
+using StrategyList = Strategy*;
+
+// Play trees.
+PlayTreeNode* NewPlayTreeNode(char defence, char reply, PlayTreeNode* continuation,
+                              PlayTreeNode* sibling);
+PlayTreeNode* SharePlayTree(PlayTreeNode* node);
+void ReleasePlayTree(PlayTreeNode*& node);
+PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second);
+
+// Strategies and lists.
+Strategy* NewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                      std::uint16_t switches, StrategyList& following);
+Strategy* MakeLeafStrategy(LayoutList& layouts, int crossings, int switches);
+void DeleteFirstStrategy(StrategyList& list);
+void ReleaseStrategyList(StrategyList& list);
+void RemoveStrategyAt(Strategy*& current, Strategy* before, StrategyList& head);
+std::uint16_t CountStrategies(StrategyList list);
+StrategyList TagStrategies(StrategyList list, char card);
+StrategyList ExtendPlayTrees(StrategyList list, char card);
+void AddEquivalentLayouts(StrategyList& list, char card, char equivalent);
+
+// Packed values of the current analysis: bytes for one strategy's values and
+// number of sixteen-layout blocks. Fixed by SetUpLayouts' LayoutCount.
+int PackedBlockCount();
+int PackedValueBytes();
+// Fills values and blockSums of a strategy from its layout list.
+void PackStrategyValues(Strategy& strategy);
+// NewStrategy with its packed values given (kAbsent where not covered)
+// instead of taken from the list; the combination of lists uses it.
+Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,
+                                std::uint16_t crossings, std::uint16_t switches,
+                                StrategyList& following, const std::uint8_t* values);

@@ -1,0 +1,39 @@
+// The dialogs that state the problem: North's and South's cards, the known
+// card counts of the defenders, and the contract of the IMP analysis.
+//
+// Every chooser writes its prompt at the cursor, puts its hint in the message
+// area, edits the value it is given in place (changes are kept, also on Esc)
+// and returns the key that ended it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "cards/cards.h"
+
+// A hand holds at most this many cards in the entry.
+inline constexpr std::size_t kMaxEntryCards = 9;
+// North and South together hold between these counts.
+inline constexpr std::size_t kMinPartnershipCards = 5;
+inline constexpr std::size_t kMaxPartnershipCards = 12;
+
+// Edits one hand at the cursor; `taken` are cards the other hand holds.
+// Returns kKeyEnter, kKeyCtrlK or kKeyEsc (Esc only once the hand is empty).
+int EditHolding(Holding& holding, Holding taken);
+
+// North, South and, when South is ended with Ctrl+K, the known counts. Uses the
+// entry area (columns 2-40, rows 4-14) and leaves it as the current window.
+// False when the user leaves with Esc.
+bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
+                      std::uint8_t& knownEast);
+
+// Returns kKeyEnter or kKeyEsc; the value ends inside low..high.
+int ChooseNumber(std::string_view prompt, std::uint8_t& value, std::uint8_t low,
+                 std::uint8_t high);
+int ChooseTricksNeeded(std::uint8_t& value, std::uint8_t low, std::uint8_t high);
+
+// Level 1..7 and denomination 0 (clubs) .. 4 (no trumps).
+int ChooseContract(std::uint8_t& level, std::int8_t& denomination);
+// Redoubled implies doubled.
+int ChooseDoubled(bool& doubled, bool& redoubled);
+int ChooseYesNo(std::string_view prompt, bool& flag);

@@ -1,0 +1,37 @@
+// The layout panel: the right half of the screen shows the layout probability
+// table while lines are selected and walked, sixteen class rows at a time,
+// scrolled by the arrow and page keys at every prompt.
+#pragma once
+
+#include <cstdint>
+
+#include "layouts/masks.h"
+#include "strategy/results.h"
+#include "strategy/strategy.h"
+
+inline constexpr int kPanelClassRows = 16;
+inline constexpr int kPanelColumns = 9;
+
+struct LayoutPanelRecord {
+  LineTableArray lines{};  // not owned
+  std::uint16_t top = 0;   // position of the first class on display
+  std::uint16_t rows = 0;  // number of layout classes
+  char firstColumn = 'A';
+  const Strategy* currentLine = nullptr;  // the line being walked
+};
+
+const LayoutPanelRecord& LayoutPanel();
+void ResetLayoutPanel();
+
+void InitLayoutPanel(const LineTableArray& lines);
+void SetPanelCurrentLine(const Strategy* line);
+void SetPanelFirstColumn(char letter);
+
+LayoutMask ClassAt(int n);
+void DrawLayoutPanel();
+void ScrollPanelUp(int n);
+void ScrollPanelDown(int n);
+void ClearLayoutPanel();
+// The next key that is not a scroll key; every scroll key read before it
+// scrolls the panel (and redraws it, moved or not).
+int GetKeyScrolling();

@@ -1,0 +1,193 @@
+#include "ui/walk.h"
+
+#include "app/errors.h"
+#include "cards/cards.h"
+#include "cards/deal.h"
+#include "cards/play.h"
+#include "layouts/end_position.h"
+#include "layouts/layout_table.h"
+#include "platform/console.h"
+#include "ui/keys.h"
+#include "ui/panel.h"
+
+namespace {
+
+constexpr std::string_view kOtherDefence =
+    "press \"Esc\" to quit this line or \"Enter\" for other defence";
+
+int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+bool IsCardKey(int key) { return key > 0 && key < 128; }
+
+void EraseLastChar() { con::Write("\b \b"); }
+
+bool BelongsToDeclarer(char card) {
+  const Seat seat = SeatOfCard(card);
+  return seat == kNorth || seat == kSouth;
+}
+
+const PlayTreeNode* NodeFor(const PlayTreeNode* nodes, char card) {
+  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
+    if (SameForDefenders(node->defence, card)) return node;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FinishedText(int won, int more) {
+  if (more == 0 && won == 1) return "Finished: 1 trick for declarer";
+  if (more == 0) return "Finished: " + IntToStr(won) + " tricks for declarer";
+  if (more == 1)
+    return "Finished: 1 more trick for declarer who takes " + IntToStr(won + 1) + " tricks";
+  return "Finished: " + IntToStr(more) + " more tricks for declarer who takes " +
+         IntToStr(won + more) + " tricks";
+}
+
+bool SameForDefenders(char a, char b) {
+  if (a == b) return true;
+  if (a == '-' || b == '-') return false;
+  // Step the higher card down over every card that North and South neither
+  // hold nor have shown: when it reaches the lower one, only defenders' cards
+  // lie between the two.
+  char high = IsHigher(a, b) ? a : b;
+  const char low = high == a ? b : a;
+  while (IsHigher(high, low)) {
+    const char below = NextLowerOf(high);
+    if (below == 0 || BelongsToDeclarer(below)) break;
+    high = below;
+  }
+  return high == low || !IsHigher(high, SmallCardLimit());
+}
+
+void ShowFinished(bool& quit) {
+  const std::string n = HandText(kNorth), e = HandText(kEast), s = HandText(kSouth),
+                    w = HandText(kWest);
+  int more = 0;
+  if (n.empty() && s.empty()) {
+    more = 0;
+  } else if (e.empty() && w.empty()) {
+    more = static_cast<int>(n.size() > s.size() ? n.size() : s.size());
+  } else if (e.empty() || w.empty()) {
+    more = TrickPosition() == 0 ? TricksNS(n, e, s, w) : TricksNSLed(n, e, s, w, LedCard());
+  }
+  ShowMessage(FinishedText(TricksTakenNS(), more), kOtherDefence);
+  quit = GetKeyScrolling() == kKeyEsc;
+}
+
+void ChooseDefence(const PlayTreeNode* nodes, bool& quit) {
+  const Seat defender = SeatToPlay();
+  const std::string own = HandText(defender);
+  const std::string choices = own.empty() ? std::string("-") : own + " x -";
+  quit = false;
+  int key = 0;
+  do {
+    const bool undoable = TrickCount() > 1 || TrickPosition() > 2;
+    ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay()) + " [" + choices + "]",
+                undoable ? "or press \"Backspace\" to undo last defence" : "");
+    key = GetKeyScrolling();
+    if (key == kKeyEsc) {
+      quit = true;
+      break;
+    }
+    int upper = UpperKey(key);
+    if (upper == 'X' && !own.empty()) upper = static_cast<unsigned char>(own.back());
+    const char card = IsCardKey(upper) ? static_cast<char>(upper) : '\0';
+    const bool choice =
+        card != '\0' && ((card != '-' && CardIn(card, own)) || (card == '-' && VoidPossible()));
+    if (!choice) continue;  // Backspace ends the loop through its condition
+
+    const PlayTreeNode* node = NodeFor(nodes, card);
+    PlayCard(card);
+    DrawDeal();
+    DrawLayoutPanel();
+    if (ConsistentWeight() == 0) {
+      ShowMessage("Impossible defence: probability of this defence is zero", kOtherDefence);
+      key = GetKeyScrolling();
+      if (key == kKeyEsc) quit = true;
+    } else {
+      if (TrickPosition() == 0) {
+        ShowMessage(std::string("trick for ") + SeatName(TrickWinner()), "press \"Enter\"");
+        key = GetKeyScrolling();
+        CompleteTrick();
+        DrawDeal();
+      }
+      if (key == kKeyEsc) {
+        quit = true;
+      } else if (key == kKeyBackspace) {
+        key = ' ';  // takes back this defence only: the same defender chooses again
+      } else if (node == nullptr) {
+        ShowFinished(quit);
+      } else {
+        PlayCard(node->reply);
+        DrawDeal();
+        ChooseDefence(node->continuation, quit);
+        PlayBackCard();
+      }
+    }
+    PlayBackCard();
+    DrawDeal();
+    DrawLayoutPanel();
+  } while (!quit && key != kKeyBackspace);
+}
+
+void WalkLine(const Strategy& line, std::string_view letters) {
+  SetPanelCurrentLine(&line);
+  // Nine columns with the walked line in the middle where the letters allow.
+  const std::size_t found = letters.find(line.letter);
+  const int position = found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+  const int count = static_cast<int>(letters.size());
+  int first = position - 4;
+  if (first + 8 > count) first = count - 8;
+  if (first < 1) first = 1;
+  if (first <= count) SetPanelFirstColumn(letters[static_cast<std::size_t>(first - 1)]);
+  SetEchoDepth(10);
+  DrawLayoutPanel();
+  AutoCompleteOff();
+
+  ConsoleState saved;
+  SaveConsole(saved);
+  con::Window(2, 16, 40, 16);
+  con::Write("Play: ");
+  PlayCard(line.card);
+  DrawDeal();
+  bool quit = false;
+  ChooseDefence(line.tree, quit);
+  PlayBackCard();
+  con::ClrScr();
+  RestoreConsole(saved);
+  AutoCompleteOn();
+
+  CheckMemory();
+  SetPanelCurrentLine(nullptr);
+}
+
+void SelectLine(const LineTableArray& lines) {
+  ConsoleState saved;
+  SaveConsole(saved);
+  con::Window(2, 15, 40, 15);
+  InitLayoutPanel(lines);
+  con::WriteLn();
+  con::Write("Line: ");
+
+  std::string letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (LineOf(lines, letter) != nullptr) letters += letter;
+
+  int key = 0;
+  do {
+    DrawDeal();
+    DrawLayoutPanel();
+    ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
+    key = UpperKey(GetKeyScrolling());
+    if (key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos) {
+      const char letter = static_cast<char>(key);
+      con::WriteChar(letter);
+      WalkLine(*LineOf(lines, letter), letters);
+      EraseLastChar();
+    }
+  } while (key != kKeyEsc);
+
+  ClearLayoutPanel();
+  con::ClrScr();
+  RestoreConsole(saved);
+}

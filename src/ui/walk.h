@@ -1,0 +1,25 @@
+// Choosing one of the lettered lines and playing it trick by trick: the line
+// plays declarer's cards, the user chooses the defenders' cards, and every
+// card played is taken back again on the way out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "strategy/results.h"
+#include "strategy/strategy.h"
+
+// Returns at Esc on the line prompt, with the deal at the start of play.
+void SelectLine(const LineTableArray& lines);
+
+void WalkLine(const Strategy& line, std::string_view letters);
+void ChooseDefence(const PlayTreeNode* nodes, bool& quit);
+void ShowFinished(bool& quit);
+// Whether the defenders' cards a and b are one choice for the plan: only
+// cards that North-South do not hold or show lie between them, or both are
+// small cards.
+bool SameForDefenders(char a, char b);
+
+// The first line of the message that ends a walked line, for declarer's
+// tricks won so far and the further tricks he is sure of.
+std::string FinishedText(int won, int more);

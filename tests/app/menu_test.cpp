@@ -1,0 +1,258 @@
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/errors.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "test_support.h"
+#include "ui/keys.h"
+
+namespace {
+
+class MenuTest : public ConsoleTest {
+ protected:
+  // Every row of the screen not listed must be blank.
+  static void ExpectOnlyRows(const std::map<int, std::string>& rows) {
+    for (int row = 1; row <= con::kRows; ++row) {
+      const auto it = rows.find(row);
+      EXPECT_EQ(Row(row), it == rows.end() ? "" : it->second) << "row " << row;
+    }
+  }
+  static void ExpectRowColour(int row, int colour) {
+    const std::string text = Row(row);
+    for (int col = 1; col <= static_cast<int>(text.size()); ++col) {
+      if (text[col - 1] != ' ') {
+        EXPECT_EQ(con::ColourAt(col, row), colour) << row << ":" << col;
+      }
+    }
+  }
+};
+
+const std::map<int, std::string> kMenuRows = {
+    {9, "                Select one of the following options"},
+    {11, "                1. Standard suit combination analysis"},
+    {12, "                2. Standard + matchpoint analysis"},
+    {13, "                3. Standard + imp analysis"},
+    {15, "                4. Information and instructions"},
+    {16, "                5. Save analysis options"},
+    {17, "                6. About"},
+    {25, " select 1, 2, 3, 4, 5 or 6, or press \"Esc\" to exit"},
+};
+
+TEST_F(MenuTest, MenuScreenRowByRowInWhite) {
+  // Leftovers of an earlier screen in another colour and window.
+  con::Window(3, 3, 50, 20);
+  con::TextColor(8);
+  con::Write("left over");
+  keys().QueueKey('1');
+  EXPECT_EQ(SelectMenuOption(), '1');
+  ExpectOnlyRows(kMenuRows);
+  for (const auto& [row, text] : kMenuRows) ExpectRowColour(row, 15);
+  // No line end after the last line: the cursor waits behind it.
+  EXPECT_EQ(con::WindowLeft() + con::WhereX() - 1, static_cast<int>(kMenuRows.at(25).size()) + 1);
+  EXPECT_EQ(con::WindowTop() + con::WhereY() - 1, 25);
+}
+
+TEST_F(MenuTest, MenuReturnsDigitsOneToSixAndEscAndTreatsEnterAsOne) {
+  struct Case { int key; int result; };
+  const Case cases[] = {{'1', '1'}, {'2', '2'}, {'3', '3'}, {'4', '4'}, {'5', '5'},
+                        {'6', '6'}, {kKeyEsc, kKeyEsc}, {kKeyEnter, '1'}};
+  for (const Case& c : cases) {
+    keys().QueueKey(c.key);
+    EXPECT_EQ(SelectMenuOption(), c.result) << c.key;
+    EXPECT_EQ(keys().Pending(), 0u);
+  }
+}
+
+TEST_F(MenuTest, MenuIgnoresEveryOtherKey) {
+  for (int key : std::initializer_list<int>{'0', '7', '9', 'a', ' ', kKeyBackspace, kKeyUp, kKeyPgDn, kKeyF1}) keys().QueueKey(key);
+  keys().QueueKey('3');
+  EXPECT_EQ(SelectMenuOption(), '3');
+  EXPECT_EQ(keys().Pending(), 0u);
+}
+
+TEST_F(MenuTest, AboutScreenRowByRow) {
+  keys().QueueKey(kKeyEnter);
+  ShowAbout();
+  const std::string rule = std::string(11, ' ') + std::string(59, '-') + " ";
+  EXPECT_EQ(Row(2), "                Evaluation of suit combinations in Bridge");
+  EXPECT_EQ(con::RowText(4).substr(0, 71), rule);
+  EXPECT_EQ(con::RowText(10).substr(0, 71), rule);
+  for (int row = 5; row <= 9; ++row) {
+    const std::string text = con::RowText(row);
+    EXPECT_EQ(text.substr(0, 12), std::string(12, ' ')) << row;
+    EXPECT_EQ(text.substr(71), std::string(9, ' ')) << row;
+    EXPECT_EQ(text.find_first_not_of(" 0"), std::string::npos) << row;
+    EXPECT_NE(text.find('0'), std::string::npos) << row;
+  }
+  EXPECT_EQ(Row(12), "                Quorvane 1.4.3, developed by:");
+  for (int row = 13; row <= 18; ++row) {
+    const std::string text = con::RowText(row);
+    EXPECT_EQ(text.substr(0, 18), std::string(18, ' ')) << row;
+    EXPECT_NE(text[18], ' ') << row;
+  }
+  EXPECT_EQ(Row(25), " press \"Enter\" to continue");
+  for (int row : {1, 3, 11, 19, 20, 21, 22, 23, 24}) EXPECT_EQ(Row(row), "") << row;
+  for (int row : {2, 4, 5, 12, 13, 25}) ExpectRowColour(row, 15);
+}
+
+TEST_F(MenuTest, AboutLeavesOnlyOnEnter) {
+  keys().QueueKey(kKeyEsc);
+  keys().QueueText(" 1x");
+  keys().QueueKey(kKeyUp);
+  keys().QueueKey(kKeyCtrlK);
+  EXPECT_THROW(ShowAbout(), std::runtime_error);  // still waiting when the keys ran out
+  EXPECT_EQ(Row(25), " press \"Enter\" to continue");
+
+  keys().QueueKey(kKeyEsc);
+  keys().QueueKey(kKeyDown);
+  keys().QueueKey(kKeyEnter);
+  keys().QueueKey('z');
+  ShowAbout();
+  EXPECT_EQ(keys().Pending(), 1u);
+}
+
+TEST_F(MenuTest, HelpNoticeRowByRowKeepingTheColour) {
+  con::TextColor(14);
+  keys().QueueKey('q');
+  ShowHelpNotice();
+  EXPECT_EQ(Row(4), "  Please open the file \"QuorvaneHelp.txt\".");
+  EXPECT_EQ(Row(5), "  It should be in the same directory as \"Quorvane.exe\".");
+  EXPECT_EQ(con::RowText(6).substr(0, 47), "  You may download the file from internet, see ");
+  const std::string address = con::RowText(7);
+  EXPECT_EQ(address.substr(0, 4), "    ");
+  EXPECT_NE(address[4], ' ');
+  EXPECT_EQ(Row(25), " press \"Enter\" to continue");
+  for (int row : {1, 2, 3, 8, 12, 24}) EXPECT_EQ(Row(row), "") << row;
+  for (int row : {4, 5, 6, 7, 25}) ExpectRowColour(row, 14);
+}
+
+TEST_F(MenuTest, HelpNoticeLeavesOnAnyOneKeyEvenATwoPartOne) {
+  for (int key : std::initializer_list<int>{kKeyEnter, 'x', kKeyEsc, kKeyUp, kKeyF1, kKeyPgDn}) {
+    keys().QueueKey(key);
+    keys().QueueKey('z');
+    ShowHelpNotice();
+    EXPECT_EQ(keys().Pending(), 1u) << key;
+    EXPECT_EQ(GetKey(), 'z');
+  }
+}
+
+TEST_F(MenuTest, HelpNoticeFromTheMenuThenBackToTheMenu) {
+  keys().QueueKey(kKeyEnter);  // About
+  keys().QueueKey('4');
+  EXPECT_THROW(RunMainMenu(), std::runtime_error);  // waiting on the help notice
+  EXPECT_EQ(Row(4), "  Please open the file \"QuorvaneHelp.txt\".");
+
+  keys().QueueKey(kKeyEnter);  // About
+  keys().QueueKey('4');
+  keys().QueueKey(kKeyLeft);   // leaves the notice
+  EXPECT_THROW(RunMainMenu(), std::runtime_error);  // waiting on the menu
+  ExpectOnlyRows(kMenuRows);
+}
+
+TEST_F(MenuTest, OptionSixShowsAboutAgain) {
+  keys().QueueKey(kKeyEnter);
+  keys().QueueKey('6');
+  EXPECT_THROW(RunMainMenu(), std::runtime_error);
+  EXPECT_EQ(Row(2), "                Evaluation of suit combinations in Bridge");
+
+  keys().QueueKey(kKeyEnter);
+  keys().QueueKey('6');
+  keys().QueueKey(kKeyEnter);
+  keys().QueueKey(kKeyEsc);
+  RunMainMenu();
+  EXPECT_EQ(keys().Pending(), 0u);
+}
+
+TEST_F(MenuTest, MenuStartsWithAboutAndEndsOnEsc) {
+  keys().QueueKey(kKeyEsc);  // ignored by About
+  keys().QueueKey(kKeyEnter);
+  keys().QueueKey(kKeyEsc);
+  RunMainMenu();
+  EXPECT_EQ(keys().Pending(), 0u);
+  ExpectOnlyRows(kMenuRows);
+}
+
+TEST_F(MenuTest, AnalysisOptionsSetTheModeBeforeTheAnalysisStarts) {
+  struct Case { int key; bool matchpoint, imp; };
+  const Case cases[] = {{'1', false, false}, {kKeyEnter, false, false}, {'2', true, false},
+                        {'3', false, true}};
+  for (const Case& c : cases) {
+    AnalysisMode = {!c.matchpoint, !c.imp};
+    keys().QueueKey(kKeyEnter);
+    keys().QueueKey(c.key);
+    // Whatever the analysis asks next has no key queued.
+    EXPECT_THROW(RunMainMenu(), std::runtime_error);
+    EXPECT_EQ(AnalysisMode.matchpoint, c.matchpoint) << c.key;
+    EXPECT_EQ(AnalysisMode.imp, c.imp) << c.key;
+    con::Reset();
+  }
+  AnalysisMode = {};
+}
+
+// Keys from a list; when a given key is handed out, a block of memory is
+// taken and held, as a leaking module would.
+class LeakingBackend final : public con::Backend {
+ public:
+  LeakingBackend(std::deque<int> keys, int leakOnKey, std::size_t leakSize)
+      : keys_(std::move(keys)), leakOnKey_(leakOnKey), leakSize_(leakSize) {}
+  int ReadRawChar() override {
+    if (keys_.empty()) throw std::runtime_error("no key queued");
+    const int c = keys_.front();
+    keys_.pop_front();
+    if (c == leakOnKey_ && !held_) held_ = mem::Allocate(leakSize_);
+    return c;
+  }
+  void Present(bool) override {}
+  void* held() const { return held_; }
+  std::size_t pending() const { return keys_.size(); }
+
+ private:
+  std::deque<int> keys_;
+  int leakOnKey_;
+  std::size_t leakSize_;
+  void* held_ = nullptr;
+};
+
+class RunProgramTest : public ConsoleTest {
+ protected:
+  LeakingBackend& Install(std::deque<int> keys, int leakOnKey, std::size_t leakSize) {
+    auto backend = std::make_unique<LeakingBackend>(std::move(keys), leakOnKey, leakSize);
+    LeakingBackend& ref = *backend;
+    con::SetBackend(std::move(backend));
+    con::Reset();
+    return ref;
+  }
+};
+
+TEST_F(RunProgramTest, BlockStillHeldAtExitIsReportedAsALeak) {
+  // Enter leaves About, Esc ends the menu, Enter closes the error window.
+  LeakingBackend& backend = Install({kKeyEnter, kKeyEsc, kKeyEnter}, kKeyEsc, 123);
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_NE(backend.held(), nullptr);
+  EXPECT_EQ(backend.pending(), 0u);
+  EXPECT_EQ(ErrorReportCount(), 1);
+  EXPECT_EQ(con::RowText(10).substr(19, 6), "Error:");
+  EXPECT_EQ(con::RowText(11).substr(19, 25), "  Er lekt geheugen! (123)");
+  EXPECT_EQ(con::ColourAt(22, 11), 2);
+  mem::Release(backend.held(), 123);
+}
+
+TEST_F(RunProgramTest, NoReportWhenEverythingWasReleased) {
+  LeakingBackend& backend = Install({kKeyEnter, kKeyEsc}, -1, 0);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(backend.pending(), 0u);
+  EXPECT_EQ(ErrorReportCount(), 0);
+  EXPECT_EQ(StartFreeMemory(), mem::FreeMemory());
+  EXPECT_TRUE(MemoryOk());
+}
+
+}  // namespace

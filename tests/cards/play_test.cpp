@@ -1,0 +1,491 @@
+#include "cards/play.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+#include "cards/deal.h"
+#include "platform/console.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+void Capture(std::string_view message) { Reports().emplace_back(message); }
+
+class PlayTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    InitPlayState();
+    Reports().clear();
+    SetErrorListener(Capture);
+  }
+  void TearDown() override {
+    SetErrorListener(nullptr);
+    ConsoleTest::TearDown();
+  }
+
+  // Plays a sequence of cards; ' ' separates tricks for readability.
+  static void Play(std::string_view cards) {
+    for (char c : cards)
+      if (c != ' ') PlayCard(c);
+  }
+  static void TakeBack(int cards) {
+    for (int i = 0; i < cards; ++i) PlayBackCard();
+  }
+  static std::string HoldingOf(Seat seat) { return Hands[seat].holding; }
+};
+
+TEST_F(PlayTest, OpeningLeadFromSouth) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  EXPECT_EQ(TrickPosition(), 0);
+  PlayCard('4');
+  EXPECT_EQ(TrickCount(), 1);
+  EXPECT_EQ(PlayState.trickLeader[1], kSouth);
+  EXPECT_EQ(SeatToPlay(), kWest);
+  EXPECT_EQ(TrickPosition(), 1);
+  EXPECT_EQ(LedCard(), '4');
+  EXPECT_EQ(HoldingOf(kSouth), "53");
+  EXPECT_EQ(Hands[kSouth].trickCard, '4');
+  PlayCard('T');
+  EXPECT_EQ(TrickPosition(), 2);
+  EXPECT_EQ(HoldingOf(kWest), "J9876");
+  EXPECT_EQ(HoldingOf(kEast), "J9876");  // the defenders' holdings stay equal
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, ShowOutTrickIsPlayedAndTakenBackRestoringEveryHolding) {
+  SetUpDeal("AKQ", "J43", 0, 0);  // defenders T987652
+  PlayCard('A');
+  PlayCard('2');
+  EXPECT_EQ(HoldingOf(kEast), "T98765");
+  EXPECT_EQ(HoldingOf(kWest), "T98765");
+  PlayCard('3');
+  PlayCard('-');  // West shows out holding cards: East has them all
+  EXPECT_EQ(HoldingOf(kWest), "");
+  EXPECT_EQ(HoldingOf(kEast), "T98765");
+  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_EQ(PlayState.trickWinner[1], kNorth);
+  EXPECT_EQ(Hands[kNorth].tricksWon, 1);
+  EXPECT_EQ(TricksTakenNS(), 1);
+  EXPECT_EQ(Hands[kNorth].played, "A");
+  EXPECT_EQ(Hands[kEast].played, "2");
+  EXPECT_EQ(Hands[kSouth].played, "3");
+  EXPECT_EQ(Hands[kWest].played, "-");
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].trickCard, '?');
+
+  PlayBackCard();  // West's show-out: his holding comes back from East's
+  EXPECT_EQ(TrickCount(), 1);
+  EXPECT_EQ(SeatToPlay(), kWest);
+  EXPECT_EQ(HoldingOf(kWest), "T98765");
+  EXPECT_EQ(HoldingOf(kEast), "T98765");
+  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
+  EXPECT_EQ(Hands[kWest].played, "");
+  EXPECT_EQ(Hands[kNorth].trickCard, 'A');
+  PlayBackCard();
+  EXPECT_EQ(HoldingOf(kSouth), "J43");
+  PlayBackCard();
+  EXPECT_EQ(HoldingOf(kEast), "T987652");
+  EXPECT_EQ(HoldingOf(kWest), "T987652");
+  PlayBackCard();
+  EXPECT_EQ(HoldingOf(kNorth), "AKQ");
+  EXPECT_EQ(TrickCount(), 0);
+  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, TrickWinnerCreditsSmallCardsOnlyWhenBothDefendersAreOut) {
+  SetUpDeal("AKQ2", "543", 0, 0);  // small cards: 9 and below
+  struct Case {
+    const char* cards;  // North, East, South, West
+    Seat winner;
+  };
+  const Case cases[] = {
+      {"A63-", kNorth}, {"2T3-", kEast},  {"2J5T", kEast}, {"263-", kNone},
+      {"2-56", kNone},  {"2758", kNone},  {"2-3-", kSouth}, {"29--", kNone},
+  };
+  for (const Case& c : cases) {
+    for (Seat seat = kNorth; seat <= kWest; ++seat) Hands[seat].trickCard = c.cards[seat - 1];
+    EXPECT_EQ(TrickWinner(), c.winner) << c.cards;
+  }
+}
+
+TEST_F(PlayTest, TrickWonBySmallCardIsCreditedToNobody) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  Play("2-56");  // West's six wins while he follows
+  EXPECT_EQ(PlayState.trickWinner[1], kNone);
+  EXPECT_EQ(TricksTakenNS(), 0);
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
+  PlayBackCard();
+  EXPECT_EQ(TricksTakenNS(), 0);
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
+
+  // With the defenders' cards gone, the same small card is credited.
+  TakeBack(3);
+  Hands[kEast].holding.clear();
+  Hands[kWest].holding.clear();
+  Play("2-3-");
+  EXPECT_EQ(PlayState.trickWinner[1], kSouth);
+  EXPECT_EQ(TricksTakenNS(), 1);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, LeadCandidatesComeInRisingOrderAsHighestOfEachGroup) {
+  SetUpDeal("AK32", "QJ4", 0, 0);
+  std::string declarer, any;
+  char c = '-';
+  while (NextDeclarerCandidate(c)) declarer += c;
+  c = '-';
+  while (NextDefenderCandidate(c)) any += c;
+  EXPECT_EQ(declarer, "34QA");
+  EXPECT_EQ(any, "234JQKA");
+
+  // A defender to play: his possible cards, lowest first.
+  PlayCard('A');
+  c = '-';
+  any.clear();
+  while (NextDefenderCandidate(c)) any += c;
+  EXPECT_EQ(any, "56789T");
+}
+
+TEST_F(PlayTest, HighestEquivalentSkipsCardsGoneInEarlierTricksOnly) {
+  SetUpDeal("AQ2", "K43", 0, 0);
+  EXPECT_EQ(HighestEquivalent('Q'), 'Q');  // the king is partner's
+  EXPECT_EQ(HighestEquivalent('4'), '4');  // the five is a defenders' card
+  EXPECT_EQ(HighestEquivalent('3'), '4');
+
+  PlayCard('K');  // the king on the table still separates the queen
+  PlayCard('5');
+  EXPECT_EQ(HighestEquivalent('Q'), 'Q');
+  PlayCard('2');
+  PlayCard('6');
+  EXPECT_EQ(Hands[kSouth].played, "K");
+  EXPECT_EQ(HighestEquivalent('Q'), 'A');  // the king has gone
+  EXPECT_EQ(HighestEquivalent('3'), '4');
+
+  SetUpDeal("A42", "K3", 0, 0);
+  InitPlayState();
+  EXPECT_EQ(HighestEquivalent('2'), '2');  // the three is partner's
+  Play("35A6");
+  EXPECT_EQ(HighestEquivalent('2'), '4');  // the three has gone
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, EndPositionTricks) {
+  SetUpDeal("AKQJT98", "765", 0, 0);  // defenders 432
+  EXPECT_EQ(EndPositionTricks(), 255);
+  Play("A253 K46-");  // the defenders are out of cards
+  ASSERT_EQ(HoldingOf(kEast), "");
+  ASSERT_EQ(HoldingOf(kWest), "");
+  EXPECT_EQ(TricksTakenNS(), 2);
+  EXPECT_EQ(EndPositionTricks(), 2 + 5);  // North's five cards all win
+  PlayCard('Q');
+  EXPECT_EQ(EndPositionTricks(), 255);  // a trick in progress
+
+  SetUpDeal("AKQ", "JT", 0, 0);
+  InitPlayState();
+  Play("A2J3 K4T5 Q6-7");  // North-South have no cards left
+  EXPECT_EQ(EndPositionTricks(), 3);
+  PlayBackCard();
+  EXPECT_EQ(EndPositionTricks(), 255);
+}
+
+TEST_F(PlayTest, VoidPossible) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  EXPECT_FALSE(VoidPossible());  // no trick in progress
+  PlayCard('A');
+  EXPECT_TRUE(VoidPossible());   // East may be the one who is out
+  PlayCard('6');
+  EXPECT_FALSE(VoidPossible());  // South holds cards
+  PlayCard('3');
+  PlayCard('-');
+  PlayCard('K');
+  EXPECT_FALSE(VoidPossible());  // West is out, East must follow
+  PlayCard('7');
+  PlayCard('4');
+  EXPECT_TRUE(VoidPossible());   // West shows out again
+  PlayCard('-');
+
+  SetUpDeal("AKQJT98", "765", 0, 0);
+  InitPlayState();
+  Play("A253 K46- 7");
+  EXPECT_TRUE(VoidPossible());   // West: the defenders have no cards left
+  Play("-Q");
+  EXPECT_TRUE(VoidPossible());   // East likewise
+  Play("- J-");
+  EXPECT_TRUE(VoidPossible());   // South has no cards
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, SeatOfCard) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  Play("A637 2");
+  PlayCard('8');
+  EXPECT_EQ(SeatOfCard('K'), kNorth);  // in hand
+  EXPECT_EQ(SeatOfCard('A'), kNorth);  // played
+  EXPECT_EQ(SeatOfCard('2'), kNorth);  // on the table
+  EXPECT_EQ(SeatOfCard('3'), kSouth);
+  EXPECT_EQ(SeatOfCard('7'), kWest);
+  EXPECT_EQ(SeatOfCard('6'), kEast);
+  EXPECT_EQ(SeatOfCard('8'), kEast);
+  EXPECT_EQ(SeatOfCard('J'), kNone);  // still out
+}
+
+TEST_F(PlayTest, SuitCrossingsAndHandSwitches) {
+  SetUpDeal("AJ2", "KQ3", 0, 0);
+  Play("24K5");  // North leads, South wins
+  EXPECT_EQ(SuitCrossings(), 1);
+  EXPECT_EQ(HandSwitches(), 0);
+  PlayCard('A');  // the lead comes from the hand that did not win
+  EXPECT_EQ(SuitCrossings(), 1);
+  Play("637");  // North wins his own lead
+  EXPECT_EQ(HandSwitches(), 1);
+  Play("Q8J9");  // South leads after North won, and wins
+  EXPECT_EQ(SuitCrossings(), 1);
+  EXPECT_EQ(HandSwitches(), 2);
+}
+
+TEST_F(PlayTest, ManualCompletionWithAutoCompleteOff) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  AutoCompleteOff();
+  Play("A637");
+  EXPECT_EQ(SeatToPlay(), kNorth);  // the leader again, trick still open
+  EXPECT_EQ(TrickPosition(), 0);
+  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
+  PlayBackCard();  // takes back West's card from the open trick
+  EXPECT_EQ(SeatToPlay(), kWest);
+  EXPECT_EQ(Hands[kWest].trickCard, '?');
+  PlayCard('7');
+  CompleteTrick();
+  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_EQ(Hands[kNorth].tricksWon, 1);
+  EXPECT_EQ(Hands[kWest].played, "7");
+  PlayBackCard();
+  EXPECT_EQ(SeatToPlay(), kWest);
+  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
+  AutoCompleteOn();
+  PlayCard('7');
+  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PlayTest, EchoesCardsAndTrickEndsOnlyUpToTheEchoDepth) {
+  SetUpDeal("AKQ2", "543", 0, 0);
+  SetEchoDepth(1);
+  con::GotoXY(5, 3);
+  Play("A63-");
+  EXPECT_EQ(Row(3), "    A63-;");
+  Play("K74-");  // trick 2 is beyond the echo depth
+  EXPECT_EQ(Row(3), "    A63-;");
+  TakeBack(4);
+  EXPECT_EQ(Row(3), "    A63-;");
+  EXPECT_EQ(con::WhereX(), 10);
+  PlayBackCard();  // the ';' and West's '-' go
+  EXPECT_EQ(Row(3), "    A63");
+  EXPECT_EQ(con::WhereX(), 8);
+  TakeBack(3);
+  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(con::WhereX(), 5);
+}
+
+TEST_F(PlayTest, ConsistencyReports) {
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"led card", [] { LedCard(); }, "Empty trick"},
+      {"lead", [] { PlayCard('J'); }, "First card of a trick should be in North or South"},
+      {"void", [] { Play("5T-"); }, "Void with cards in hand"},
+      {"partner void", [] { Play("A63- K-"); }, "Void while partner already voided"},
+      {"not held", [] { Play("AQ"); }, "'Q' not in 'JT9876'"},
+      {"take back", [] { PlayBackCard(); }, "PlayBackCard from initial situation"},
+      {"possible", [] { possible('-'); }, "Should not call possible with void"},
+      {"equivalent", [] { HighestEquivalent('J'); },
+       "HighestEquivalent: Card should be in North or South"},
+  };
+  for (const Case& c : cases) {
+    SetUpDeal("AKQ2", "543", 0, 0);
+    InitPlayState();
+    Reports().clear();
+    c.action();
+    ASSERT_EQ(Reports().size(), 1u) << c.name;
+    EXPECT_EQ(Reports()[0], c.message) << c.name;
+  }
+}
+
+// The whole deal and trick state, to compare exactly.
+struct Snapshot {
+  HandRecord hands[5];
+  PlayStateRecord state;
+};
+
+Snapshot Take() {
+  Snapshot s;
+  for (Seat seat = kNorth; seat <= kWest; ++seat) s.hands[seat] = Hands[seat];
+  s.state = PlayState;
+  return s;
+}
+
+void ExpectSame(const Snapshot& expected, const char* where) {
+  for (Seat seat = kNorth; seat <= kWest; ++seat) {
+    const HandRecord& e = expected.hands[seat];
+    const HandRecord& a = Hands[seat];
+    EXPECT_EQ(a.holding, e.holding) << where << " seat " << seat;
+    EXPECT_EQ(a.played, e.played) << where << " seat " << seat;
+    EXPECT_EQ(a.trickCard, e.trickCard) << where << " seat " << seat;
+    EXPECT_EQ(a.tricksWon, e.tricksWon) << where << " seat " << seat;
+  }
+  const PlayStateRecord& e = expected.state;
+  EXPECT_EQ(PlayState.toPlay, e.toPlay) << where;
+  EXPECT_EQ(PlayState.trickCount, e.trickCount) << where;
+  for (int k = 0; k < 14; ++k) {
+    EXPECT_EQ(PlayState.trickLeader[k], e.trickLeader[k]) << where << " trick " << k;
+    EXPECT_EQ(PlayState.trickWinner[k], e.trickWinner[k]) << where << " trick " << k;
+  }
+  EXPECT_EQ(PlayState.autoComplete, e.autoComplete) << where;
+  EXPECT_EQ(PlayState.echoDepth, e.echoDepth) << where;
+}
+
+bool IsCard(char c) { return c != '-' && c != '?'; }
+
+bool ShownOut(Seat seat) {
+  return CardIn('-', Hands[seat].played) || Hands[seat].trickCard == '-';
+}
+
+// Every card is in exactly one place, holdings are in rank order, and the
+// defenders' holdings follow the rule: equal to the cards still out while
+// neither has shown out, else empty for the one who has and the cards still
+// out for the other.
+void CheckInvariants(const std::string& north, const std::string& south,
+                     const std::string& defenders) {
+  auto cardsOf = [](Seat seat, bool withHolding) {
+    std::string s;
+    for (char c : Hands[seat].played)
+      if (IsCard(c)) s += c;
+    if (IsCard(Hands[seat].trickCard)) s += Hands[seat].trickCard;
+    if (withHolding) s += Hands[seat].holding;
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  auto sorted = [](std::string s) {
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  EXPECT_EQ(cardsOf(kNorth, true), sorted(north));
+  EXPECT_EQ(cardsOf(kSouth, true), sorted(south));
+  for (Seat seat = kNorth; seat <= kWest; ++seat) {
+    const std::string& h = Hands[seat].holding;
+    EXPECT_TRUE(std::is_sorted(h.begin(), h.end(), [](char a, char b) { return IsHigher(a, b); }))
+        << h;
+  }
+  const std::string gone = cardsOf(kEast, false) + cardsOf(kWest, false);
+  std::string out;
+  for (char c : defenders)
+    if (!CardIn(c, gone)) out += c;
+  EXPECT_EQ(sorted(gone + out), sorted(defenders));
+  const bool eastOut = ShownOut(kEast), westOut = ShownOut(kWest);
+  const std::string& east = Hands[kEast].holding;
+  const std::string& west = Hands[kWest].holding;
+  if (!eastOut && !westOut) {
+    EXPECT_EQ(east, out);
+    EXPECT_EQ(west, out);
+  } else if (westOut && !eastOut) {
+    EXPECT_EQ(west, "");
+    EXPECT_EQ(east, out);
+  } else if (eastOut && !westOut) {
+    EXPECT_EQ(east, "");
+    EXPECT_EQ(west, out);
+  } else {
+    EXPECT_EQ(east, "");
+    EXPECT_EQ(west, "");
+    EXPECT_EQ(out, "");
+  }
+}
+
+// The legal cards for the seat to play (or the lead), lowest first, '-' last.
+std::string LegalCards() {
+  std::string cards;
+  char c = '-';
+  while (NextDefenderCandidate(c)) cards += c;
+  std::string byRank;
+  for (auto it = kRanks.rbegin(); it != kRanks.rend(); ++it)
+    if (possible(*it)) byRank += *it;
+  EXPECT_EQ(cards, byRank);
+  if (SeatToPlay() == kNone || SeatToPlay() == kNorth || SeatToPlay() == kSouth) {
+    // Each group of equivalent North-South cards is offered once, by its top.
+    std::string tops;
+    c = '-';
+    while (NextDeclarerCandidate(c)) tops += c;
+    std::string expectedTops;
+    for (char card : byRank) {
+      const char top = HighestEquivalent(card);
+      if (!CardIn(top, expectedTops)) expectedTops += top;
+    }
+    EXPECT_EQ(tops, expectedTops);
+  }
+  if (VoidPossible()) cards += '-';
+  return cards;
+}
+
+TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
+  std::mt19937 rng(4242);
+  SetEchoDepth(1);
+  for (int deal = 0; deal < 400; ++deal) {
+    std::string ranks(kRanks);
+    std::shuffle(ranks.begin(), ranks.end(), rng);
+    const std::size_t nsCount = std::uniform_int_distribution<std::size_t>(5, 12)(rng);
+    const std::size_t northCount = std::uniform_int_distribution<std::size_t>(0, nsCount)(rng);
+    const std::string north = ranks.substr(0, northCount);
+    const std::string south = ranks.substr(northCount, nsCount - northCount);
+    SetUpDeal(north, south, 0, 0);
+    const std::string defenders = Hands[kEast].holding;
+    AutoCompleteOn();
+    const Snapshot start = Take();
+
+    std::vector<Snapshot> before;
+    for (int step = 0; step < 120; ++step) {
+      const std::string legal = LegalCards();
+      const bool takeBack = !before.empty() && (legal.empty() || rng() % 5 == 0);
+      if (takeBack) {
+        PlayBackCard();
+        ExpectSame(before.back(), "after a take-back");
+        before.pop_back();
+      } else if (!legal.empty()) {
+        before.push_back(Take());
+        PlayCard(legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(rng)]);
+      } else {
+        break;
+      }
+      CheckInvariants(north, south, defenders);
+      if (HasFailure()) {
+        ADD_FAILURE() << "deal " << north << " / " << south << ", step " << step;
+        return;
+      }
+    }
+    while (!before.empty()) {
+      PlayBackCard();
+      ExpectSame(before.back(), "unwinding");
+      before.pop_back();
+      CheckInvariants(north, south, defenders);
+    }
+    ExpectSame(start, "at the end");
+    ASSERT_TRUE(Reports().empty()) << Reports()[0] << " in deal " << north << " / " << south;
+    if (HasFailure()) {
+      ADD_FAILURE() << "deal " << north << " / " << south;
+      return;
+    }
+  }
+}
+
+}  // namespace

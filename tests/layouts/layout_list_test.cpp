@@ -1,0 +1,398 @@
+#include "layouts/layout_list.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/errors.h"
+#include "layouts/masks.h"
+#include "platform/memory.h"
+#include "test_support.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<int, int>>;  // (mask, value) in list order
+
+std::vector<std::string> reports;
+void CaptureReport(std::string_view message) { reports.emplace_back(message); }
+
+LayoutList Make(const Pairs& pairs) {
+  LayoutList list = nullptr;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+    list = NewLayoutNode(static_cast<LayoutMask>(it->first), static_cast<std::uint8_t>(it->second), list);
+  return list;
+}
+
+Pairs Contents(LayoutList list) {
+  Pairs pairs;
+  for (; list; list = list->next) pairs.emplace_back(list->mask, list->value);
+  return pairs;
+}
+
+bool SharesNodes(LayoutList a, LayoutList b) {
+  std::set<const LayoutNode*> seen;
+  for (; a; a = a->next) seen.insert(a);
+  for (; b; b = b->next)
+    if (seen.count(b)) return true;
+  return false;
+}
+
+class LayoutListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Nodes an earlier test left in the pool were counted by its budget, so
+    // they go back before the counters are reset.
+    DisposeSpareNodes();
+    ResetEngineState();
+    reports.clear();
+    SetErrorListener(CaptureReport);
+    SetUpLayouts("KJ75", 0, 0);
+    start_ = mem::Held();
+  }
+  void TearDown() override {
+    DisposeSpareNodes();
+    EXPECT_EQ(mem::Held(), start_) << "layout nodes leaked";
+    SetErrorListener(nullptr);
+  }
+  // Room for exactly `nodes` more nodes, with an empty pool.
+  static void AllowNodes(int nodes) {
+    DisposeSpareNodes();
+    mem::SetBudget(mem::Held() + static_cast<std::size_t>(nodes) * sizeof(LayoutNode));
+    SetMemoryOk(true);
+  }
+  std::size_t start_ = 0;
+};
+
+TEST_F(LayoutListTest, AllLayoutsHoldsEveryLayoutWithWeight) {
+  LayoutList all = AllLayouts();
+  Pairs expected;
+  for (int m = 0; m < 16; ++m) expected.emplace_back(m, kValueUnset);
+  EXPECT_EQ(Contents(all), expected);
+  ReleaseLayoutList(all);
+
+  SetUpLayouts("KJ75", 13, 0);  // West has no vacant place
+  all = AllLayouts();
+  EXPECT_EQ(Contents(all), (Pairs{{0, kValueUnset}}));
+  ReleaseLayoutList(all);
+
+  SetUpLayouts("KJ7", 11, 0);  // West cannot hold all three
+  all = AllLayouts();
+  EXPECT_EQ(LayoutListLength(all), 7);
+  for (LayoutList p = all; p; p = p->next) EXPECT_NE(p->mask, 7);
+  ReleaseLayoutList(all);
+}
+
+TEST_F(LayoutListTest, FiltersKeepOrderAndValues) {
+  Pairs source;
+  for (int m = 0; m < 16; ++m) source.emplace_back(m, (m * 5) % 14);
+  LayoutList list = Make(source);
+
+  struct FilterCase {
+    const char* name;
+    std::function<LayoutList(LayoutList)> filter;
+    std::function<bool(LayoutMask)> keeps;
+  };
+  const FilterCase cases[] = {
+      {"J with East", [](LayoutList l) { return LayoutsWithCard(l, kEast, 'J'); },
+       [](LayoutMask m) { return (m & 4) == 0; }},
+      {"J with West", [](LayoutList l) { return LayoutsWithCard(l, kWest, 'J'); },
+       [](LayoutMask m) { return (m & 4) != 0; }},
+      {"5, seat not East", [](LayoutList l) { return LayoutsWithCard(l, kSouth, '5'); },
+       [](LayoutMask m) { return (m & 1) != 0; }},
+      {"West fewer than 2", [](LayoutList l) { return LayoutsWithFewer(l, kWest, 2); },
+       [](LayoutMask m) { return std::popcount(m) < 2; }},
+      {"East fewer than 1", [](LayoutList l) { return LayoutsWithFewer(l, kEast, 1); },
+       [](LayoutMask m) { return m == 15; }},
+      {"East fewer than 0", [](LayoutList l) { return LayoutsWithFewer(l, kEast, 0); },
+       [](LayoutMask) { return false; }},
+      {"copy", [](LayoutList l) { return CopyLayoutList(l); }, [](LayoutMask) { return true; }},
+  };
+  for (const FilterCase& c : cases) {
+    Pairs expected;
+    for (const auto& [mask, value] : source)
+      if (c.keeps(static_cast<LayoutMask>(mask))) expected.emplace_back(mask, value);
+    LayoutList result = c.filter(list);
+    EXPECT_EQ(Contents(result), expected) << c.name;
+    EXPECT_FALSE(SharesNodes(result, list)) << c.name;
+    EXPECT_EQ(c.filter(nullptr), nullptr) << c.name;
+    ReleaseLayoutList(result);
+  }
+  EXPECT_EQ(Contents(list), source);
+  ReleaseLayoutList(list);
+}
+
+TEST_F(LayoutListTest, ReleasedNodesAreReusedBeforeTheHeap) {
+  EXPECT_FALSE(DisposeSpareNodes());
+  LayoutList list = Make({{1, 1}, {2, 2}, {3, 3}});
+  const LayoutNode* first = list;
+  const LayoutNode* second = list->next;
+  ReleaseLayoutList(list);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(SpareNodeCount(), 3);
+  ReleaseLayoutList(list);  // an empty list changes nothing
+  EXPECT_EQ(SpareNodeCount(), 3);
+
+  const std::size_t requests = mem::Requests();
+  LayoutNode* a = NewLayoutNode(7, 4, nullptr);
+  LayoutNode* b = NewLayoutNode(6, 5, a);
+  EXPECT_EQ(a, first);
+  EXPECT_EQ(b, second);
+  EXPECT_EQ(Contents(b), (Pairs{{6, 5}, {7, 4}}));
+  EXPECT_EQ(mem::Requests(), requests);
+  EXPECT_EQ(SpareNodeCount(), 1);
+
+  ReleaseLayoutList(b);
+  EXPECT_TRUE(DisposeSpareNodes());
+  EXPECT_EQ(SpareNodeCount(), 0);
+  EXPECT_EQ(mem::Held(), start_);
+  EXPECT_FALSE(DisposeSpareNodes());
+}
+
+TEST_F(LayoutListTest, SetValuesInsertAndSort) {
+  LayoutList list = Make({{2, 1}, {5, 2}, {9, 3}});
+  SetLayoutValues(7, list);
+  EXPECT_EQ(Contents(list), (Pairs{{2, 7}, {5, 7}, {9, 7}}));
+
+  InsertLayout(0, 1, list);
+  InsertLayout(7, 2, list);
+  InsertLayout(12, 3, list);
+  EXPECT_EQ(Contents(list), (Pairs{{0, 1}, {2, 7}, {5, 7}, {7, 2}, {9, 7}, {12, 3}}));
+  EXPECT_TRUE(reports.empty());
+
+  const int spare = SpareNodeCount();
+  InsertLayout(5, 0, list);
+  EXPECT_EQ(reports, std::vector<std::string>{"Div already present"});
+  EXPECT_EQ(Contents(list), (Pairs{{0, 1}, {2, 7}, {5, 7}, {7, 2}, {9, 7}, {12, 3}}));
+  EXPECT_EQ(SpareNodeCount(), spare);
+  ReleaseLayoutList(list);
+
+  reports.clear();
+  list = Make({{9, 1}, {2, 2}, {12, 3}, {0, 4}, {5, 5}, {6, 6}, {1, 7}});
+  SortLayoutList(list);
+  EXPECT_EQ(Contents(list), (Pairs{{0, 4}, {1, 7}, {2, 2}, {5, 5}, {6, 6}, {9, 1}, {12, 3}}));
+  EXPECT_TRUE(reports.empty());
+  ReleaseLayoutList(list);
+
+  // A repeated mask is reported and its first occurrence kept.
+  list = Make({{3, 1}, {1, 2}, {3, 3}});
+  SortLayoutList(list);
+  EXPECT_EQ(Contents(list), (Pairs{{1, 2}, {3, 1}}));
+  EXPECT_EQ(reports, std::vector<std::string>{"Div already present"});
+  ReleaseLayoutList(list);
+}
+
+TEST_F(LayoutListTest, ExchangeRewritesMasksInPlace) {
+  LayoutList list = Make({{1, 1}, {4, 2}, {8, 3}, {12, 4}});
+  const LayoutNode* head = list;
+  ExchangeInLayoutList(list, 'K', '5');
+  EXPECT_EQ(list, head);
+  EXPECT_EQ(Contents(list), (Pairs{{8, 1}, {4, 2}, {1, 3}, {5, 4}}));
+  ReleaseLayoutList(list);
+}
+
+TEST_F(LayoutListTest, MergeTakesTheUnionWithTheWorseValue) {
+  struct ValueCase {
+    int a, b, merged;
+  };
+  const ValueCase values[] = {
+      {3, 5, 3},   {5, 3, 3},       {254, 5, 5},   {5, 254, 5},
+      {254, 254, 254}, {255, 3, 255}, {3, 255, 255}, {254, 255, 255},
+  };
+  for (const ValueCase& v : values) {
+    LayoutList a = Make({{0, 1}, {3, v.a}, {5, 2}});
+    LayoutList b = Make({{1, 4}, {3, v.b}, {6, 6}});
+    LayoutList merged = MergeLayoutLists(a, b);
+    EXPECT_EQ(Contents(merged), (Pairs{{0, 1}, {1, 4}, {3, v.merged}, {5, 2}, {6, 6}}))
+        << v.a << " with " << v.b;
+    EXPECT_EQ(Contents(a), (Pairs{{0, 1}, {3, v.a}, {5, 2}}));
+    EXPECT_EQ(Contents(b), (Pairs{{1, 4}, {3, v.b}, {6, 6}}));
+    EXPECT_FALSE(SharesNodes(merged, a));
+    EXPECT_FALSE(SharesNodes(merged, b));
+    ReleaseLayoutList(merged);
+    ReleaseLayoutList(a);
+    ReleaseLayoutList(b);
+  }
+
+  LayoutList a = Make({{2, 1}, {9, 2}});
+  for (int side = 0; side < 2; ++side) {
+    LayoutList copy = side == 0 ? MergeLayoutLists(a, nullptr) : MergeLayoutLists(nullptr, a);
+    EXPECT_EQ(Contents(copy), Contents(a));
+    EXPECT_FALSE(SharesNodes(copy, a));
+    ReleaseLayoutList(copy);
+  }
+  EXPECT_EQ(MergeLayoutLists(nullptr, nullptr), nullptr);
+  ReleaseLayoutList(a);
+}
+
+// The exchange done the long way: copy, exchange, sort, merge the copy with
+// the list, release both.
+void AddExchangedByHand(LayoutList& list, char c1, char c2) {
+  LayoutList copy = CopyLayoutList(list);
+  ExchangeInLayoutList(copy, c1, c2);
+  SortLayoutList(copy);
+  LayoutList merged = MergeLayoutLists(copy, list);
+  ReleaseLayoutList(copy);
+  ReleaseLayoutList(list);
+  list = merged;
+}
+
+TEST_F(LayoutListTest, AddExchangedLayoutsExamples) {
+  // K with East and 5 with West in mask 1; the exchange gives mask 8.
+  LayoutList list = Make({{1, 2}, {8, 4}});
+  AddExchangedLayouts(list, 'K', '5');
+  EXPECT_EQ(Contents(list), (Pairs{{1, 2}, {8, 2}}));
+  ReleaseLayoutList(list);
+
+  list = Make({{1, 254}, {4, 6}});
+  AddExchangedLayouts(list, '5', 'K');
+  EXPECT_EQ(Contents(list), (Pairs{{1, 254}, {4, 6}, {8, 254}}));
+  ReleaseLayoutList(list);
+
+  // K and J together in every layout: masks stay, each value meets itself.
+  list = Make({{0, 3}, {3, 254}, {12, 255}, {13, 5}});
+  AddExchangedLayouts(list, 'K', 'J');
+  EXPECT_EQ(Contents(list), (Pairs{{0, 3}, {3, 254}, {12, 255}, {13, 5}}));
+  ReleaseLayoutList(list);
+
+  LayoutList empty = nullptr;
+  AddExchangedLayouts(empty, 'K', 'J');
+  EXPECT_EQ(empty, nullptr);
+}
+
+TEST_F(LayoutListTest, AddExchangedLayoutsMatchesTheLongWay) {
+  std::mt19937 random(20240601);
+  const int values[] = {0, 1, 2, 3, 5, 8, 13, 254, 255};
+  for (const char* cards : {"KJ75", "AQT8642", "98765432"}) {
+    SetUpLayouts(cards, 0, 0);
+    const std::string pairs = std::string(cards) + "A-";  // and cards that are not unknown
+    for (int round = 0; round < 60; ++round) {
+      const unsigned density = 1u + random() % 4u;  // keep about 1 in density
+      Pairs source;
+      for (unsigned m = 0; m < LayoutCount(); ++m)
+        if (random() % density == 0) source.emplace_back(m, values[random() % 9]);
+      const char c1 = pairs[random() % pairs.size()];
+      const char c2 = pairs[random() % pairs.size()];
+
+      reports.clear();
+      LayoutList expected = Make(source);
+      AddExchangedByHand(expected, c1, c2);
+      const std::size_t expectedReports = reports.size();
+      reports.clear();
+      LayoutList actual = Make(source);
+      AddExchangedLayouts(actual, c1, c2);
+      ASSERT_EQ(Contents(actual), Contents(expected)) << cards << " " << c1 << c2 << " round " << round;
+      EXPECT_EQ(reports.size(), expectedReports);
+      ReleaseLayoutList(expected);
+      ReleaseLayoutList(actual);
+    }
+  }
+}
+
+// The memory guard's retry: a request that fails while spare nodes wait is
+// met once the pool has gone back to the heap.
+TEST_F(LayoutListTest, FailedRequestWithSpareNodesIsRetried) {
+  AllowNodes(4);
+  LayoutList list = Make({{0, 1}, {1, 1}, {2, 1}, {3, 1}});
+  ASSERT_EQ(LayoutListLength(list), 4);
+  ReleaseLayoutList(list);
+  ASSERT_EQ(SpareNodeCount(), 4);
+
+  void* block = mem::Allocate(2 * sizeof(LayoutNode));
+  EXPECT_NE(block, nullptr);
+  EXPECT_TRUE(MemoryOk());
+  EXPECT_EQ(SpareNodeCount(), 0);
+  mem::Release(block, 2 * sizeof(LayoutNode));
+}
+
+TEST_F(LayoutListTest, NoNodeWithAnEmptyPool) {
+  AllowNodes(3);
+  LayoutList list = Make({{0, 1}, {1, 1}, {2, 1}});
+  ASSERT_TRUE(MemoryOk());
+
+  const std::size_t requests = mem::Requests();
+  EXPECT_EQ(NewLayoutNode(9, 1, list), nullptr);
+  EXPECT_FALSE(MemoryOk());
+  EXPECT_GT(mem::Requests(), requests);
+  EXPECT_EQ(SpareNodeCount(), 3);  // the tail it was given went to the pool
+
+  // With the guard down the pool still serves, but the heap is not asked.
+  const std::size_t afterFailure = mem::Requests();
+  LayoutList rebuilt = Make({{4, 1}, {5, 1}, {6, 1}, {7, 1}});
+  EXPECT_EQ(rebuilt, nullptr);  // the fourth node failed and took the rest with it
+  EXPECT_EQ(mem::Requests(), afterFailure);
+  EXPECT_EQ(SpareNodeCount(), 3);
+}
+
+// Out of memory part way, a builder gives the leading part of its full
+// result, the guard stays down and nothing leaks.
+TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
+  LayoutList source = Make({{0, 1}, {2, 2}, {3, 254}, {6, 4}, {7, 5}, {10, 6}, {11, 7}, {13, 8}, {15, 9}});
+  LayoutList other = Make({{1, 3}, {3, 4}, {7, 254}, {12, 2}});
+  struct BuilderCase {
+    const char* name;
+    std::function<LayoutList()> build;
+  };
+  const BuilderCase builders[] = {
+      {"AllLayouts", [] { return AllLayouts(); }},
+      {"LayoutsWithCard", [&] { return LayoutsWithCard(source, kWest, '7'); }},
+      {"LayoutsWithFewer", [&] { return LayoutsWithFewer(source, kEast, 3); }},
+      {"CopyLayoutList", [&] { return CopyLayoutList(source); }},
+      {"MergeLayoutLists", [&] { return MergeLayoutLists(source, other); }},
+  };
+  const std::size_t withSources = mem::Held();
+  const std::size_t budget = mem::Budget();
+  for (const BuilderCase& b : builders) {
+    LayoutList full = b.build();
+    const Pairs whole = Contents(full);
+    ReleaseLayoutList(full);
+    for (int room = 0; room <= static_cast<int>(whole.size()); ++room) {
+      AllowNodes(room);
+      LayoutList part = b.build();
+      const Pairs got = Contents(part);
+      ASSERT_LE(got.size(), whole.size());
+      EXPECT_EQ(got, Pairs(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(got.size())))
+          << b.name << " room " << room;
+      const bool complete = room == static_cast<int>(whole.size());
+      EXPECT_EQ(MemoryOk(), complete) << b.name << " room " << room;
+      if (complete) {
+        EXPECT_EQ(got, whole) << b.name;
+      }
+      if (b.name != std::string("AllLayouts")) {
+        EXPECT_EQ(got.size(), static_cast<std::size_t>(room)) << b.name;
+      }
+      ReleaseLayoutList(part);
+      DisposeSpareNodes();
+      EXPECT_EQ(mem::Held(), withSources) << b.name << " room " << room;
+    }
+    mem::SetBudget(budget);
+    SetMemoryOk(true);
+  }
+  ReleaseLayoutList(source);
+  ReleaseLayoutList(other);
+}
+
+TEST_F(LayoutListTest, SortAndExchangeLeakNothingWhenMemoryRunsOut) {
+  for (int room = 0; room < 12; ++room) {
+    LayoutList unsorted = Make({{9, 1}, {2, 2}, {12, 3}, {0, 4}, {5, 5}, {6, 6}});
+    LayoutList exchanged = Make({{1, 1}, {2, 2}, {5, 3}, {9, 4}, {10, 5}, {14, 6}});
+    AllowNodes(room);
+    SortLayoutList(unsorted);
+    AddExchangedLayouts(exchanged, 'K', '7');
+    // The sort needs 6 nodes and hands back the 6 it replaced; the exchange
+    // then needs 8, two more than that.
+    EXPECT_EQ(MemoryOk(), room >= 8) << room;
+    ReleaseLayoutList(unsorted);
+    ReleaseLayoutList(exchanged);
+    DisposeSpareNodes();
+    EXPECT_EQ(mem::Held(), start_) << room;
+    mem::SetBudget(mem::kDefaultBudget);
+    SetMemoryOk(true);
+  }
+}
+
+}  // namespace

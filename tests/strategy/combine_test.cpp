@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+#include "layouts/masks.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "strategy/combine.h"
+#include "strategy/strategy_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+class CombineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineState();
+    con::UseScriptedConsole();
+    SetUpLayouts("KJ75", 0, 0);
+    held_ = mem::Held();
+  }
+  void TearDown() override {
+    DisposeSpareNodes();
+    EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
+    con::SetBackend(nullptr);
+  }
+  std::size_t held_ = 0;
+};
+
+StrategyList ListOf(std::vector<Strategy*> strategies) {
+  for (std::size_t i = 0; i + 1 < strategies.size(); ++i) strategies[i]->next = strategies[i + 1];
+  return strategies.empty() ? nullptr : strategies.front();
+}
+
+std::vector<int> ValuesOf(const Strategy& s) {
+  std::vector<int> values;
+  for (LayoutNode* n = s.layouts; n; n = n->next) values.push_back(n->value);
+  return values;
+}
+
+TEST_F(CombineTest, CompareStrategiesCharacters) {
+  struct Case { std::initializer_list<int> a, b; char expected; };
+  const Case cases[] = {
+      {{1, 2, 3}, {1, 2, 3}, '='}, {{1, 2, 2}, {1, 2, 3}, '<'}, {{2, 2, 3}, {1, 2, 3}, '>'},
+      {{2, 2, 2}, {1, 2, 3}, '|'}, {{}, {}, '='},
+  };
+  for (const Case& c : cases) {
+    Strategy* a = MakeStrategy(c.a);
+    Strategy* b = MakeStrategy(c.b);
+    EXPECT_EQ(CompareStrategies(a->layouts, b->layouts), c.expected);
+    EXPECT_EQ(CompareStrategyRecords(*a, *b), c.expected);
+    StrategyList list = ListOf({a, b});
+    ReleaseStrategyList(list);
+  }
+}
+
+TEST_F(CombineTest, UnsetValuesAndDifferentSetsAreReported) {
+  SetErrorListener([](std::string_view) {});
+  LayoutList a = MakeList({{0, 255}});
+  LayoutList b = MakeList({{0, 3}});
+  CompareStrategies(a, b);
+  EXPECT_EQ(ErrorReportCount(), 1);
+  LayoutList c = MakeList({{1, 3}, {2, 3}});
+  CompareStrategies(b, c);
+  EXPECT_GE(ErrorReportCount(), 2);
+  ReleaseLayoutList(a);
+  ReleaseLayoutList(b);
+  ReleaseLayoutList(c);
+  SetErrorListener(nullptr);
+}
+
+TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
+  StrategyList list = MakeStrategy({2, 3}, 1, 1, 'A');
+  StrategyList newcomer = MakeStrategy({2, 3}, 1, 1, 'B');
+  StrategyList united = UniteStrategyLists(list, newcomer);
+  ASSERT_EQ(CountStrategies(united), 1);
+  EXPECT_EQ(united->card, 'A');
+  ReleaseStrategyList(united);
+}
+
+TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
+  StrategyList list = MakeStrategy({2, 3}, /*switches=*/2, /*crossings=*/0, 'A');
+  StrategyList newcomer = MakeStrategy({2, 3}, 1, 5, 'B');
+  StrategyList united = UniteStrategyLists(list, newcomer);
+  ASSERT_EQ(CountStrategies(united), 1);
+  EXPECT_EQ(united->card, 'B');
+  StrategyList third = MakeStrategy({2, 3}, 1, 4, 'C');
+  united = UniteStrategyLists(united, third);
+  ASSERT_EQ(CountStrategies(united), 1);
+  EXPECT_EQ(united->card, 'C');
+  ReleaseStrategyList(united);
+}
+
+TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
+  StrategyList first = ListOf({MakeStrategy({3, 1}, 0, 0, 'A'), MakeStrategy({1, 1}, 0, 0, 'B')});
+  StrategyList second = ListOf({MakeStrategy({1, 3}, 0, 0, 'C'), MakeStrategy({0, 0}, 0, 0, 'D')});
+  StrategyList united = UniteStrategyLists(first, second);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  std::string cards;
+  for (Strategy* s = united; s; s = s->next) cards += s->card;
+  EXPECT_EQ(cards, "CA");  // B falls to C, D to A
+  ReleaseStrategyList(united);
+}
+
+TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) {
+  // The candidate is covered by the first strategy; the later worse one stays.
+  StrategyList list = ListOf({MakeStrategy({3, 3}, 0, 0, 'A'), MakeStrategy({1, 1}, 0, 0, 'B')});
+  Strategy* candidate = MakeStrategy({2, 2});
+  bool dominated = false;
+  DropDominated(list, *candidate, dominated);
+  EXPECT_TRUE(dominated);
+  EXPECT_EQ(CountStrategies(list), 2);
+  ReleaseStrategyList(list);
+  StrategyList c = candidate;
+  ReleaseStrategyList(c);
+}
+
+TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
+  StrategyList a = MakeStrategy({1, 2});
+  Strategy* original = a;
+  StrategyList empty = nullptr;
+  StrategyList r = UniteStrategyLists(a, empty);
+  EXPECT_EQ(r, original);
+  StrategyList empty2 = nullptr;
+  r = UniteStrategyLists(empty2, r);
+  EXPECT_EQ(r, original);
+  StrategyList empty3 = nullptr;
+  r = CrossStrategyLists(r, empty3);
+  EXPECT_EQ(r, original);
+  StrategyList empty4 = nullptr;
+  r = CrossStrategyLists(empty4, r);
+  EXPECT_EQ(r, original);
+  EXPECT_EQ(con::RowTextTrimmed(1), "");
+  ReleaseStrategyList(r);
+}
+
+TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
+  Strategy* a = nullptr;
+  {
+    LayoutList l = MakeList({{0, 3}, {2, 1}});
+    PlayTreeNode* t = NewPlayTreeNode('2', 'A', nullptr, nullptr);
+    StrategyList none = nullptr;
+    a = NewStrategy(l, 'K', t, 1, 2, none);
+  }
+  Strategy* b = nullptr;
+  {
+    LayoutList l = MakeList({{0, 2}, {1, 4}});
+    PlayTreeNode* t = NewPlayTreeNode('3', 'Q', nullptr, nullptr);
+    StrategyList none = nullptr;
+    b = NewStrategy(l, 'K', t, 3, 4, none);
+  }
+  Strategy* j = JoinStrategies(*a, *b);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(ValuesOf(*j), (std::vector<int>{2, 4, 1}));
+  EXPECT_EQ(j->crossings, 4);
+  EXPECT_EQ(j->switches, 6);
+  EXPECT_EQ(j->card, '?');
+  ASSERT_NE(j->tree, nullptr);
+  EXPECT_EQ(j->tree->defence, '2');
+  EXPECT_EQ(j->tree->sibling->defence, '3');
+  StrategyList list = ListOf({a, b, j});
+  ReleaseStrategyList(list);
+}
+
+// Records the text of row 1 at every forced screen update.
+class RecordingBackend final : public con::Backend {
+ public:
+  int ReadRawChar() override { return 13; }
+  void Present(bool force) override {
+    if (force) frames.push_back(con::RowTextTrimmed(1));
+  }
+  std::vector<std::string> frames;
+};
+
+TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
+  auto recorder = std::make_unique<RecordingBackend>();
+  RecordingBackend* frames = recorder.get();
+  con::SetBackend(std::move(recorder));
+  con::Reset();
+
+  StrategyList a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
+  StrategyList b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
+                           MakeStrategy({0, 3})});
+  StrategyList r = CrossStrategyLists(a, b);
+  EXPECT_TRUE(frames->frames.empty());
+  ReleaseStrategyList(r);
+
+  a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
+  b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
+              MakeStrategy({0, 3}), MakeStrategy({1, 1})});
+  r = CrossStrategyLists(a, b);
+  const std::vector<std::string> expected = {
+      "(", "(   2", "(   2x", "(   2x   5", "(   2x   5)", "(   2x   5)   1",
+      "(   2x   5)",  // counter erased: four spaces where it stood
+      "(   2x   5)   2", "(   2x   5)", ""};
+  EXPECT_EQ(frames->frames, expected);
+  EXPECT_EQ(con::WhereX(), 1);  // the cursor is back where the display began
+  ReleaseStrategyList(r);
+}
+
+TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
+  ResetJoinCount();
+  StrategyList a = ListOf({MakeStrategy({3, 0}, 0, 0, 'A'), MakeStrategy({0, 3}, 0, 0, 'B')});
+  StrategyList b = ListOf({MakeStrategy({2, 2}, 0, 0, 'C'), MakeStrategy({1, 3}, 0, 0, 'D')});
+  StrategyList r = CrossStrategyLists(a, b);
+  // Joins in order: A+C (2,0), A+D (1,0) dominated, B+C (0,2), B+D (0,3) beats B+C.
+  std::vector<std::vector<int>> values;
+  for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(*s));
+  EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 3}, {2, 0}}));
+  EXPECT_EQ(JoinCount(), 4u);
+  ReleaseStrategyList(r);
+}
+
+// Packed values compare exactly as the layout lists do, whatever the values.
+TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
+  SetUpLayouts("QT98743", 0, 0);  // 128 layouts, sixteen words
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    Strategy* pair[2];
+    const int spread = 1 + round % 4;
+    for (Strategy*& s : pair) {
+      LayoutList head = nullptr;
+      LayoutNode** link = &head;
+      for (int mask = 0; mask < 128; ++mask) {
+        if (mask % 5 == 2) continue;
+        const int value = round % 3 == 0 && mask > 3 ? 3 : 3 + static_cast<int>(random() % spread);
+        *link = NewLayoutNode(static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
+        link = &(*link)->next;
+      }
+      PlayTreeNode* tree = nullptr;
+      StrategyList none = nullptr;
+      s = NewStrategy(head, '?', tree, 0, 0, none);
+    }
+    EXPECT_EQ(CompareStrategyRecords(*pair[0], *pair[1]),
+              CompareStrategies(pair[0]->layouts, pair[1]->layouts))
+        << "round " << round;
+    StrategyList list = ListOf({pair[0], pair[1]});
+    ReleaseStrategyList(list);
+  }
+}
+
+// The packed comparison must give exactly the list comparison's results: the
+// same cross product computed both ways has the same strategies in the same
+// order.
+TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
+  SetUpLayouts("QT9874", 0, 0);  // 64 layouts, eight words of packed values
+  std::mt19937 random(12345);
+  auto randomList = [&](int count, bool packed) {
+    std::vector<Strategy*> strategies;
+    std::mt19937 local = random;
+    for (int i = 0; i < count; ++i) {
+      LayoutList head = nullptr;
+      LayoutNode** link = &head;
+      for (int mask = 0; mask < 64; ++mask) {
+        if (mask % 3 == 1) continue;  // a partial layout set, the same for all
+        *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+                              static_cast<std::uint8_t>(2 + local() % 3), nullptr);
+        link = &(*link)->next;
+      }
+      PlayTreeNode* tree = nullptr;
+      StrategyList none = nullptr;
+      Strategy* s = NewStrategy(head, '?', tree, static_cast<std::uint16_t>(local() % 3),
+                                static_cast<std::uint16_t>(local() % 2), none);
+      if (!packed) s->packedClean = 0;
+      strategies.push_back(s);
+    }
+    return ListOf(strategies);
+  };
+  for (int round = 0; round < 5; ++round) {
+    random.seed(static_cast<unsigned>(round));
+    StrategyList a1 = randomList(12, true);
+    random.discard(1000);
+    StrategyList b1 = randomList(9, true);
+    random.seed(static_cast<unsigned>(round));
+    StrategyList a2 = randomList(12, false);
+    random.discard(1000);
+    StrategyList b2 = randomList(9, false);
+    StrategyList packed = CrossStrategyLists(a1, b1);
+    StrategyList plain = CrossStrategyLists(a2, b2);
+    std::vector<std::vector<int>> p, q;
+    for (Strategy* s = packed; s; s = s->next) p.push_back(ValuesOf(*s));
+    for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(*s));
+    EXPECT_EQ(p, q) << "round " << round;
+    EXPECT_GT(p.size(), 1u);
+    ReleaseStrategyList(packed);
+    ReleaseStrategyList(plain);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "strategy/evaluate.h"
+
+#include <gtest/gtest.h>
+
+#include "hand_built_lines.h"
+
+namespace {
+
+// Masks 0..7 of the three unknown cards; weights 11, 13 x 6, 11.
+const TrickRow kTwoButOne = {1, 2, 2, 2, 2, 2, 2, 2};    // E 1.89, goal 2 89%
+const TrickRow kOneButEnds = {2, 1, 1, 1, 1, 1, 1, 3};   // E 1.33, goal 2 22%, goal 3 11%
+const TrickRow kAllOne = {1, 1, 1, 1, 1, 1, 1, 1};
+const TrickRow kAllTwo = {2, 2, 2, 2, 2, 2, 2, 2};
+const TrickRow kNothing = {0, 0, 0, 0, 0, 0, 0, 0};
+
+class EvaluateTest : public HandBuiltLinesTest {
+ protected:
+  void Evaluate() { EvaluateStrategies(list, best, lines, goalLines, special); }
+
+  Strategy* WithGoals(const TrickRow& values) {
+    Strategy* s = LineWithValues(values, list);
+    list = s;  // owned by the fixture's list from here on
+    s->goals = mem::New<GoalTotals>();
+    ComputeGoalTotals(s->layouts, *s->goals);
+    return s;
+  }
+
+  BestTotalsArray best{};
+  LineTableArray lines{};
+  GoalLinesArray goalLines{};
+  std::string special;
+};
+
+TEST_F(EvaluateTest, GoalTotalsAreExactWeightSums) {
+  Strategy* s = WithGoals({1, 2, 0, 1, 2, 1, 2, 3});
+  const std::int32_t expected[11] = {148, 87, 50, 11, 0, 0, 0, 0, 0, 0, 0};
+  for (int g = 0; g <= 10; ++g) EXPECT_EQ(s->goals->element[g], expected[g]) << g;
+  // Tricks above ten count fully in the expectation; the goals stop at ten.
+  Strategy* t = WithGoals({12, 12, 12, 12, 12, 12, 12, 12});
+  EXPECT_EQ(t->goals->element[0], 1200);
+  for (int g = 1; g <= 10; ++g) EXPECT_EQ(t->goals->element[g], 100) << g;
+}
+
+TEST_F(EvaluateTest, CompareByGoals) {
+  struct Case {
+    const char* what;
+    TrickRow first, second;
+    char expected;
+  };
+  const Case cases[] = {
+      // Equal expectations (1000 each), the first at least as likely for
+      // every goal: still never ranked.
+      {"equal expected tricks", {10, 10, 10, 10, 10, 10, 10, 10}, {12, 10, 10, 10, 10, 10, 10, 8}, '|'},
+      {"equal chance reached on other layouts", {0, 3, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}, '|'},
+      {"equal chance on the same layouts", {0, 3, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, '>'},
+      {"equal certainty and equal zero chances agree", kAllTwo, kAllOne, '>'},
+      {"better expectation, worse for one goal", kTwoButOne, kOneButEnds, '|'},
+  };
+  for (const Case& c : cases) {
+    Strategy* first = WithGoals(c.first);
+    Strategy* second = WithGoals(c.second);
+    EXPECT_EQ(CompareByGoals(*first, *second), c.expected) << c.what;
+    const char reverse = c.expected == '>' ? '<' : c.expected;
+    EXPECT_EQ(CompareByGoals(*second, *first), reverse) << c.what << " (reversed)";
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(EvaluateTest, SameSuccessLayouts) {
+  LayoutList a = NewLayoutNode(0, 1, NewLayoutNode(1, 3, nullptr));
+  LayoutList b = NewLayoutNode(0, 2, NewLayoutNode(1, 1, nullptr));
+  LayoutList otherMasks = NewLayoutNode(0, 1, NewLayoutNode(2, 3, nullptr));
+  LayoutList shorter = NewLayoutNode(0, 1, nullptr);
+  EXPECT_TRUE(SameSuccessLayouts(a, b, 1));
+  EXPECT_FALSE(SameSuccessLayouts(a, b, 2));
+  EXPECT_TRUE(SameSuccessLayouts(nullptr, nullptr, 1));
+  EXPECT_TRUE(Reports().empty());
+
+  EXPECT_FALSE(SameSuccessLayouts(a, otherMasks, 1));
+  EXPECT_FALSE(SameSuccessLayouts(a, shorter, 1));
+  EXPECT_FALSE(SameSuccessLayouts(shorter, a, 1));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Different Sets", "Different Sets", "Different Sets"}));
+  for (LayoutList* l : {&a, &b, &otherMasks, &shorter}) ReleaseLayoutList(*l);
+}
+
+TEST_F(EvaluateTest, DominatedLineGoesAndLettersRunFromTheHighestGoalDown) {
+  list = LinesWithValues({kTwoButOne, kAllOne, kOneButEnds});
+  const std::vector<Strategy*> made = LinesOf(list);
+  Evaluate();
+
+  // The all-ones line is dominated by the first; the other two stay in order.
+  EXPECT_EQ(LinesOf(list), (std::vector<Strategy*>{made[0], made[2]}));
+  EXPECT_EQ(best, (BestTotalsArray{189, 100, 89, 11, 0, 0, 0, 0, 0, 0, 0}));
+  // Goal 1 is certain for every line and not shown; goal 3 comes first, so
+  // its line, last in the list, is A; the line best for goal 2 and for the
+  // expectation gets one letter, B.
+  EXPECT_EQ(goalLines, (GoalLinesArray{"[B]", "", "[B]", "[A]", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(made[2]->letter, 'A');
+  EXPECT_EQ(made[0]->letter, 'B');
+  EXPECT_EQ(LineOf(lines, 'A'), made[2]);
+  EXPECT_EQ(LineOf(lines, 'B'), made[0]);
+  for (char c = 'C'; c <= 'Z'; ++c) EXPECT_EQ(LineOf(lines, c), nullptr) << c;
+  EXPECT_TRUE(special.empty());
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(EvaluateTest, ShownGoals) {
+  struct Case {
+    const char* what;
+    std::vector<TrickRow> rows;
+    GoalLinesArray expected;
+  };
+  const Case cases[] = {
+      {"no line takes a trick", {kNothing, kNothing}, {"[AB]", "", "", "", "", "", "", "", "", "", ""}},
+      {"every line sure of two and no more", {kAllTwo, kAllTwo},
+       {"[AB]", "", "[AB]", "", "", "", "", "", "", "", ""}},
+      {"twelve tricks on every layout", {{12, 12, 12, 12, 12, 12, 12, 12}},
+       {"[A]", "", "", "", "", "", "", "", "", "", "[A]"}},
+      {"sure of one, up to three", {kAllTwo, {1, 3, 3, 3, 3, 3, 3, 3}},
+       {"[A]", "", "[B]", "[A]", "", "", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    list = LinesWithValues(c.rows);
+    Evaluate();
+    EXPECT_EQ(goalLines, c.expected) << c.what;
+    ReleaseStrategyList(list);
+  }
+}
+
+TEST_F(EvaluateTest, EqualExpectedTricksKeepBothLines) {
+  list = LinesWithValues({{10, 10, 10, 10, 10, 10, 10, 10}, {12, 10, 10, 10, 10, 10, 10, 8}});
+  Evaluate();
+  EXPECT_EQ(CountStrategies(list), 2);
+  EXPECT_EQ(goalLines[0], "[AB]");
+  EXPECT_EQ(goalLines[10], "[A]");
+}
+
+TEST_F(EvaluateTest, LinesBeyondTheLetterSupplyShowAsStars) {
+  list = LinesWithValues(std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
+  const std::vector<Strategy*> made = LinesOf(list);
+  Evaluate();
+  EXPECT_EQ(goalLines[1], "[ABCDEFGHIJKLMNOPQRSTUVWXY**]");
+  EXPECT_EQ(goalLines[0], "[ABCDEFGHIJKLMNOPQRSTUVWXY**]");
+  EXPECT_EQ(made[24]->letter, 'Y');
+  EXPECT_EQ(made[25]->letter, '*');
+  EXPECT_EQ(made[26]->letter, '*');
+  EXPECT_EQ(LineOf(lines, 'Y'), made[24]);
+  EXPECT_EQ(LineOf(lines, 'Z'), nullptr);
+}
+
+TEST_F(EvaluateTest, GoalRange) {
+  struct Case {
+    const char* what;
+    std::vector<TrickRow> rows;
+    int sure, top;
+  };
+  const Case cases[] = {
+      {"sure of one, up to three", {kAllTwo, {1, 3, 3, 3, 3, 3, 3, 3}}, 1, 3},
+      {"nothing", {kNothing}, 0, 0},
+      {"certain beyond ten", {{12, 12, 12, 12, 12, 12, 12, 12}}, 10, 10},
+      {"no lines", {}, 10, 0},
+  };
+  for (const Case& c : cases) {
+    list = LinesWithValues(c.rows);
+    for (Strategy* s = list; s; s = s->next) {
+      s->goals = mem::New<GoalTotals>();
+      ComputeGoalTotals(s->layouts, *s->goals);
+    }
+    const GoalRangeResult range = GoalRange(list);
+    EXPECT_EQ(range.sureCount, c.sure) << c.what;
+    EXPECT_EQ(range.topGoal, c.top) << c.what;
+    ReleaseStrategyList(list);
+  }
+}
+
+TEST_F(EvaluateTest, InsertLetter) {
+  struct Case {
+    char letter;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {{'C', "ABD*", "ABCD*"}, {'*', "AB", "AB*"},  {'A', "", "A"},
+                        {'B', "B", "BB"},       {'A', "*", "A*"},    {'Z', "AY**", "AYZ**"},
+                        {'A', "BC", "ABC"},     {'*', "", "*"},      {'D', "ABC", "ABCD"}};
+  for (const Case& c : cases) EXPECT_EQ(InsertLetter(c.letter, c.text), c.expected) << c.letter << " into " << c.text;
+  EXPECT_TRUE(Reports().empty());
+
+  EXPECT_EQ(InsertLetter('a', "AB"), "AB");
+  EXPECT_EQ(InsertLetter('?', "AB"), "AB");
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"wrong strategy letter", "wrong strategy letter"}));
+}
+
+TEST_F(EvaluateTest, AssignLetterServesOnlyUnletteredLinesAndStopsAtY) {
+  list = LinesWithValues({kAllOne, kAllOne, kAllOne});
+  std::vector<Strategy*> made = LinesOf(list);
+  char next = 'X';
+  AssignLetter(*made[0], next, lines);
+  AssignLetter(*made[0], next, lines);  // already lettered: nothing changes
+  AssignLetter(*made[1], next, lines);
+  AssignLetter(*made[2], next, lines);
+  EXPECT_EQ(made[0]->letter, 'X');
+  EXPECT_EQ(made[1]->letter, 'Y');
+  EXPECT_EQ(made[2]->letter, '*');
+  EXPECT_EQ(next, 'Z');
+  EXPECT_EQ(LineOf(lines, 'X'), made[0]);
+  EXPECT_EQ(LineOf(lines, 'Y'), made[1]);
+  EXPECT_EQ(LineOf(lines, 'Z'), nullptr);
+}
+
+TEST_F(EvaluateTest, NoResultsWhenTheMemoryGuardIsDown) {
+  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  best.fill(7);
+  goalLines.fill("x");
+  special = "x";
+  SetMemoryOk(false);
+  Evaluate();
+  EXPECT_EQ(best, (BestTotalsArray{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}));
+  EXPECT_EQ(goalLines[0], "x");
+  EXPECT_EQ(special, "x");
+  EXPECT_EQ(CountStrategies(list), 2);
+  for (Strategy* s = list; s; s = s->next) EXPECT_EQ(s->letter, '?');
+}
+
+TEST_F(EvaluateTest, GoalTotalsThatCannotBeAllocatedStopTheEvaluation) {
+  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  DisposeSpareNodes();
+  mem::SetBudget(mem::Held());
+  goalLines.fill("x");
+  Evaluate();
+  EXPECT_FALSE(MemoryOk());
+  EXPECT_EQ(goalLines[0], "x");
+}
+
+TEST_F(EvaluateTest, PruningInASpecialAnalysisKeepsTheLinesStillNeeded) {
+  struct Case {
+    const char* what;
+    bool special;
+    bool unbeatenFound;
+    std::vector<int> survivors;
+  };
+  // Lines: 0 maximal; 1 no beater; 2 beaten, not eliminated; 3 eliminated.
+  const Case cases[] = {
+      {"standard", false, true, {0}},
+      {"unbeaten lines found", true, true, {0, 1}},
+      {"every line beaten", true, false, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    if (c.special) SetMatchpointMode(); else SetStandardMode();
+    list = LinesWithValues({kAllOne, kAllOne, kAllOne, kAllOne});
+    std::vector<Strategy*> made = LinesOf(list);
+    for (Strategy* s : made) s->maximal = 0;
+    made[0]->maximal = 1;
+    made[2]->beater = made[0];
+    made[3]->beater = made[1];
+    made[3]->eliminated = 1;
+    PruneStrategies(list, c.unbeatenFound);
+    std::vector<Strategy*> expected;
+    for (int i : c.survivors) expected.push_back(made[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(LinesOf(list), expected) << c.what;
+    ReleaseStrategyList(list);
+  }
+}
+
+TEST_F(EvaluateTest, AKeptLineWhoseBeaterIsPrunedPointsAtItself) {
+  SetMatchpointMode();
+  list = LinesWithValues({kAllOne, kAllOne, kAllOne});
+  std::vector<Strategy*> made = LinesOf(list);
+  made[1]->maximal = 0;
+  made[1]->eliminated = 1;
+  made[1]->beater = made[2];
+  made[0]->beater = made[1];  // goes
+  made[2]->beater = made[0];  // stays
+  PruneStrategies(list, false);
+  EXPECT_EQ(LinesOf(list), (std::vector<Strategy*>{made[0], made[2]}));
+  EXPECT_EQ(made[0]->beater, made[0]);
+  EXPECT_EQ(made[2]->beater, made[0]);
+}
+
+}  // namespace

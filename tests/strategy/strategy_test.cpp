@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "app/errors.h"
+#include "layouts/masks.h"
+#include "platform/memory.h"
+#include "strategy/strategy.h"
+#include "strategy/strategy_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+class PlayTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineState();
+    SetUpLayouts("KJ75", 0, 0);
+    held_ = mem::Held();
+  }
+  void TearDown() override {
+    DisposeSpareNodes();
+    EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
+  }
+  std::size_t held_ = 0;
+};
+
+PlayTreeNode* Chain(std::initializer_list<char> defences) {
+  PlayTreeNode* head = nullptr;
+  for (auto it = std::rbegin(defences); it != std::rend(defences); ++it)
+    head = NewPlayTreeNode(*it, 'A', nullptr, head);
+  return head;
+}
+
+TEST_F(PlayTreeTest, ReleaseFreesNodesWithZeroOrOneReference) {
+  PlayTreeNode* node = NewPlayTreeNode('2', 'A', Chain({'3'}), Chain({'4', '5'}));
+  node->refs = 0;
+  ReleasePlayTree(node);
+  EXPECT_EQ(node, nullptr);
+}
+
+TEST_F(PlayTreeTest, SharedNodeIsOnlyDecremented) {
+  PlayTreeNode* node = Chain({'2'});
+  PlayTreeNode* other = SharePlayTree(node);
+  ReleasePlayTree(node);
+  ASSERT_EQ(other->refs, 1);
+  ReleasePlayTree(other);
+}
+
+TEST_F(PlayTreeTest, JoinWithNoneGivesTheChainItself) {
+  PlayTreeNode* chain = Chain({'2', '3'});
+  PlayTreeNode* joined = JoinPlayTrees(nullptr, chain);
+  EXPECT_EQ(joined, chain);
+  PlayTreeNode* unchanged = JoinPlayTrees(joined, nullptr);
+  EXPECT_EQ(unchanged, chain);
+  EXPECT_EQ(unchanged->sibling->defence, '3');
+  EXPECT_EQ(unchanged->sibling->sibling, nullptr);
+  ReleasePlayTree(unchanged);
+}
+
+TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
+  // Chain 2 -> 3 -> 4 where 3 is also held elsewhere.
+  PlayTreeNode* four = NewPlayTreeNode('4', 'K', nullptr, nullptr);
+  PlayTreeNode* continuation = NewPlayTreeNode('9', 'Q', nullptr, nullptr);
+  PlayTreeNode* three = NewPlayTreeNode('3', 'K', continuation, four);
+  PlayTreeNode* two = NewPlayTreeNode('2', 'A', nullptr, three);
+  PlayTreeNode* elsewhere = SharePlayTree(three);
+  PlayTreeNode* second = Chain({'8'});
+
+  PlayTreeNode* joined = JoinPlayTrees(two, second);
+  ASSERT_EQ(joined, two);  // the unshared head is reused
+  PlayTreeNode* copy3 = joined->sibling;
+  ASSERT_NE(copy3, three);  // the shared node is copied ...
+  EXPECT_EQ(copy3->defence, '3');
+  EXPECT_EQ(copy3->continuation, continuation);  // ... sharing its continuation
+  EXPECT_EQ(continuation->refs, 2);
+  PlayTreeNode* copy4 = copy3->sibling;
+  ASSERT_NE(copy4, four);  // and so is everything after it
+  EXPECT_EQ(copy4->defence, '4');
+  EXPECT_EQ(copy4->sibling, second);
+  // The chain seen elsewhere is untouched.
+  EXPECT_EQ(three->refs, 1);
+  EXPECT_EQ(three->sibling, four);
+  EXPECT_EQ(four->sibling, nullptr);
+  EXPECT_EQ(four->refs, 1);
+
+  ReleasePlayTree(joined);
+  ReleasePlayTree(elsewhere);
+}
+
+class StrategyRecordTest : public PlayTreeTest {};
+
+TEST_F(StrategyRecordTest, ExtendGivesATreeNodeAndResetsTheCard) {
+  Strategy* s = MakeStrategy({1, 2}, 0, 0, 'Q');
+  StrategyList list = ExtendPlayTrees(s, '7');
+  ASSERT_NE(list->tree, nullptr);
+  EXPECT_EQ(list->tree->defence, '7');
+  EXPECT_EQ(list->tree->reply, 'Q');
+  EXPECT_EQ(list->tree->continuation, nullptr);
+  EXPECT_EQ(list->card, '?');
+  ReleaseStrategyList(list);
+}
+
+TEST_F(StrategyRecordTest, TagStrategiesCutsTheListWhenMemoryRunsOut) {
+  StrategyList empty = nullptr;
+  SetMemoryOk(false);
+  EXPECT_EQ(TagStrategies(empty, 'A'), nullptr);
+  SetMemoryOk(true);
+  Strategy* b = MakeStrategy({1});
+  Strategy* a = MakeStrategy({2});
+  a->next = b;
+  StrategyList tagged = TagStrategies(a, 'K');
+  EXPECT_EQ(tagged->card, 'K');
+  EXPECT_EQ(tagged->next->card, 'K');
+  SetMemoryOk(false);
+  EXPECT_EQ(TagStrategies(tagged, 'Q'), nullptr);  // released whole
+  SetMemoryOk(true);
+}
+
+TEST_F(StrategyRecordTest, FailedNewStrategyReleasesEverythingItWasGiven) {
+  StrategyList following = MakeStrategy({1, 1});
+  LayoutList layouts = MakeList({{0, 3}, {1, 2}});
+  PlayTreeNode* tree = Chain({'2'});
+  SetMemoryOk(false);
+  EXPECT_EQ(NewStrategy(layouts, 'A', tree, 0, 0, following), nullptr);
+  EXPECT_EQ(layouts, nullptr);
+  EXPECT_EQ(tree, nullptr);
+  EXPECT_EQ(following, nullptr);
+  SetMemoryOk(true);
+}
+
+TEST_F(StrategyRecordTest, NewStrategyStartsUnevaluated) {
+  Strategy* s = MakeStrategy({4, 3}, 2, 5, 'J');
+  EXPECT_EQ(s->maximal, 1);
+  EXPECT_EQ(s->eliminated, 0);
+  EXPECT_EQ(s->letter, '?');
+  EXPECT_EQ(s->beater, nullptr);
+  EXPECT_EQ(s->goals, nullptr);
+  EXPECT_EQ(s->switches, 2);
+  EXPECT_EQ(s->crossings, 5);
+  EXPECT_EQ(s->values[0], 4);
+  EXPECT_EQ(s->values[1], 3);
+  EXPECT_EQ(s->values[2], kAbsent);
+  EXPECT_EQ(s->blockSums[0], 7);
+  StrategyList list = s;
+  ReleaseStrategyList(list);
+}
+
+TEST_F(StrategyRecordTest, RemoveAtHeadAndInTheMiddle) {
+  Strategy* c = MakeStrategy({3});
+  Strategy* b = MakeStrategy({2});
+  Strategy* a = MakeStrategy({1});
+  a->next = b;
+  b->next = c;
+  StrategyList head = a;
+  Strategy* current = b;
+  RemoveStrategyAt(current, a, head);
+  EXPECT_EQ(current, c);
+  EXPECT_EQ(a->next, c);
+  current = head;
+  RemoveStrategyAt(current, nullptr, head);
+  EXPECT_EQ(head, c);
+  EXPECT_EQ(current, c);
+  EXPECT_EQ(CountStrategies(head), 1);
+  ReleaseStrategyList(head);
+}
+
+TEST_F(StrategyRecordTest, DeletingFromAnEmptyListIsReported) {
+  int reports = 0;
+  SetErrorListener([](std::string_view m) { EXPECT_EQ(m, "could not delete empty strat"); });
+  StrategyList empty = nullptr;
+  DeleteFirstStrategy(empty);
+  reports = ErrorReportCount();
+  EXPECT_EQ(reports, 1);
+  SetErrorListener(nullptr);
+}
+
+TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
+  // Unknown K J 7 5: exchange 7 and 5. Layout 0b0010 (7 with West) gets the
+  // value of 0b0001 (5 with West), and a layout present twice keeps the smaller.
+  LayoutList layouts = MakeList({{1, 3}, {2, 1}});
+  PlayTreeNode* tree = nullptr;
+  StrategyList none = nullptr;
+  StrategyList list = NewStrategy(layouts, '?', tree, 0, 0, none);
+  AddEquivalentLayouts(list, '7', '5');
+  ASSERT_NE(list->layouts, nullptr);
+  EXPECT_EQ(list->layouts->mask, 1);
+  EXPECT_EQ(list->layouts->value, 1);
+  EXPECT_EQ(list->layouts->next->mask, 2);
+  EXPECT_EQ(list->layouts->next->value, 1);
+  EXPECT_EQ(list->values[1], 1);
+  EXPECT_EQ(list->values[2], 1);
+  ReleaseStrategyList(list);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "ui/analysis_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/menu.h"
+#include "platform/clock.h"
+#include "strategy/special.h"
+#include "test_support.h"
+#include "ui/analysis_test_support.h"
+#include "ui/options.h"
+
+namespace {
+
+// Friday 7 March 2025, 09:05:00: day, month, hour and minute below 10.
+const sysclock::DateTime kFriday{2025, 3, 7, 5, 9, 5, 0};
+
+const std::string kHeader =
+    "Quorvane Analyses File\n"
+    "On request, Quorvane appends results of an analysis to this file.\n"
+    "You may delete all or part of this file, if you like.\n" +
+    std::string(68, '-') + "\n";
+const std::string kRule = std::string(42, '-') + "\n";
+const std::string kDate = "Friday, 03/07/2025, 09:05:00\n";
+
+// AQJT9 - 8765 with nothing known.
+const std::string kPlainResults =
+    "Goal Succ prob Tricks Line\n"
+    "  5   50.0000%        [A]\n"
+    " max           4.5000 [A]\n";
+
+// AQJT9 - 8765 with two of East's cards known.
+const std::string kKnownResults =
+    "Goal Succ prob Tricks Line\n"
+    "  5   54.1667%        [A]\n"
+    " max           4.5417 [A]\n";
+const std::string kKnownGoals =
+    "Line   5        max\n"
+    "A    54.1667%   4.5417\n";
+const std::string kKnownLayouts =
+    "West   - East     prob.  A\n"
+    "       - Kxxx    3.1056% 4\n"
+    "x      - Kxx    15.1398% 4\n"
+    "xx     - Kx     20.1863% 4\n"
+    "xxx    - K       7.4017% 4\n"
+    "K      - xxx     5.0466% 5\n"
+    "Kx     - xx     20.1863% 5\n"
+    "Kxx    - x      22.2050% 5\n"
+    "Kxxx   -         6.7288% 5\n";
+
+// AQ9 - J8765: three lettered lines.
+const std::string kSpecialResultsMp =
+    "Goal Succ prob Tricks Line\n"
+    "  5   16.3913%        [ABC]\n"
+    "  4   93.2609%        [C]\n"
+    "max & mp-best  4.0965 [C]\n";
+const std::string kSpecialResultsImp =
+    "Goal Succ prob Tricks Line\n"
+    "  5   16.3913%        [ABC]\n"
+    "  4   93.2609%        [C]\n"
+    "max & imp-best 4.0965 [C]\n";
+const std::string kSpecialGoals =
+    "Line   5         4        max\n"
+    "A    16.3913%  71.2174%   3.8761\n"
+    "B    16.3913%  84.7826%   4.0117\n"
+    "C    16.3913%  93.2609%   4.0965\n";
+const std::string kSpecialLayouts =
+    "West   - East     prob.  ABC\n"
+    "       - KTxxx   1.9565% 333\n"
+    "x      - KTxx    8.4783% 334\n"
+    "xx     - KTx    10.1739% 344\n"
+    "xxx    - KT      3.3913% 344\n"
+    "T      - Kxxx    2.8261% 444\n"
+    "Tx     - Kxx    10.1739% 444\n"
+    "Txx    - Kx     10.1739% 444\n"
+    "Txxx   - K       2.8261% 433\n"
+    "K      - Txxx    2.8261% 555\n"
+    "Kx     - Txx    10.1739% 445\n"
+    "Kxx    - Tx     10.1739% 454\n"
+    "Kxxx   - T       2.8261% 344\n"
+    "KT     - xxx     3.3913% 555\n"
+    "KTx    - xx     10.1739% 544\n"
+    "KTxx   - x       8.4783% 444\n"
+    "KTxxx  -         1.9565% 333\n";
+const std::string kMatchpointPayoffs =
+    "Payoff table:\n"
+    "      A       B       C \n"
+    "A     0.00% -13.57% -22.04%\n"
+    "B    13.57%   0.00%  -8.48%\n"
+    "C    22.04%   8.48%   0.00%\n";
+// 4 hearts doubled, vulnerable, 3 tricks needed.
+const std::string kImpPayoffs =
+    "Payoff table:\n"
+    "      A       B       C \n"
+    "A    0.0000 -0.6783 -1.1022\n"
+    "B    0.6783  0.0000 -0.4239\n"
+    "C    1.1022  0.4239  0.0000\n";
+
+constexpr OutputOptionsRecord kAllOn{true, true, true, true, true};
+constexpr OutputOptionsRecord kAllOff{true, false, false, false, false};
+constexpr OutputOptionsRecord kOnlyPayoff{true, false, false, true, false};
+constexpr OutputOptionsRecord kPayoffAndDate{true, false, false, true, true};
+
+class AnalysisFileTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    ASSERT_TRUE(dir_.ok());
+    sysclock::SetFixed(kFriday);
+    OutputOptions = OutputOptionsRecord{};
+  }
+  void TearDown() override {
+    sysclock::UseSystemClock();
+    OutputOptions = OutputOptionsRecord{};
+    AnalysisMode = AnalysisModeFlags{};
+    SetStandardMode();
+    ConsoleTest::TearDown();
+  }
+
+  static void Save(const std::string& file, const EvaluatedAnalysis& a,
+                   const std::string& combination, int knownWest, int knownEast,
+                   const Contract& contract = Contract{}, int tricksNeeded = 1) {
+    AppendAnalysis(file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
+                   a.special, contract, tricksNeeded);
+  }
+
+  TempDir dir_;
+};
+
+struct RecordCase {
+  const char* name;
+  const char* north;
+  const char* south;
+  int knownWest, knownEast;
+  Mode mode;
+  Contract contract;
+  int tricksNeeded;
+  OutputOptionsRecord options;
+  std::string record;  // with "\n" line ends
+};
+
+TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
+  const Contract fourHeartsDoubledVul = MakeContract(4, 2, true, false, true);
+  const std::vector<RecordCase> cases = {
+      {"standard, all options, East's count known", "AQJT9", "8765", 0, 2, Mode::kStandard,
+       Contract{}, 1, kAllOn,
+       "\nAQJT9 - 8765\nNb known cards West: 0\nNb known cards East: 2\n\n" + kKnownResults +
+           "\n" + kKnownGoals + "\n" + kKnownLayouts + "\n\n" + kDate + "\n" + kRule},
+      {"standard, options 3 to 6 off", "AQJT9", "8765", 0, 0, Mode::kStandard, Contract{}, 1,
+       kAllOff, "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule},
+      {"standard, only the payoff option: no payoff table", "AQJT9", "8765", 0, 0,
+       Mode::kStandard, Contract{}, 1, kOnlyPayoff, "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule},
+      {"matchpoint, all options", "AQ9", "J8765", 0, 0, Mode::kMatchpoint, Contract{}, 1, kAllOn,
+       "\nAQ9 - J8765\n\n" + kSpecialResultsMp + "\n" + kSpecialGoals + "\n" + kSpecialLayouts +
+           "\n\n" + kMatchpointPayoffs + "\n" + kDate + "\n" + kRule},
+      {"IMP, payoff table and date", "AQ9", "J8765", 0, 0, Mode::kImp, fourHeartsDoubledVul, 3,
+       kPayoffAndDate,
+       "\nAQ9 - J8765\nContract: 4H X vul\nTricks needed: 3\n\n" + kSpecialResultsImp + "\n" +
+           kImpPayoffs + "\n" + kDate + "\n" + kRule},
+  };
+  int n = 0;
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File("Quorvane" + std::to_string(n++) + ".txt");
+    OutputOptions = c.options;
+    EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
+                        c.tricksNeeded);
+    ASSERT_NE(a.result, nullptr);
+    Save(file, a, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast, c.contract,
+         c.tricksNeeded);
+    EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + c.record));
+  }
+}
+
+TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
+  OutputOptions = kAllOff;
+  const std::string file = dir_.File(kAnalysisFileName);
+  const std::string first = "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule;
+  {
+    EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+    Save(file, a, "AQJT9 - 8765", 0, 0);
+    EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + first));
+  }
+  {
+    EvaluatedAnalysis a("AQJT9", "8765", 0, 2, Mode::kStandard);
+    Save(file, a, "AQJT9 - 8765", 0, 2);
+    EXPECT_EQ(ReadWholeFile(file),
+              CrLf(kHeader + first +
+                   "\nAQJT9 - 8765\nNb known cards West: 0\nNb known cards East: 2\n\n" +
+                   kKnownResults + "\n" + kRule));
+  }
+}
+
+TEST_F(AnalysisFileTest, ExistingFileKeepsItsContentsAndGetsNoHeader) {
+  OutputOptions = kAllOff;
+  const std::string file = dir_.File(kAnalysisFileName);
+  const std::string notes = "my own notes\r\nno line end at the end";
+  WriteWholeFile(file, notes);
+  EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+  Save(file, a, "AQJT9 - 8765", 0, 0);
+  EXPECT_EQ(ReadWholeFile(file), notes + CrLf("\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule));
+}
+
+TEST_F(AnalysisFileTest, UnwritableFileGivesTheNoticeAndIsLeftAsItWas) {
+  struct Case {
+    const char* name;
+    bool fileExists;  // read-only file in a writable directory, else a read-only directory
+  };
+  for (const Case& c : {Case{"read-only file", true}, Case{"read-only directory", false}}) {
+    SCOPED_TRACE(c.name);
+    con::Reset();
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string file = dir.File(kAnalysisFileName);
+    const std::string before = "Quorvane Analyses File\r\nkept\r\n";
+    std::string guarded = file;
+    if (c.fileExists) {
+      WriteWholeFile(file, before);
+      ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    } else {
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+      guarded = dir.path();
+    }
+    if (::access(guarded.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced (root)";
+
+    EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+    keys().QueueKey('y');
+    Save(file, a, "AQJT9 - 8765", 0, 0);
+
+    EXPECT_EQ(keys().Pending(), 0u) << "the notice waits for one key";
+    EXPECT_EQ(Row(1), "!!! Error writing to Quorvane.txt !!!");
+    EXPECT_EQ(Row(2), "The file may be open or read-only.");
+    EXPECT_EQ(Row(3), "");
+    EXPECT_EQ(Row(4), "press enter");
+    EXPECT_EQ(con::WhereY(), 5);
+    if (c.fileExists)
+      EXPECT_EQ(ReadWholeFile(file), before);
+    else
+      EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+TEST(AnalysisFileDate, DateLineIsMonthFirstWithTwoDigitFields) {
+  struct Case {
+    sysclock::DateTime when;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kFriday, "Friday, 03/07/2025, 09:05:00"},
+      {{2024, 12, 1, 0, 0, 0, 9}, "Sunday, 12/01/2024, 00:00:09"},
+      {{2026, 10, 31, 6, 23, 59, 59}, "Saturday, 10/31/2026, 23:59:59"},
+  };
+  for (const Case& c : cases) {
+    sysclock::SetFixed(c.when);
+    EXPECT_EQ(DateTimeText(), c.text);
+  }
+  sysclock::UseSystemClock();
+  EXPECT_EQ(TwoDigits(0), "00");
+  EXPECT_EQ(TwoDigits(10), "10");
+  EXPECT_EQ(TwoDigits(2025), "2025");
+}
+
+}  // namespace

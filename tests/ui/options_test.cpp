@@ -1,0 +1,257 @@
+#include "ui/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "ui/keys.h"
+
+namespace {
+
+constexpr const char* kHeader =
+    "Quorvane initialisation file\r\n"
+    "a line that starts with '3+' means option 3 is on\r\n"
+    "\r\n";
+
+OutputOptionsRecord Options(bool o0, bool o3, bool o4, bool o5, bool o6) {
+  return OutputOptionsRecord{o0, o3, o4, o5, o6};
+}
+
+void ExpectOptions(const OutputOptionsRecord& actual, const OutputOptionsRecord& expected) {
+  EXPECT_EQ(actual.writeEnabled, expected.writeEnabled) << "option 0";
+  EXPECT_EQ(actual.strategyGoalTable, expected.strategyGoalTable) << "option 3";
+  EXPECT_EQ(actual.tricksTable, expected.tricksTable) << "option 4";
+  EXPECT_EQ(actual.payoffTable, expected.payoffTable) << "option 5";
+  EXPECT_EQ(actual.dateAndTime, expected.dateAndTime) << "option 6";
+}
+
+const OutputOptionsRecord kDefaults = Options(false, true, true, true, true);
+
+// Each test gets a directory of its own for the initialisation file.
+class OptionsTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    char pattern[] = "/tmp/quorvane-options-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/Quorvane.ini";
+    SetIniPath(path_);
+    OutputOptions = OutputOptionsRecord{};
+  }
+  void TearDown() override {
+    ::chmod(dir_.c_str(), 0700);
+    std::remove(path_.c_str());
+    std::remove((path_ + ".new").c_str());
+    ::rmdir(dir_.c_str());
+    SetIniPath();
+    OutputOptions = OutputOptionsRecord{};
+    ConsoleTest::TearDown();
+  }
+  void WriteFile(const std::string& contents) {
+    std::ofstream out(path_, std::ios::binary);
+    out << contents;
+  }
+  std::string ReadFile() {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool FileExists() { return ::access(path_.c_str(), F_OK) == 0; }
+  // Screen row without trailing blanks, from the options window's first column.
+  static std::string PageRow(int row) {
+    const std::string text = Row(row);
+    return text.size() > 9 ? text.substr(9) : std::string();
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(OptionsTest, ReadIniFileTakesOnlyLinesThatCount) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    OutputOptionsRecord expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", kDefaults},
+      {"only 3-", "3-", Options(false, false, true, true, true)},
+      {"rest of the line ignored", "0+ and more text\r\n", Options(true, true, true, true, true)},
+      {"last one wins", "4+\r\n4-\r\n", Options(false, true, false, true, true)},
+      {"other digits, plus first, one character",
+       "1-\r\n2-\r\n+3\r\n+-\r\n3\r\n0\r\n-\r\n 3-\r\n5*\r\n", kDefaults},
+      {"LF line ends", "0+\n3-\n6-\n", Options(true, false, true, true, false)},
+      {"CRLF line ends", "5-\r\n0+\r\n", Options(true, true, true, false, true)},
+      {"last line without line end", "3-\r\n6-", Options(false, false, true, true, false)},
+      {"text after a long line is not a new line", std::string(255, 'z') + "0+\r\n4-\r\n",
+       Options(false, true, false, true, true)},
+      {"very long line that counts", "5-" + std::string(5000, 'q') + "\r\n6-\n",
+       Options(false, true, true, false, false)},
+      {"binary bytes", std::string("\0\xff\x01\r\r\n\x80\x00+\n6-\0junk\n0\x00\n\xfe+", 23),
+       Options(false, true, true, true, false)},
+      {"the eight-line form", std::string(kHeader) + "0+\r\n3-\r\n4+\r\n5-\r\n6+\r\n",
+       Options(true, false, true, false, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.contents);
+    InitOutputOptions();
+    ExpectOptions(OutputOptions, c.expected);
+  }
+}
+
+TEST_F(OptionsTest, MissingFileKeepsCurrentValues) {
+  InitOutputOptions();
+  ExpectOptions(OutputOptions, kDefaults);
+  OutputOptions = Options(true, false, false, true, false);
+  ReadIniFile();
+  ExpectOptions(OutputOptions, Options(true, false, false, true, false));
+  EXPECT_FALSE(FileExists());
+}
+
+TEST_F(OptionsTest, WriteIniFileWritesTheEightLines) {
+  OutputOptions = Options(true, false, true, false, true);
+  WriteIniFile();
+  EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3-\r\n4+\r\n5-\r\n6+\r\n");
+  OutputOptions = kDefaults;
+  WriteIniFile();
+  EXPECT_EQ(ReadFile(), std::string(kHeader) + "0-\r\n3+\r\n4+\r\n5+\r\n6+\r\n");
+}
+
+TEST_F(OptionsTest, PageWithoutFileShowsWritingOffAndDimsTheRest) {
+  InitOutputOptions();
+  keys().QueueKey(kKeyEsc);
+  EditOutputOptions();
+  const std::vector<std::string> page = {
+      "Save analysis options",
+      std::string(31, '-'),
+      "",
+      "You may save several result of the analysis",
+      "of a suit combination to file.",
+      "It will be written to the file 'Quorvane.txt'",
+      "in the same directory as 'Quorvane.exe'",
+      "",
+      "0. [ ] Enable write to file",
+      "",
+      "The output will consist of:",
+      "1.     North - South",
+      "2.     Best results and best strategies table",
+      "3. [X] Strategy x goal table",
+      "4. [X] Tricks table",
+      "5. [X] Payoff table (when applicable)",
+      "6. [X] Date and time",
+      "",
+      "Press 0, 3, 4, 5, 6 to change that option",
+      "",
+      "press \"Enter\" to confirm",
+      "press \"ESC\" to exit without saving changes",
+  };
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const int row = static_cast<int>(i) + 2;
+    EXPECT_EQ(PageRow(row), page[i]) << "row " << row;
+    const int expectedColour = row >= 11 && row <= 18 ? kDarkGrey : kWhite;
+    for (std::size_t col = 0; col < page[i].size(); ++col)
+      ASSERT_EQ(con::ColourAt(10 + static_cast<int>(col), row), expectedColour)
+          << "row " << row << " column " << 10 + col;
+  }
+  EXPECT_FALSE(FileExists());
+}
+
+TEST_F(OptionsTest, OptionZeroOnShowsThePageInWhite) {
+  ShowOptionsPage(true, false, true, false, true);
+  EXPECT_EQ(Row(9), "0. [X] Enable write to file");
+  EXPECT_EQ(Row(14), "3. [ ] Strategy x goal table");
+  EXPECT_EQ(Row(15), "4. [X] Tricks table");
+  EXPECT_EQ(Row(16), "5. [ ] Payoff table (when applicable)");
+  EXPECT_EQ(Row(17), "6. [X] Date and time");
+  for (int row = 1; row <= 17; ++row)
+    if (!Row(row).empty()) {
+      EXPECT_EQ(con::ColourAt(1, row), kWhite) << row;
+    }
+  EXPECT_EQ(con::TextAttr() & 0x0F, kWhite);
+}
+
+TEST_F(OptionsTest, EscDropsChangesAndLeavesTheFileAlone) {
+  const std::string old = "3-\n junk\n";
+  WriteFile(old);
+  InitOutputOptions();
+  keys().QueueText("33046");
+  keys().QueueKey(kKeyEsc);
+  EditOutputOptions();
+  ExpectOptions(OutputOptions, Options(false, false, true, true, true));
+  EXPECT_EQ(ReadFile(), old);
+}
+
+TEST_F(OptionsTest, EnterWithoutChangeRewritesTheFileInItsEightLineForm) {
+  WriteFile("6-\nsomething else\n0+\n");
+  InitOutputOptions();
+  keys().QueueKey(kKeyEnter);
+  EditOutputOptions();
+  ExpectOptions(OutputOptions, Options(true, true, true, true, false));
+  EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3+\r\n4+\r\n5+\r\n6-\r\n");
+}
+
+TEST_F(OptionsTest, ConfirmedChangesTakeEffectAndAreWritten) {
+  InitOutputOptions();
+  // Only the digits of the options change anything; an extended key's scan
+  // code is no digit, even where its value is that of one.
+  keys().QueueText("0451x2\x01");
+  keys().QueueKey(128 + '3');
+  keys().QueueKey(kKeyF1);
+  keys().QueueText("6\r");
+  EditOutputOptions();
+  ExpectOptions(OutputOptions, Options(true, true, false, false, false));
+  EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3+\r\n4-\r\n5-\r\n6-\r\n");
+  InitOutputOptions();
+  ExpectOptions(OutputOptions, Options(true, true, false, false, false));
+}
+
+TEST_F(OptionsTest, OptionsScreenGivesTheCallerItsConsoleBack) {
+  InitOutputOptions();
+  con::Window(3, 5, 60, 20);
+  con::GotoXY(4, 6);
+  con::TextColor(kGreen);
+  keys().QueueText("0\x1b");
+  EditOutputOptions();
+  EXPECT_EQ(con::WindowLeft(), 3);
+  EXPECT_EQ(con::WindowTop(), 5);
+  EXPECT_EQ(con::WindowRight(), 60);
+  EXPECT_EQ(con::WindowBottom(), 20);
+  EXPECT_EQ(con::WhereX(), 4);
+  EXPECT_EQ(con::WhereY(), 6);
+  EXPECT_EQ(con::TextAttr() & 0x0F, kGreen);
+}
+
+TEST_F(OptionsTest, UnwritableFileLeavesOptionsInEffectAndTheOldFileWhole) {
+  const std::string old = "0-\n3-\n";
+  WriteFile(old);
+  InitOutputOptions();
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "directory permissions not enforced";
+  keys().QueueText("0\r");
+  EditOutputOptions();
+  ExpectOptions(OutputOptions, Options(true, false, true, true, true));
+  EXPECT_EQ(ReadFile(), old);
+  ReadIniFile();  // the file still says what it said
+  ExpectOptions(OutputOptions, Options(false, false, true, true, true));
+}
+
+TEST_F(OptionsTest, FileInAMissingDirectoryFailsSilently) {
+  InitOutputOptions();
+  SetIniPath(dir_ + "/absent/Quorvane.ini");
+  keys().QueueText("5\r");
+  EditOutputOptions();
+  ExpectOptions(OutputOptions, Options(false, true, true, false, true));
+}
+
+}  // namespace
