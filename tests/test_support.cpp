@@ -2,10 +2,12 @@
 
 #include "app/errors.h"
 #include "cards/cards.h"
+#include "layouts/layout_list.h"
 #include "platform/memory.h"
 
 void ResetEngineState() {
   InitCardTables();
+  DisposeSpareNodes();  // nodes pooled by an earlier test go back before the counters reset
   mem::ResetForTests();
   SetErrorListener(nullptr);
   ResetErrorReports();

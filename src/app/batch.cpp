@@ -103,7 +103,8 @@ void Complain(std::FILE* err, const std::string& context, const std::string& mes
 std::string Quoted(char c) {
   if (std::isprint(static_cast<unsigned char>(c))) return std::string("'") + c + "'";
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  std::snprintf(buffer, sizeof buffer, "\\x%02X",
+                static_cast<unsigned>(static_cast<unsigned char>(c)));
   return buffer;
 }
 
@@ -226,7 +227,8 @@ std::string CheckKnownCounts(const Combination& combination) {
 // The range that the analysis loop gives the tricks chooser.
 std::string CheckTricksNeeded(const Settings& settings, const Combination& combination) {
   if (!settings.imp) return "";
-  const int longest = static_cast<int>(std::max(combination.north.size(), combination.south.size()));
+  const int longest =
+      static_cast<int>(std::max(combination.north.size(), combination.south.size()));
   const int low = std::max(longest + settings.contract.level - 7, 0);
   const int high = settings.contract.level + 6;
   if (settings.tricksNeeded < low || settings.tricksNeeded > high)
@@ -543,7 +545,8 @@ Parse ParseArguments(int argc, char** argv, Settings& settings, std::FILE* out, 
     std::string_view name = arg;
     std::string_view value;
     bool hasValue = false;
-    if (const std::size_t eq = arg.find('='); arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
+    const std::size_t eq = arg.find('=');
+    if (arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
       hasValue = true;

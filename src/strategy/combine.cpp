@@ -1,6 +1,8 @@
 #include "strategy/combine.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "app/errors.h"
 #include "platform/console.h"
@@ -219,6 +221,81 @@ void WriteCount(long value) {
 std::uint64_t JoinCount() { return g_joins; }
 void ResetJoinCount() { g_joins = 0; }
 
+namespace {
+
+// Strategies of the accumulated list that lately made a join superfluous: the
+// next joins of the same column, or just the next joins, are often covered
+// by the same one. Which covering strategy is found first does not matter
+// (see CrossStrategyLists), so trying these first changes no result.
+class CoverCache {
+ public:
+  void Start(int columns) {
+    byColumn_.assign(static_cast<std::size_t>(columns), nullptr);
+    for (Strategy*& r : recent_) r = nullptr;
+  }
+  Strategy* Find(int column, const Strategy& candidate) const {
+    if (Strategy* s = byColumn_[static_cast<std::size_t>(column)]; s && Covers(*s, candidate))
+      return s;
+    for (Strategy* s : recent_)
+      if (s && Covers(*s, candidate)) return s;
+    return nullptr;
+  }
+  void Remember(int column, Strategy* s) {
+    byColumn_[static_cast<std::size_t>(column)] = s;
+    if (recent_[0] == s) return;
+    for (std::size_t i = std::size(recent_) - 1; i > 0; --i) recent_[i] = recent_[i - 1];
+    recent_[0] = s;
+  }
+  // The strategy leaves the list (and is freed).
+  void Forget(const Strategy* s) {
+    for (Strategy*& entry : byColumn_)
+      if (entry == s) entry = nullptr;
+    for (Strategy*& entry : recent_)
+      if (entry == s) entry = nullptr;
+  }
+
+  static bool Covers(const Strategy& inList, const Strategy& candidate) {
+    const char c = CompareStrategyRecords(inList, candidate);
+    return c == '>' || (c == '=' && !CandidateWinsTie(inList, candidate));
+  }
+
+ private:
+  std::vector<Strategy*> byColumn_;
+  Strategy* recent_[4] = {};
+};
+
+CoverCache g_covers;
+
+// DropDominated that tells which strategy covered the candidate and keeps
+// the cache clear of the strategies it removes.
+Strategy* DropCovered(StrategyList& list, const Strategy& candidate) {
+  Strategy* before = nullptr;
+  Strategy* current = list;
+  while (current) {
+    const char c = CompareStrategyRecords(*current, candidate);
+    if (c == '>') return current;
+    if (c == '<' || (c == '=' && CandidateWinsTie(*current, candidate))) {
+      g_covers.Forget(current);
+      RemoveStrategyAt(current, before, list);
+    } else if (c == '=') {
+      return current;
+    } else {
+      before = current;
+      current = current->next;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The accumulated list never holds two strategies of which one covers the
+// other: every join enters it only after removing what it covers, and only
+// if nothing covers it. In such a list a join that is covered covers nothing
+// itself (else the strategy it covers would be covered too), so whether a
+// join survives, and what it removes, does not depend on the order of the
+// tests. That lets a join be tested before it is built, and lets the cache
+// of recent covering strategies be tried first.
 StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   if (!second || !first) {
     StrategyList result = second ? second : first;
@@ -241,26 +318,30 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   candidate.values = g_scratch.values;
   candidate.blockSums = g_scratch.blockSums;
   candidate.packedClean = 1;
+  g_covers.Start(CountStrategies(second));
   while (first) {
     ++counter;
     if (display) WriteCount(counter);
-    for (Strategy* other = second; other; other = other->next) {
+    int column = 0;
+    for (Strategy* other = second; other; other = other->next, ++column) {
       ++g_joins;
       if (first->packedClean && other->packedClean) {
-        // Test the join against the list before making it: in a list kept
-        // free of dominated strategies, a join that is itself dominated
-        // removes nothing, so it need not be built at all.
         MergePackedValues(*first, *other, candidate);
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
-        bool dominated;
-        DropDominated(acc, candidate, dominated);
-        if (dominated) continue;
+        Strategy* cover = g_covers.Find(column, candidate);
+        if (!cover) cover = DropCovered(acc, candidate);
+        if (cover) {
+          g_covers.Remember(column, cover);
+          continue;
+        }
         if (Strategy* joined = JoinWithValues(*first, *other, g_scratch.values)) {
           joined->next = acc;
           acc = joined;
         }
       } else if (Strategy* joined = JoinStrategies(*first, *other)) {
+        // The plain path removes strategies behind the cache's back.
+        g_covers.Start(CountStrategies(second));
         StrategyList single = joined;
         acc = UniteStrategyLists(acc, single);
       }

@@ -1,5 +1,7 @@
 #include "ui/walk.h"
 
+#include <string>
+
 #include "app/errors.h"
 #include "cards/cards.h"
 #include "cards/deal.h"
@@ -32,8 +34,7 @@ const PlayTreeNode* NodeFor(const PlayTreeNode* nodes, char card) {
   return nullptr;
 }
 
-}  // namespace
-
+// The first line of the message that ends a walked line.
 std::string FinishedText(int won, int more) {
   if (more == 0 && won == 1) return "Finished: 1 trick for declarer";
   if (more == 0) return "Finished: " + IntToStr(won) + " tricks for declarer";
@@ -42,6 +43,8 @@ std::string FinishedText(int won, int more) {
   return "Finished: " + IntToStr(more) + " more tricks for declarer who takes " +
          IntToStr(won + more) + " tricks";
 }
+
+}  // namespace
 
 bool SameForDefenders(char a, char b) {
   if (a == b) return true;

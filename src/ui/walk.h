@@ -3,7 +3,6 @@
 // card played is taken back again on the way out.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "strategy/results.h"
@@ -19,7 +18,3 @@ void ShowFinished(bool& quit);
 // cards that North-South do not hold or show lie between them, or both are
 // small cards.
 bool SameForDefenders(char a, char b);
-
-// The first line of the message that ends a walked line, for declarer's
-// tricks won so far and the further tricks he is sure of.
-std::string FinishedText(int won, int more);

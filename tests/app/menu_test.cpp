@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/errors.h"
+#include "layouts/layout_list.h"
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "test_support.h"
@@ -224,6 +225,14 @@ class LeakingBackend final : public con::Backend {
 
 class RunProgramTest : public ConsoleTest {
  protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    // Spare layout nodes left by earlier tests were counted under an older
+    // budget; start-up gives them back, so they go first.
+    DisposeSpareNodes();
+    mem::ResetForTests();
+    mem::SetExhaustedHandler(HeapExhausted);
+  }
   LeakingBackend& Install(std::deque<int> keys, int leakOnKey, std::size_t leakSize) {
     auto backend = std::make_unique<LeakingBackend>(std::move(keys), leakOnKey, leakSize);
     LeakingBackend& ref = *backend;

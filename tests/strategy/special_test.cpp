@@ -226,23 +226,37 @@ TEST_F(SpecialTest, RemainingLineWhoseBeaterWasPrunedGetsANewOne) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(SpecialTest, PassesOneAndTwo) {
+TEST_F(SpecialTest, DominatedLineIsEliminatedInTheFirstPass) {
   SetMatchpointMode();
-  // The second is worse than the first on every layout it differs; the
-  // third loses to the two others but is not dominated by the first.
+  // The second is the first made worse on mask 1.
   list = LinesWithValues({{2, 2, 2, 2, 2, 2, 2, 2},
                           {2, 1, 2, 2, 2, 2, 2, 2},
                           {3, 1, 1, 1, 1, 1, 1, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
   EXPECT_TRUE(DominatedBy(*made[1], *made[0], list));
   EXPECT_FALSE(DominatedBy(*made[0], *made[1], list));
-  EXPECT_EQ(ReferenceStrategy(), made[0]);
-  EXPECT_TRUE(LosesToAll(*made[2], list));
+  EXPECT_EQ(ReferenceStrategy(), made[0]);  // the opponent that refuted it
   EliminateDominated(list);
-  EXPECT_EQ(ReferenceStrategy() == nullptr || ReferenceStrategy()->eliminated == 0, true);
   EXPECT_EQ(made[0]->eliminated, 0);
   EXPECT_EQ(made[1]->eliminated, 1);
   EXPECT_EQ(made[2]->eliminated, 1);
+}
+
+TEST_F(SpecialTest, LineThatLosesToAllIsEliminatedWithoutBeingDominated) {
+  SetMatchpointMode();
+  // The first loses to each other line (by 11, 4 and 2); the other three
+  // beat one another in a ring.
+  list = LinesWithValues({{2, 3, 2, 0, 3, 0, 2, 3},
+                          {3, 3, 1, 0, 2, 3, 3, 3},
+                          {0, 3, 2, 1, 3, 3, 2, 0},
+                          {2, 3, 2, 2, 0, 2, 2, 1}});
+  const std::vector<Strategy*> made = LinesOf(list);
+  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(*made[0], *made[r], list)) << r;
+  EXPECT_TRUE(LosesToAll(*made[0], list));
+  EXPECT_FALSE(LosesToAll(*made[1], list));
+  EliminateDominated(list);
+  EXPECT_EQ(made[0]->eliminated, 1);
+  for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i]->eliminated, 0) << i;
 }
 
 TEST_F(SpecialTest, BeatCycleEndsAfterItsReports) {

@@ -12,9 +12,12 @@
 #include "strategy/special.h"
 #include "test_support.h"
 #include "ui/analysis_test_support.h"
+#include "ui/keys.h"
 #include "ui/options.h"
 
 namespace {
+
+using namespace analysis_support;
 
 // Friday 7 March 2025, 09:05:00: day, month, hour and minute below 10.
 const sysclock::DateTime kFriday{2025, 3, 7, 5, 9, 5, 0};
@@ -153,7 +156,8 @@ TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
       {"standard, options 3 to 6 off", "AQJT9", "8765", 0, 0, Mode::kStandard, Contract{}, 1,
        kAllOff, "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule},
       {"standard, only the payoff option: no payoff table", "AQJT9", "8765", 0, 0,
-       Mode::kStandard, Contract{}, 1, kOnlyPayoff, "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule},
+       Mode::kStandard, Contract{}, 1, kOnlyPayoff,
+       "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule},
       {"matchpoint, all options", "AQ9", "J8765", 0, 0, Mode::kMatchpoint, Contract{}, 1, kAllOn,
        "\nAQ9 - J8765\n\n" + kSpecialResultsMp + "\n" + kSpecialGoals + "\n" + kSpecialLayouts +
            "\n\n" + kMatchpointPayoffs + "\n" + kDate + "\n" + kRule},
@@ -205,39 +209,62 @@ TEST_F(AnalysisFileTest, ExistingFileKeepsItsContentsAndGetsNoHeader) {
   EXPECT_EQ(ReadWholeFile(file), notes + CrLf("\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule));
 }
 
-TEST_F(AnalysisFileTest, UnwritableFileGivesTheNoticeAndIsLeftAsItWas) {
-  struct Case {
-    const char* name;
-    bool fileExists;  // read-only file in a writable directory, else a read-only directory
-  };
-  for (const Case& c : {Case{"read-only file", true}, Case{"read-only directory", false}}) {
-    SCOPED_TRACE(c.name);
+void ExpectNotice(con::ScriptedBackend& keys) {
+  EXPECT_EQ(keys.Pending(), 0u) << "the notice waits for one key";
+  EXPECT_EQ(con::RowTextTrimmed(1), "!!! Error writing to Quorvane.txt !!!");
+  EXPECT_EQ(con::RowTextTrimmed(2), "The file may be open or read-only.");
+  EXPECT_EQ(con::RowTextTrimmed(3), "");
+  EXPECT_EQ(con::RowTextTrimmed(4), "press enter");
+  EXPECT_EQ(con::WhereY(), 5);
+}
+
+// Places that no one, not even root, can append to or create.
+TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
+  OutputOptions = kAllOff;
+  EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+  {
+    SCOPED_TRACE("a directory in the way");
+    const std::string file = dir_.File(kAnalysisFileName);
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    keys().QueueKey(kKeyEnter);
+    Save(file, a, "AQJT9 - 8765", 0, 0);
+    ExpectNotice(keys());
+    EXPECT_TRUE(std::filesystem::is_empty(file));
+  }
+  {
+    SCOPED_TRACE("no such directory");
+    con::Reset();
+    const std::string file = dir_.File("missing/" + std::string(kAnalysisFileName));
+    keys().QueueKey('y');
+    Save(file, a, "AQJT9 - 8765", 0, 0);
+    ExpectNotice(keys());
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+  }
+}
+
+TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) {
+  OutputOptions = kAllOff;
+  EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+  for (const bool fileExists : {true, false}) {
+    SCOPED_TRACE(fileExists ? "read-only file" : "read-only directory");
     con::Reset();
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string file = dir.File(kAnalysisFileName);
     const std::string before = "Quorvane Analyses File\r\nkept\r\n";
-    std::string guarded = file;
-    if (c.fileExists) {
+    if (fileExists) {
       WriteWholeFile(file, before);
       ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     } else {
       ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-      guarded = dir.path();
     }
-    if (::access(guarded.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced (root)";
+    if (::access(fileExists ? file.c_str() : dir.path().c_str(), W_OK) == 0)
+      GTEST_SKIP() << "permissions are not enforced for this user (root)";
 
-    EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
     keys().QueueKey('y');
     Save(file, a, "AQJT9 - 8765", 0, 0);
-
-    EXPECT_EQ(keys().Pending(), 0u) << "the notice waits for one key";
-    EXPECT_EQ(Row(1), "!!! Error writing to Quorvane.txt !!!");
-    EXPECT_EQ(Row(2), "The file may be open or read-only.");
-    EXPECT_EQ(Row(3), "");
-    EXPECT_EQ(Row(4), "press enter");
-    EXPECT_EQ(con::WhereY(), 5);
-    if (c.fileExists)
+    ExpectNotice(keys());
+    if (fileExists)
       EXPECT_EQ(ReadWholeFile(file), before);
     else
       EXPECT_FALSE(std::filesystem::exists(file));

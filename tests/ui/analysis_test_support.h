@@ -22,6 +22,10 @@
 #include "strategy/special.h"
 #include "strategy/strategy.h"
 
+// A namespace of its own keeps these helpers apart from those of other tests
+// in the one test binary.
+namespace analysis_support {
+
 enum class Mode { kStandard, kMatchpoint, kImp };
 
 inline Contract MakeContract(int level, int denomination, bool doubled = false,
@@ -119,3 +123,5 @@ inline std::string CrLf(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace analysis_support

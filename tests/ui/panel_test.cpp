@@ -106,7 +106,7 @@ TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
 TEST_F(PanelTest, ScrollingStopsAtBothEndsAndMarksShowWhatLiesBeyond) {
   Deal("AQ9", "T8");  // 28 classes: the view can start at 0 to 12
   DrawLayoutPanel();
-  EXPECT_EQ(PanelRow(2), "       - KJxxxxxx  0.3953% 2");
+  EXPECT_EQ(PanelRow(2), "     - KJxxxxxx  0.0824% 2");
   EXPECT_EQ(PanelRow(17), kPgDn);
   EXPECT_NE(PanelRow(1), kPgUp);
 

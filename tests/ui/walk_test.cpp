@@ -98,14 +98,26 @@ std::string DealImage() {
   std::string image;
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
     const HandRecord& hand = Hands[seat];
-    image += std::string(SeatName(seat)) + ":" + hand.holding + "/" + hand.played + "/" +
-             hand.trickCard + "/" + std::to_string(hand.tricksWon) + " ";
+    image += SeatName(seat);
+    image += ':';
+    image += hand.holding;
+    image += '/';
+    image += hand.played;
+    image += '/';
+    image += hand.trickCard;
+    image += '/';
+    image += static_cast<char>('0' + hand.tricksWon);
+    image += ' ';
   }
-  image += "toPlay " + std::to_string(PlayState.toPlay) + " tricks " +
-           std::to_string(PlayState.trickCount) + " auto " + std::to_string(PlayState.autoComplete) +
-           " echo " + std::to_string(PlayState.echoDepth);
-  for (int k = 1; k <= 13; ++k)
-    image += " " + std::to_string(PlayState.trickLeader[k]) + std::to_string(PlayState.trickWinner[k]);
+  for (int value : {PlayState.toPlay, static_cast<int>(PlayState.trickCount),
+                    static_cast<int>(PlayState.autoComplete), static_cast<int>(PlayState.echoDepth)}) {
+    image += std::to_string(value);
+    image += ' ';
+  }
+  for (int k = 1; k <= 13; ++k) {
+    image += static_cast<char>('0' + PlayState.trickLeader[k]);
+    image += static_cast<char>('0' + PlayState.trickWinner[k]);
+  }
   return image;
 }
 
@@ -293,8 +305,8 @@ TEST_F(WalkTest, WalkingToTheEndShowsEachFinishedForm) {
       {"AQT98", "6432",
        {LinePrompt("AB", 'A'), Defence("West", "KJ75 x -", false, '5'),
         Defence("East", "KJ7 x -", true, '7', "Play: 45Q"), Trick("North", kKeyEnter),
-        Defence("West", "KJ x -", true, 'j', "Play: 45Q7;A"),
-        Defence("East", "K x -", true, 'k', "Play: 45Q7;AJ6"), Trick("North", kKeyEnter),
+        Defence("East", "KJ x -", true, 'j', "Play: 45Q7;A"),
+        Defence("West", "K x -", true, 'k', "Play: 45Q7;AJ6"), Trick("North", kKeyEnter),
         Finished("Finished: 3 more tricks for declarer who takes 5 tricks", kKeyEsc),
         LinePrompt("AB", kKeyEsc)}},
       // West shows out at once: the count runs with the trick still open.
@@ -317,7 +329,7 @@ TEST_F(WalkTest, BackspaceTakesBackDefencesAtBothPrompts) {
           Defence("East", "KJ7 x -", true, '7', "Play: 45Q"), Trick("North", kKeyBackspace),
           // The same defender again, then back to West, then out of the line.
           Defence("East", "KJ7 x -", true, 'k', "Play: 45Q"), Trick("East", kKeyEnter),
-          Defence("West", "J7 x -", true, kKeyBackspace, "Play: 45QK;A"),
+          Defence("East", "J7 x -", true, kKeyBackspace, "Play: 45QK;A"),
           Defence("East", "KJ7 x -", true, kKeyBackspace, "Play: 45Q"),
           Defence("West", "KJ75 x -", false, kKeyBackspace, "Play: 4"), LinePrompt("AB", kKeyEsc)});
 }
@@ -440,6 +452,18 @@ TEST_F(WalkTest, RandomKeyStreamsAlwaysEndAtTheStartOfPlay) {
     EXPECT_GT(calls, 1);
     EXPECT_EQ(reports, 0);
   }
+  // The streams reached every kind of prompt.
+  int tricks = 0, finished = 0, impossible = 0, undoable = 0;
+  for (const Snapshot& shot : keys().snapshots) {
+    tricks += shot.first.rfind("trick for ", 0) == 0;
+    finished += shot.first.rfind("Finished: ", 0) == 0;
+    impossible += shot.first == kImpossible;
+    undoable += shot.second == kUndo;
+  }
+  EXPECT_GT(tricks, 0);
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(impossible, 0);
+  EXPECT_GT(undoable, 0);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# End-to-end: an analysis saved by the interactive program to Quorvane.txt
+# holds the same record that quorvane-batch writes for the same combination
+# (apart from the line ends and the date line).
+#
+# Usage: bash batch_e2e.sh <path-to-quorvane> <build-dir>
+set -euo pipefail
+
+BIN=$(realpath "$1")
+BUILD_DIR=$(realpath "${2:-.}")
+BATCH="$BUILD_DIR/quorvane-batch"
+[[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
+[[ -x "$BATCH" ]] || { echo "no executable at $BATCH" >&2; exit 1; }
+
+NORTH=AQ9
+SOUTH=J8765
+
+WORK=$(mktemp -d "$BUILD_DIR/e2e-batch.XXXXXX")
+SOCKET="quorvane-e2e-batch-$$-$RANDOM"
+unset TMUX
+tmx() { tmux -L "$SOCKET" "$@"; }
+
+cleanup() {
+  tmx kill-server >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
+  echo "----------------" >&2
+  exit 1
+}
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g remain-on-exit on
+set -g default-size 80x25
+set -g history-limit 100
+CONF
+cat >"$WORK/run.sh" <<'RUN'
+#!/usr/bin/env bash
+"$1"
+echo $? >exit.status
+for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
+RUN
+
+wait_for_text() {
+  local text=$1 i
+  for ((i = 0; i < 600; i++)); do  # the calculation may take a while
+    if tmx capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $text"
+}
+
+tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
+  "bash '$WORK/run.sh' '$BIN'"
+
+wait_for_text 'press "Enter" to continue'
+tmx send-keys -t e2e Enter
+wait_for_text "Select one of the following options"
+
+# Enable saving on the options screen.
+tmx send-keys -t e2e 5
+wait_for_text "0. [ ] Enable write to file"
+tmx send-keys -t e2e 0
+wait_for_text "0. [X] Enable write to file"
+tmx send-keys -t e2e Enter
+wait_for_text "Select one of the following options"
+
+# A standard analysis, saved.
+tmx send-keys -t e2e 1
+wait_for_text "North:"
+tmx send-keys -t e2e -l "$NORTH"
+tmx send-keys -t e2e Enter
+wait_for_text "South:"
+tmx send-keys -t e2e -l "$SOUTH"
+tmx send-keys -t e2e Enter
+wait_for_text "select a line"
+tmx send-keys -t e2e Escape
+wait_for_text "Save analysis to file: No"
+tmx send-keys -t e2e Space
+wait_for_text "Save analysis to file: Yes"
+tmx send-keys -t e2e Enter
+wait_for_text "enter cards [AKQJT98765432 x]"  # back at the entry
+
+# Esc empties North, Esc leaves the entry, Esc ends the run.
+tmx send-keys -t e2e Escape
+sleep 0.3
+tmx send-keys -t e2e Escape
+wait_for_text "Select one of the following options"
+tmx send-keys -t e2e Escape
+for ((i = 0; i < 100; i++)); do [[ -s "$WORK/exit.status" ]] && break; sleep 0.1; done
+[[ "$(cat "$WORK/exit.status" 2>/dev/null)" == 0 ]] || fail "the program did not end with status 0"
+
+[[ -s "$WORK/Quorvane.txt" ]] || fail "Quorvane.txt was not written"
+# The record without the four header lines, the line ends and the date line
+# with the empty line after it.
+tail -n +5 "$WORK/Quorvane.txt" | tr -d '\r' |
+  sed -E '/^[A-Z][a-z]+day, [0-9]{2}\/[0-9]{2}\/[0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}$/{N;d;}' \
+    >"$WORK/saved.txt"
+grep -qE '^[A-Z][a-z]+day, ' <(tr -d '\r' <"$WORK/Quorvane.txt") || fail "the record has no date line"
+"$BATCH" "$NORTH" "$SOUTH" >"$WORK/batch.txt" || fail "quorvane-batch failed with status $?"
+diff -u "$WORK/saved.txt" "$WORK/batch.txt" >&2 || fail "the saved record differs from quorvane-batch"
+
+touch "$WORK/release"
+echo "batch end-to-end: ok"
