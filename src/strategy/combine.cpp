@@ -1,6 +1,10 @@
 #include "strategy/combine.h"
 
+#include <algorithm>
 #include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -137,7 +141,115 @@ void DropDominated(StrategyList& list, const Strategy& candidate, bool& dominate
   }
 }
 
+namespace {
+
+// Values of a list laid out flat, for walking it many times over.
+struct FlatList {
+  std::vector<Strategy*> members;
+  std::vector<std::uint64_t> values, blocks;
+  std::vector<char> alive;
+};
+
+// Fills `flat` from the list; false when some strategy has no packed values
+// or covers other layouts than the first one does.
+bool Flatten(StrategyList list, const Strategy& reference, FlatList& flat) {
+  const int words = PackedBlockCount();
+  const int sumWords = (words + 7) / 8;
+  flat.members.clear();
+  flat.values.clear();
+  flat.blocks.clear();
+  for (Strategy* s = list; s; s = s->next) {
+    if (!s->packedClean) return false;
+    for (int w = 0; w < words; ++w) {
+      const std::uint64_t v = LoadWord(s->values + 8 * w);
+      if ((v ^ LoadWord(reference.values + 8 * w)) & kHigh) return false;
+      flat.values.push_back(v & ~(((v & kHigh) >> 7) * 0xFF));
+    }
+    for (int w = 0; w < sumWords; ++w) flat.blocks.push_back(LoadWord(s->blockSums + 8 * w));
+    flat.members.push_back(s);
+  }
+  flat.alive.assign(flat.members.size(), 1);
+  return true;
+}
+
+// CompareStrategyRecords on flattened values.
+char CompareFlat(const FlatList& a, std::size_t i, const FlatList& b, std::size_t j, int words,
+                 int sumWords) {
+  bool anyGreater = false, anyLess = false;
+  const std::uint64_t* ba = a.blocks.data() + i * static_cast<std::size_t>(sumWords);
+  const std::uint64_t* bb = b.blocks.data() + j * static_cast<std::size_t>(sumWords);
+  for (int w = 0; w < sumWords; ++w) {
+    std::uint64_t greater, less;
+    CompareLanes(ba[w], bb[w], greater, less);
+    anyGreater |= greater != 0;
+    anyLess |= less != 0;
+  }
+  if (anyGreater && anyLess) return '|';
+  const std::uint64_t* va = a.values.data() + i * static_cast<std::size_t>(words);
+  const std::uint64_t* vb = b.values.data() + j * static_cast<std::size_t>(words);
+  for (int w = 0; w < words; ++w) {
+    std::uint64_t greater, less;
+    CompareLanes(va[w], vb[w], greater, less);
+    anyGreater |= greater != 0;
+    anyLess |= less != 0;
+    if (anyGreater && anyLess) return '|';
+  }
+  return Combine(anyGreater, anyLess);
+}
+
+FlatList g_flatFirst, g_flatSecond;
+
+// The union, walking flat copies of the lists: every test, removal and stop
+// of the walk below is the one DropDominated makes, in the same order.
+bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) {
+  if (!Flatten(first, *first, g_flatFirst) || !Flatten(second, *first, g_flatSecond)) return false;
+  const int words = PackedBlockCount();
+  const int sumWords = (words + 7) / 8;
+  const std::size_t n = g_flatFirst.members.size();
+  for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
+    const Strategy& candidate = *g_flatSecond.members[j];
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!g_flatFirst.alive[i]) continue;
+      const char c = CompareFlat(g_flatFirst, i, g_flatSecond, j, words, sumWords);
+      if (c == '|') continue;
+      if (c == '<' || (c == '=' && CandidateWinsTie(*g_flatFirst.members[i], candidate))) {
+        g_flatFirst.alive[i] = 0;
+        continue;
+      }
+      g_flatSecond.alive[j] = 0;
+      break;
+    }
+  }
+  // Survivors of the second list, then those of the first, each in order.
+  result = nullptr;
+  Strategy** link = &result;
+  for (FlatList* flat : {&g_flatSecond, &g_flatFirst})
+    for (std::size_t k = 0; k < flat->members.size(); ++k) {
+      Strategy* s = flat->members[k];
+      if (flat->alive[k]) {
+        *link = s;
+        link = &s->next;
+      } else {
+        s->next = nullptr;
+        StrategyList gone = s;
+        DeleteFirstStrategy(gone);
+      }
+    }
+  *link = nullptr;
+  first = nullptr;
+  second = nullptr;
+  return true;
+}
+
+}  // namespace
+
 StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
+  constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
+  if (first && second &&
+      static_cast<std::uint32_t>(CountStrategies(first)) * CountStrategies(second) >= kFlatFrom) {
+    StrategyList result;
+    if (UniteFlat(first, second, result)) return result;
+  }
   Strategy* before = nullptr;
   Strategy* current = second;
   while (current) {
@@ -289,6 +401,270 @@ Strategy* DropCovered(StrategyList& list, const Strategy& candidate) {
 
 }  // namespace
 
+namespace {
+
+// The cross product of two lists whose strategies all have packed values.
+//
+// Every join of a strategy a of the first list with a strategy b of the
+// second takes a's values on the layouts only the first list covers (R1),
+// b's on those only the second covers (R2), and the smaller of the two where
+// both do. A join can therefore only cover another if its a covers the
+// other's a on R1 and its b covers the other's b on R2. Those two relations
+// are worked out once per cross product, and each join is then tested only
+// against the joins made from rows and columns that can cover it (or that
+// it can cover), instead of against the whole list.
+class PackedCross {
+ public:
+  StrategyList Run(StrategyList& first, StrategyList& second, bool display);
+
+ private:
+  struct Entry {
+    int column;
+    Strategy* strategy;  // null once removed
+  };
+
+  void Collect(StrategyList list, std::vector<Strategy*>& into);
+  void MakeRegions();
+  // For each member, the members that are at least as good on the region.
+  void Relate(const std::vector<Strategy*>& members, const std::vector<std::uint64_t>& region,
+              std::vector<std::vector<int>>& up, std::vector<std::vector<int>>& down,
+              std::vector<std::uint8_t>* matrix);
+  Strategy* FindCover(int row, int column, const Strategy& candidate);
+  Strategy* ScanForCover(int row, int column, const Strategy& candidate) const;
+  void RemoveCovered(int row, int column, const Strategy& candidate);
+
+  int words_ = 0;
+  std::vector<Strategy*> rows_, columns_;
+  std::vector<std::uint64_t> onlyFirst_, onlySecond_;  // lanes 0xFF inside the region
+  std::vector<std::vector<int>> rowsUp_, rowsDown_, columnsUp_, columnsDown_;
+  std::vector<std::uint8_t> columnRelation_;  // bit 0: row at least column; bit 1: at most
+  std::vector<std::vector<Entry>> entries_;   // joins still in the list, by row
+  std::vector<Strategy*> made_;               // every join made, in the order made
+  std::vector<Strategy*> coverByColumn_;      // lately covering joins (eliminated: removed)
+  Strategy* recentCovers_[4] = {};
+};
+
+void PackedCross::Collect(StrategyList list, std::vector<Strategy*>& into) {
+  into.clear();
+  for (; list; list = list->next) into.push_back(list);
+}
+
+void PackedCross::MakeRegions() {
+  words_ = PackedBlockCount();
+  onlyFirst_.assign(static_cast<std::size_t>(words_), 0);
+  onlySecond_.assign(static_cast<std::size_t>(words_), 0);
+  const Strategy& a = *rows_.front();
+  const Strategy& b = *columns_.front();
+  for (int w = 0; w < words_; ++w) {
+    const std::uint64_t absentA = ((LoadWord(a.values + 8 * w) & kHigh) >> 7) * 0xFF;
+    const std::uint64_t absentB = ((LoadWord(b.values + 8 * w) & kHigh) >> 7) * 0xFF;
+    onlyFirst_[static_cast<std::size_t>(w)] = ~absentA & absentB;
+    onlySecond_[static_cast<std::size_t>(w)] = absentA & ~absentB;
+  }
+}
+
+void PackedCross::Relate(const std::vector<Strategy*>& members,
+                         const std::vector<std::uint64_t>& region,
+                         std::vector<std::vector<int>>& up, std::vector<std::vector<int>>& down,
+                         std::vector<std::uint8_t>* matrix) {
+  const int n = static_cast<int>(members.size());
+  const auto un = static_cast<std::size_t>(n);
+  up.assign(un, {});
+  down.assign(un, {});
+  if (matrix) matrix->assign(un * un, 0);
+  // Only the words that hold layouts of the region take part.
+  std::vector<int> used;
+  for (int w = 0; w < words_; ++w)
+    if (region[static_cast<std::size_t>(w)]) used.push_back(w);
+  const std::size_t u = used.size();
+  // The members' values on the region, flat and in falling order of their
+  // sums there: a member can only be at least as good as one after it.
+  std::vector<std::uint64_t> raw(un * u);
+  std::vector<int> sum(un, 0);
+  for (std::size_t i = 0; i < un; ++i)
+    for (std::size_t k = 0; k < u; ++k) {
+      const int w = used[k];
+      const std::uint64_t v = LoadWord(members[i]->values + 8 * w) & region[static_cast<std::size_t>(w)];
+      raw[i * u + k] = v;
+      for (std::uint64_t t = v; t; t >>= 8) sum[i] += static_cast<int>(t & 0xFF);
+    }
+  std::vector<int> order(un);
+  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    return sum[static_cast<std::size_t>(x)] > sum[static_cast<std::size_t>(y)];
+  });
+  // Per member a word of block sums over its region words (eight words at a
+  // time): a cheap first test before the lanes themselves.
+  std::vector<std::uint64_t> flat(un * u), blocks(un);
+  for (std::size_t oi = 0; oi < un; ++oi) {
+    const std::size_t i = static_cast<std::size_t>(order[oi]);
+    std::uint64_t b = 0;
+    for (std::size_t k = 0; k < u; ++k) {
+      const std::uint64_t v = raw[i * u + k];
+      flat[oi * u + k] = v;
+      std::uint64_t lanes = v, total = 0;
+      for (; lanes; lanes >>= 8) total += lanes & 0xFF;
+      const unsigned shift = static_cast<unsigned>(k % 8) * 8;
+      if (k < 8) b |= (total & 0x7F) << shift;
+    }
+    blocks[oi] = b;
+  }
+  auto atLeast = [&](std::size_t x, std::size_t y) {
+    std::uint64_t missing = 0;
+    const std::uint64_t* vx = flat.data() + x * u;
+    const std::uint64_t* vy = flat.data() + y * u;
+    for (std::size_t k = 0; k < u; ++k) missing |= ~(((vx[k] | kHigh) - vy[k])) & kHigh;
+    return missing == 0;
+  };
+  for (std::size_t ox = 0; ox < un; ++ox) {
+    const std::uint64_t bx = blocks[ox] | kHigh;
+    for (std::size_t oy = ox + 1; oy < un; ++oy) {
+      if (~(bx - blocks[oy]) & kHigh) continue;  // some block sum of y is larger
+      if (!atLeast(ox, oy)) continue;
+      const int x = order[ox], y = order[oy];
+      const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+      up[uy].push_back(x);
+      down[ux].push_back(y);
+      const bool equal = sum[ux] == sum[uy];  // at least as good with the same sum
+      if (equal) {
+        up[ux].push_back(y);
+        down[uy].push_back(x);
+      }
+      if (matrix) {
+        auto& m = *matrix;
+        m[ux * un + uy] |= 1;
+        m[uy * un + ux] |= 2;
+        if (equal) {
+          m[uy * un + ux] |= 1;
+          m[ux * un + uy] |= 2;
+        }
+      }
+    }
+  }
+  if (matrix)
+    for (std::size_t i = 0; i < un; ++i) (*matrix)[i * un + i] = 3;
+}
+
+Strategy* PackedCross::FindCover(int row, int column, const Strategy& candidate) {
+  // A join is most often covered by the join that covered the last one of
+  // its column, or one of the last few: try those before any scan.
+  Strategy*& byColumn = coverByColumn_[static_cast<std::size_t>(column)];
+  if (byColumn && !byColumn->eliminated && CoverCache::Covers(*byColumn, candidate)) return byColumn;
+  for (Strategy* s : recentCovers_)
+    if (s && !s->eliminated && CoverCache::Covers(*s, candidate)) return byColumn = s;
+  Strategy* found = ScanForCover(row, column, candidate);
+  if (found) {
+    byColumn = found;
+    for (std::size_t i = std::size(recentCovers_) - 1; i > 0; --i) recentCovers_[i] = recentCovers_[i - 1];
+    recentCovers_[0] = found;
+  }
+  return found;
+}
+
+Strategy* PackedCross::ScanForCover(int row, int column, const Strategy& candidate) const {
+  const std::size_t q = columns_.size();
+  auto scanRow = [&](int r) -> Strategy* {
+    for (const Entry& e : entries_[static_cast<std::size_t>(r)]) {
+      if (!e.strategy) continue;
+      if (!(columnRelation_[static_cast<std::size_t>(e.column) * q + column] & 1)) continue;
+      if (CoverCache::Covers(*e.strategy, candidate)) return e.strategy;
+    }
+    return nullptr;
+  };
+  if (Strategy* s = scanRow(row)) return s;
+  for (int r : rowsUp_[static_cast<std::size_t>(row)])
+    if (Strategy* s = scanRow(r)) return s;
+  return nullptr;
+}
+
+void PackedCross::RemoveCovered(int row, int column, const Strategy& candidate) {
+  const std::size_t q = columns_.size();
+  auto scanRow = [&](int r) {
+    for (Entry& e : entries_[static_cast<std::size_t>(r)]) {
+      if (!e.strategy) continue;
+      if (!(columnRelation_[static_cast<std::size_t>(e.column) * q + column] & 2)) continue;
+      const char c = CompareStrategyRecords(*e.strategy, candidate);
+      if (c == '<' || (c == '=' && CandidateWinsTie(*e.strategy, candidate))) {
+        e.strategy->eliminated = 1;  // freed at the end; the cover cache may still point here
+        e.strategy = nullptr;
+      }
+    }
+  };
+  scanRow(row);
+  for (int r : rowsDown_[static_cast<std::size_t>(row)]) scanRow(r);
+}
+
+StrategyList PackedCross::Run(StrategyList& first, StrategyList& second, bool display) {
+  Collect(first, rows_);
+  Collect(second, columns_);
+  MakeRegions();
+  auto t0 = std::chrono::steady_clock::now();
+  Relate(rows_, onlyFirst_, rowsUp_, rowsDown_, nullptr);
+  Relate(columns_, onlySecond_, columnsUp_, columnsDown_, &columnRelation_);
+  auto t1 = std::chrono::steady_clock::now();
+  const size_t dbgRows = rows_.size(), dbgCols = columns_.size();
+  entries_.assign(rows_.size(), {});
+  made_.clear();
+  coverByColumn_.assign(columns_.size(), nullptr);
+  for (Strategy*& r : recentCovers_) r = nullptr;
+
+  Strategy candidate{};
+  candidate.values = g_scratch.values;
+  candidate.blockSums = g_scratch.blockSums;
+  candidate.packedClean = 1;
+  long counter = 0;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    ++counter;
+    if (display) WriteCount(counter);
+    const Strategy& a = *first;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+      ++g_joins;
+      const Strategy& b = *columns_[column];
+      MergePackedValues(a, b, candidate);
+      candidate.crossings = Sum16(a.crossings, b.crossings);
+      candidate.switches = Sum16(a.switches, b.switches);
+      if (FindCover(static_cast<int>(row), static_cast<int>(column), candidate)) continue;
+      RemoveCovered(static_cast<int>(row), static_cast<int>(column), candidate);
+      if (Strategy* joined = JoinWithValues(a, b, g_scratch.values)) {
+        entries_[row].push_back({static_cast<int>(column), joined});
+        made_.push_back(joined);
+      }
+    }
+    DeleteFirstStrategy(first);
+    if (display) WriteFlushed("\b\b\b\b    \b\b\b\b");
+  }
+  ReleaseStrategyList(second);
+
+  // The survivors, the latest join first; the removed joins are freed.
+  StrategyList acc = nullptr;
+  for (Strategy* s : made_) {
+    if (!s->eliminated) {
+      s->next = acc;
+      acc = s;
+    } else {
+      s->eliminated = 0;
+      s->next = nullptr;
+      StrategyList gone = s;
+      DeleteFirstStrategy(gone);
+    }
+  }
+  made_.clear();
+  entries_.clear();
+  auto t2 = std::chrono::steady_clock::now();
+  if (getenv("QV_DEBUG") && dbgRows * dbgCols > 5000) { size_t u1 = 0; for (auto& v : rowsUp_) u1 += v.size(); fprintf(stderr, "cross %zu x %zu -> %d  relate %.3f s loop %.3f s upRows %.1f\n", dbgRows, dbgCols, CountStrategies(acc), std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), (double)u1/(double)dbgRows); }
+  return acc;
+}
+
+PackedCross g_packedCross;
+
+bool AllPacked(StrategyList list) {
+  for (; list; list = list->next)
+    if (!list->packedClean) return false;
+  return true;
+}
+
+}  // namespace
+
 // The accumulated list never holds two strategies of which one covers the
 // other: every join enters it only after removing what it covers, and only
 // if nothing covers it. In such a list a join that is covered covers nothing
@@ -311,6 +687,12 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     WriteFlushed("x");
     WriteCount(CountStrategies(second));
     WriteFlushed(")");
+  }
+  constexpr std::size_t kLargestRelated = 4096;  // columns related pairwise in a matrix
+  if (AllPacked(first) && AllPacked(second) && CountStrategies(second) <= kLargestRelated) {
+    StrategyList acc = g_packedCross.Run(first, second, display);
+    if (display) WriteFlushed("\b\b\b\b\b\b\b\b\b\b\b           \b\b\b\b\b\b\b\b\b\b\b");
+    return acc;
   }
   StrategyList acc = nullptr;
   long counter = 0;

@@ -292,3 +292,55 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The union over flat copies of the lists must keep exactly what the plain
+// walk keeps, in the same order, also for lists that are not free of
+// dominated strategies themselves.
+TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
+  SetUpLayouts("QT9874", 0, 0);
+  auto makeList = [](unsigned seed, int count, bool packed) {
+    std::mt19937 random(seed);
+    std::vector<Strategy*> strategies;
+    for (int i = 0; i < count; ++i) {
+      LayoutList head = nullptr;
+      LayoutNode** link = &head;
+      for (int mask = 0; mask < 64; ++mask) {
+        *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+                              static_cast<std::uint8_t>(1 + random() % 2), nullptr);
+        link = &(*link)->next;
+      }
+      PlayTreeNode* tree = nullptr;
+      StrategyList none = nullptr;
+      Strategy* s = NewStrategy(head, static_cast<char>('a' + i), tree,
+                                static_cast<std::uint16_t>(random() % 2),
+                                static_cast<std::uint16_t>(random() % 2), none);
+      if (!packed) s->packedClean = 0;
+      strategies.push_back(s);
+    }
+    return ListOf(strategies);
+  };
+  for (unsigned round = 0; round < 20; ++round) {
+    // Few layouts differ, so that strategies are often comparable or equal.
+    StrategyList a1 = makeList(round, 12, true), b1 = makeList(round + 100, 9, true);
+    StrategyList a2 = makeList(round, 12, false), b2 = makeList(round + 100, 9, false);
+    for (StrategyList l : {a1, b1, a2, b2})
+      for (Strategy* s = l; s; s = s->next)
+        for (LayoutNode* n = s->layouts; n; n = n->next)
+          if (n->mask > 5) n->value = 1;
+    for (StrategyList l : {a1, b1}) {
+      for (Strategy* s = l; s; s = s->next) PackStrategyValues(*s);
+    }
+    StrategyList flat = UniteStrategyLists(a1, b1);
+    StrategyList plain = UniteStrategyLists(a2, b2);
+    std::string p, q;
+    for (Strategy* s = flat; s; s = s->next) p += s->card;
+    for (Strategy* s = plain; s; s = s->next) q += s->card;
+    EXPECT_EQ(p, q) << "round " << round;
+    ReleaseStrategyList(flat);
+    ReleaseStrategyList(plain);
+  }
+}
+
+}  // namespace

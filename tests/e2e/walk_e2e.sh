@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# End-to-end run of the real binary in an 80x25 terminal: after the analysis
+# of AKQ2 opposite 543, line A is walked trick by trick. The play row, the
+# deal diagram (rows 18-20 of its rows 18-24) and the layout panel follow the
+# defences chosen; Backspace takes the last defence back; Esc leaves the line
+# and the line prompt comes back with the deal at the start of play.
+#
+# Usage: bash walk_e2e.sh <path-to-quorvane> <build-dir>
+set -euo pipefail
+
+BIN=$(realpath "$1")
+BUILD_DIR=$(realpath "${2:-.}")
+[[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
+
+WORK=$(mktemp -d "$BUILD_DIR/e2e-walk.XXXXXX")
+# A server of our own, so that parallel runs and the user's tmux never meet.
+SOCKET="quorvane-e2e-walk-$$-$RANDOM"
+unset TMUX
+tmx() { tmux -L "$SOCKET" "$@"; }
+
+cleanup() {
+  tmx kill-server >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
+  echo "----------------" >&2
+  exit 1
+}
+
+cat >"$WORK/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g default-size 80x25
+set -g history-limit 100
+EOF
+cat >"$WORK/run.sh" <<'EOF'
+#!/usr/bin/env bash
+"$1"
+echo $? >exit.status
+for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
+EOF
+
+screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
+# Columns FROM to TO of a row (1-based) of a captured screen, trailing blanks
+# removed.
+cols_of() { sed -n "${2}p" <<<"$1" | cut -c"$3-$4" | sed 's/ *$//'; }
+# Columns 2 to 40: the left half, where the entry, the results table and the
+# line prompt stand.
+left_of() { cols_of "$1" "$2" 2 40; }
+whole_of() { sed -n "${2}p" <<<"$1" | sed 's/ *$//'; }
+
+# Polls the screen until it shows the text (fixed string), for at most ~10 s.
+wait_for_text() {
+  local text=$1 i
+  for ((i = 0; i < 100; i++)); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $text"
+}
+
+wait_for_gone() {
+  local text=$1 i
+  for ((i = 0; i < 100; i++)); do
+    if ! screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for this to disappear: $text"
+}
+
+# Polls until the left half of a row is exactly the text.
+wait_for_left() {
+  local row=$1 text=$2 i
+  for ((i = 0; i < 100; i++)); do
+    [[ "$(left_of "$(screen)" "$row")" == "$text" ]] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for row $row to read: $text"
+}
+
+expect_left() {
+  local shot=$1 row=$2 text=$3
+  [[ "$(left_of "$shot" "$row")" == "$text" ]] ||
+    fail "row $row reads '$(left_of "$shot" "$row")', expected '$text'"
+}
+
+# The colour the terminal shows at a column (1-based) of a row: "white" (bright
+# white), "grey" (dark grey) or the SGR foreground code. tmux carries the
+# attributes from one line of the capture to the next, so the whole capture
+# is read from the top.
+colour_at() {
+  tmx capture-pane -e -p -t e2e | awk -v row="$1" -v col="$2" '
+    function apply(params,   n, p, i) {
+      n = split(params, p, ";")
+      if (n == 0) fg = "default"
+      for (i = 1; i <= n; i++) {
+        if (p[i] == "" || p[i] == "0") fg = "default"
+        else if ((p[i] >= 30 && p[i] <= 37) || (p[i] >= 90 && p[i] <= 97) || p[i] == 39) fg = p[i]
+      }
+    }
+    function name() { return fg == 97 ? "white" : fg == 90 ? "grey" : "fg" fg }
+    BEGIN { fg = "default" }
+    {
+      line = $0; pos = 0
+      while (line != "") {
+        found = match(line, /\033\[[0-9;]*m/)
+        before = found ? substr(line, 1, RSTART - 1) : line
+        if (NR == row && pos < col && pos + length(before) >= col) { print name(); exit }
+        pos += length(before)
+        if (!found) break
+        apply(substr(line, RSTART + 2, RLENGTH - 3))
+        line = substr(line, RSTART + RLENGTH)
+      }
+      if (NR == row) { print "none"; exit }
+    }'
+}
+
+expect_colour() {
+  local row=$1 col=$2 colour=$3 what=$4
+  [[ "$(colour_at "$row" "$col")" == "$colour" ]] ||
+    fail "$what (row $row, column $col) is $(colour_at "$row" "$col"), expected $colour"
+}
+
+# The deal diagram's rows as they read on the screen.
+expect_diagram() {
+  local shot=$1
+  [[ "$(cols_of "$shot" 18 1 40)" == "$2" ]] || fail "diagram row 18 reads '$(cols_of "$shot" 18 1 40)', expected '$2'"
+  [[ "$(cols_of "$shot" 19 1 40)" == "$3" ]] || fail "diagram row 19 reads '$(cols_of "$shot" 19 1 40)', expected '$3'"
+  [[ "$(cols_of "$shot" 20 1 40)" == "$4" ]] || fail "diagram row 20 reads '$(cols_of "$shot" 20 1 40)', expected '$4'"
+}
+
+# Panel rows (screen row: class): 7 "xxxx - JT", 8 "T - Jxxxx".
+panel_row() { cols_of "$1" "$2" 41 80; }
+
+tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
+  "bash '$WORK/run.sh' '$BIN'"
+
+wait_for_text 'press "Enter" to continue'
+tmx send-keys -t e2e Enter
+wait_for_text "Select one of the following options"
+tmx send-keys -t e2e 1
+wait_for_text "enter cards [AKQJT98765432 x]"
+tmx send-keys -t e2e -l AKQ2
+wait_for_left 4 "North: AKQ2"
+tmx send-keys -t e2e Enter
+wait_for_left 5 "South:"
+tmx send-keys -t e2e -l 543
+wait_for_left 5 "South: 543"
+tmx send-keys -t e2e Enter
+wait_for_text "select a line [A]"
+
+shot=$(screen)
+[[ "$(panel_row "$shot" 7)" == "xxxx   - JT      1.6149% 3" ]] || fail "panel row 7 is not xxxx - JT"
+[[ "$(panel_row "$shot" 8)" == "T      - Jxxxx   1.2112% 3" ]] || fail "panel row 8 is not T - Jxxxx"
+expect_colour 7 41 white "the class xxxx - JT before any card"
+expect_colour 8 41 white "the class T - Jxxxx before any card"
+expect_diagram "$shot" "              AKQ2" "          ?    []    ?" "              543"
+
+# Line A: North leads the ace, East is to play.
+tmx send-keys -t e2e a
+wait_for_text "select a card for East [JT9876 x -]"
+shot=$(screen)
+expect_left "$shot" 15 "Line: A"
+expect_left "$shot" 16 "Play: A"
+expect_left "$shot" 23 ""  # nothing to undo at the first defence
+expect_diagram "$shot" "              AKQ2" "          ?    []    ?" "              543"
+expect_colour 18 15 white "North's ace on the table"
+expect_colour 18 16 grey "North's king in hand"
+expect_colour 19 11 grey "West's question mark (not to play)"
+expect_colour 19 22 white "East's question mark (to play)"
+
+# "x": East's lowest card, the 6; South follows with the 5. A class in which
+# East holds no small card no longer fits and is dimmed.
+tmx send-keys -t e2e x
+wait_for_text "select a card for West [JT987 x -]"
+wait_for_text 'or press "Backspace" to undo last defence'
+shot=$(screen)
+expect_left "$shot" 16 "Play: A65"
+expect_diagram "$shot" "              AKQ2" "          ?    []    6" "              543"
+expect_colour 19 22 white "East's 6 on the table"
+expect_colour 19 11 white "West's question mark (to play)"
+expect_colour 20 15 white "South's 5 on the table"
+expect_colour 7 41 grey "the class xxxx - JT after East's small card"
+expect_colour 8 41 white "the class T - Jxxxx after East's small card"
+
+# West's lowest, the 7, completes the trick.
+tmx send-keys -t e2e x
+wait_for_text "trick for North"
+shot=$(screen)
+expect_left "$shot" 16 "Play: A657"
+expect_diagram "$shot" "              AKQ2" "          7    []    6" "              543"
+expect_colour 8 41 grey "the class T - Jxxxx after West's small card"
+
+tmx send-keys -t e2e Enter
+wait_for_text "select a card for East [JT98 x -]"
+shot=$(screen)
+expect_left "$shot" 16 "Play: A657;K"
+expect_diagram "$shot" "              KQ2" " 7        ?    []    ?        6" "               43"
+
+# Backspace goes back to West's decision of the first trick.
+tmx send-keys -t e2e BSpace
+wait_for_text "select a card for West [JT987 x -]"
+shot=$(screen)
+expect_left "$shot" 16 "Play: A65"
+expect_diagram "$shot" "              AKQ2" "          ?    []    6" "              543"
+expect_colour 8 41 white "the class T - Jxxxx once West's card is taken back"
+
+# Esc leaves the line: the line prompt with the deal at the start of play.
+tmx send-keys -t e2e Escape
+wait_for_text "select a line [A]"
+shot=$(screen)
+expect_left "$shot" 15 "Line:"
+expect_left "$shot" 16 ""
+expect_diagram "$shot" "              AKQ2" "          ?    []    ?" "              543"
+expect_left "$shot" 7 "Goal Succ prob Tricks Line"
+expect_colour 7 41 white "the class xxxx - JT after the walk"
+expect_colour 8 41 white "the class T - Jxxxx after the walk"
+
+# Esc to the entry, Esc empties North, Esc to the menu, Esc to the end.
+tmx send-keys -t e2e Escape
+wait_for_text "enter cards [AKQJT98765432 x]"
+wait_for_left 4 "North: AKQ2"
+tmx send-keys -t e2e Escape
+wait_for_left 4 "North:"
+tmx send-keys -t e2e Escape
+wait_for_text "Select one of the following options"
+tmx send-keys -t e2e Escape
+for ((i = 0; i < 100; i++)); do [[ -s "$WORK/exit.status" ]] && break; sleep 0.1; done
+[[ "$(cat "$WORK/exit.status" 2>/dev/null)" == 0 ]] || fail "the program did not end with status 0"
+
+touch "$WORK/release"
+echo "walk end-to-end: ok"
