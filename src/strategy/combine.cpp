@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -598,11 +595,8 @@ StrategyList PackedCross::Run(StrategyList& first, StrategyList& second, bool di
   Collect(first, rows_);
   Collect(second, columns_);
   MakeRegions();
-  auto t0 = std::chrono::steady_clock::now();
   Relate(rows_, onlyFirst_, rowsUp_, rowsDown_, nullptr);
   Relate(columns_, onlySecond_, columnsUp_, columnsDown_, &columnRelation_);
-  auto t1 = std::chrono::steady_clock::now();
-  const size_t dbgRows = rows_.size(), dbgCols = columns_.size();
   entries_.assign(rows_.size(), {});
   made_.clear();
   coverByColumn_.assign(columns_.size(), nullptr);
@@ -650,8 +644,6 @@ StrategyList PackedCross::Run(StrategyList& first, StrategyList& second, bool di
   }
   made_.clear();
   entries_.clear();
-  auto t2 = std::chrono::steady_clock::now();
-  if (getenv("QV_DEBUG") && dbgRows * dbgCols > 5000) { size_t u1 = 0; for (auto& v : rowsUp_) u1 += v.size(); fprintf(stderr, "cross %zu x %zu -> %d  relate %.3f s loop %.3f s upRows %.1f\n", dbgRows, dbgCols, CountStrategies(acc), std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), (double)u1/(double)dbgRows); }
   return acc;
 }
 
