@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include "app/errors.h"
 #include "cards/deal.h"
 #include "cards/play.h"
 #include "layouts/end_position.h"
@@ -9,7 +10,8 @@ StrategyList DeclarerNode(LayoutList layouts) {
   if (VoidPossible()) return TryDeclarerCard('-', layouts);
   StrategyList acc = nullptr;
   char card = '-';
-  while (NextDeclarerCandidate(card)) {
+  // Once memory has run out the analysis is abandoned: stop trying cards.
+  while (MemoryOk() && NextDeclarerCandidate(card)) {
     StrategyList next = TryDeclarerCard(card, layouts);
     acc = UniteStrategyLists(acc, next);
   }
@@ -29,7 +31,7 @@ StrategyList DefenderNode(LayoutList layouts) {
   StrategyList acc = nullptr;
   char previous = '-';
   char card = '-';
-  while (NextDefenderCandidate(card)) {
+  while (MemoryOk() && NextDefenderCandidate(card)) {
     const bool equivalent =
         previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit()));
     if (equivalent) {

@@ -1,5 +1,8 @@
 #include "strategy/evaluate.h"
 
+#include <cstring>
+#include <vector>
+
 #include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
@@ -46,16 +49,52 @@ bool SameSuccessLayouts(LayoutList first, LayoutList second, int goal) {
   return true;
 }
 
-char CompareByGoals(const Strategy& first, const Strategy& second) {
-  const std::int32_t* s = first.goals->element;
-  const std::int32_t* t = second.goals->element;
+namespace {
+
+// SameSuccessLayouts on the packed values: 1 or 0, or -1 when the two do
+// not cover the same layouts (the lists then decide, with their report).
+int SameSuccessPacked(const Strategy& first, const Strategy& second, int goal) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t goals = 0x0101010101010101ull * static_cast<std::uint64_t>(goal);
+  const int words = PackedBlockCount();
+  for (int w = 0; w < words; ++w) {
+    std::uint64_t a, b;
+    std::memcpy(&a, first.values + 8 * w, sizeof a);
+    std::memcpy(&b, second.values + 8 * w, sizeof b);
+    if ((a ^ b) & kHigh) return -1;
+    const std::uint64_t present = ~a & kHigh;  // absent lanes are 0xFF in both
+    // High bit of each lane set where the value reaches the goal (values
+    // below 128, so no borrow crosses a lane).
+    const std::uint64_t reachA = ((a | kHigh) - goals) & kHigh & present;
+    const std::uint64_t reachB = ((b | kHigh) - goals) & kHigh & present;
+    if (reachA != reachB) return 0;
+  }
+  return 1;
+}
+
+bool SameSuccess(const Strategy& first, const Strategy& second, int goal) {
+  if (first.packedClean && second.packedClean) {
+    const int packed = SameSuccessPacked(first, second, goal);
+    if (packed >= 0) return packed == 1;
+  }
+  return SameSuccessLayouts(first.layouts, second.layouts, goal);
+}
+
+}  // namespace
+
+namespace {
+
+// CompareByGoals on goal totals given apart from the strategies, so that
+// MarkMaximal can read them from one flat array.
+char CompareTotals(const std::int32_t* s, const std::int32_t* t, const Strategy& first,
+                   const Strategy& second) {
   if (s[0] == t[0]) return '|';
   char result = s[0] > t[0] ? '>' : '<';
   const std::int32_t total = TotalWeight();
   for (int g = 1; g <= 10 && result != '|'; ++g) {
     if (s[g] == t[g]) {
       if (s[g] <= 0 || s[g] >= total) continue;
-      if (!SameSuccessLayouts(first.layouts, second.layouts, g)) result = '|';
+      if (!SameSuccess(first, second, g)) result = '|';
     } else if (s[g] > t[g]) {
       if (result == '<') result = '|';
     } else if (result == '>') {
@@ -65,15 +104,27 @@ char CompareByGoals(const Strategy& first, const Strategy& second) {
   return result;
 }
 
+}  // namespace
+
+char CompareByGoals(const Strategy& first, const Strategy& second) {
+  return CompareTotals(first.goals->element, second.goals->element, first, second);
+}
+
 void MarkMaximal(StrategyList list) {
-  for (Strategy* s = list; s; s = s->next) s->maximal = 1;
-  for (Strategy* q = list; q; q = q->next) {
-    for (Strategy* r = q->next; r; r = r->next) {
-      const char c = CompareByGoals(*q, *r);
-      if (c == '<') q->maximal = 0;
-      if (c == '>') r->maximal = 0;
-    }
+  std::vector<Strategy*> members;
+  std::vector<GoalTotals> totals;
+  for (Strategy* s = list; s; s = s->next) {
+    s->maximal = 1;
+    members.push_back(s);
+    totals.push_back(*s->goals);
   }
+  // Every pair, also when one of them is marked already.
+  for (std::size_t q = 0; q < members.size(); ++q)
+    for (std::size_t r = q + 1; r < members.size(); ++r) {
+      const char c = CompareTotals(totals[q].element, totals[r].element, *members[q], *members[r]);
+      if (c == '<') members[q]->maximal = 0;
+      if (c == '>') members[r]->maximal = 0;
+    }
 }
 
 void PruneStrategies(StrategyList& list, bool unbeatenFound) {

@@ -14,6 +14,15 @@
 #include "test_support.h"
 
 namespace {
+// The sanitizer build runs the same comparison on fewer positions.
+#ifdef QUORVANE_SANITIZED
+constexpr int kRandomPositions = 3000;
+#else
+constexpr int kRandomPositions = 30000;
+#endif
+}  // namespace
+
+namespace {
 
 std::vector<std::string>& Reports() {
   static std::vector<std::string> reports;
@@ -208,7 +217,7 @@ RandomPosition Deal(std::mt19937& rng, std::size_t nsMinimum) {
 TEST_F(EndPositionTest, AgreesWithAPlainCountOnRandomPositions) {
   std::mt19937 rng(20240611);
   int disagreements = 0;
-  for (int n = 0; n < 30000; ++n) {
+  for (int n = 0; n < kRandomPositions; ++n) {
     const RandomPosition p = Deal(rng, 1);
     const int expected = PlainCount::Lead(p.before, p.defender, p.after);
     // West void: North before East, South after; East void: South, West, North.
@@ -228,7 +237,7 @@ TEST_F(EndPositionTest, AgreesWithAPlainCountOnRandomPositions) {
 TEST_F(EndPositionTest, TrickInProgressAgreesWithAPlainCountOnRandomPositions) {
   std::mt19937 rng(777);
   int disagreements = 0;
-  for (int n = 0; n < 30000; ++n) {
+  for (int n = 0; n < kRandomPositions; ++n) {
     RandomPosition p = Deal(rng, 1);
     if (p.after.empty()) std::swap(p.after, p.before);
     const std::size_t ledAt =
