@@ -1,5 +1,6 @@
 #include "strategy/evaluate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,11 @@ char CompareByGoals(const Strategy& first, const Strategy& second) {
   return CompareTotals(first.goals->element, second.goals->element, first, second);
 }
 
+// A line is marked down when some other line beats it. Beating ('>' of
+// CompareTotals) is a strict order: it needs a larger element 0, and it is
+// transitive, since equal successes per goal are. So every beaten line is
+// beaten by an unbeaten one, and it is enough to test each line, in falling
+// order of element 0, against the unbeaten lines found before it.
 void MarkMaximal(StrategyList list) {
   std::vector<Strategy*> members;
   std::vector<GoalTotals> totals;
@@ -118,13 +124,22 @@ void MarkMaximal(StrategyList list) {
     members.push_back(s);
     totals.push_back(*s->goals);
   }
-  // Every pair, also when one of them is marked already.
-  for (std::size_t q = 0; q < members.size(); ++q)
-    for (std::size_t r = q + 1; r < members.size(); ++r) {
-      const char c = CompareTotals(totals[q].element, totals[r].element, *members[q], *members[r]);
-      if (c == '<') members[q]->maximal = 0;
-      if (c == '>') members[r]->maximal = 0;
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return totals[x].element[0] > totals[y].element[0];
+  });
+  std::vector<std::size_t> unbeaten;
+  for (std::size_t r : order) {
+    for (std::size_t q : unbeaten) {
+      if (totals[q].element[0] <= totals[r].element[0]) break;  // the rest cannot beat it
+      if (CompareTotals(totals[q].element, totals[r].element, *members[q], *members[r]) == '>') {
+        members[r]->maximal = 0;
+        break;
+      }
     }
+    if (members[r]->maximal) unbeaten.push_back(r);
+  }
 }
 
 void PruneStrategies(StrategyList& list, bool unbeatenFound) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "hand_built_lines.h"
 
 namespace {
@@ -101,6 +103,30 @@ TEST_F(EvaluateTest, DominatedLineGoesAndLettersRunFromTheHighestGoalDown) {
   EXPECT_EQ(LineOf(lines, 'B'), made[0]);
   for (char c = 'C'; c <= 'Z'; ++c) EXPECT_EQ(LineOf(lines, c), nullptr) << c;
   EXPECT_TRUE(special.empty());
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Random lines, many of them equal in expectation or in some goal: the
+// marks are those of comparing every pair.
+TEST_F(EvaluateTest, MarkMaximalAgreesWithComparingEveryPair) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      TrickRow row(8);
+      for (std::uint8_t& v : row) v = static_cast<std::uint8_t>(random() % 3);
+      WithGoals(row);
+    }
+    MarkMaximal(list);
+    const std::vector<Strategy*> members = LinesOf(list);
+    for (Strategy* r : members) {
+      bool beaten = false;
+      for (Strategy* q : members)
+        if (q != r && CompareByGoals(*q, *r) == '>') beaten = true;
+      EXPECT_EQ(r->maximal, beaten ? 0 : 1) << "round " << round;
+    }
+    ReleaseStrategyList(list);
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
