@@ -7,6 +7,7 @@
 
 #include "app/errors.h"
 #include "platform/console.h"
+#include "strategy/dominance.h"
 
 namespace {
 
@@ -400,254 +401,331 @@ Strategy* DropCovered(StrategyList& list, const Strategy& candidate) {
 
 namespace {
 
-// The cross product of two lists whose strategies all have packed values.
+// The cross product of two lists whose strategies all have packed values,
+// the strategies of each list covering the same layouts.
 //
-// Every join of a strategy a of the first list with a strategy b of the
-// second takes a's values on the layouts only the first list covers (R1),
-// b's on those only the second covers (R2), and the smaller of the two where
-// both do. A join can therefore only cover another if its a covers the
-// other's a on R1 and its b covers the other's b on R2. Those two relations
-// are worked out once per cross product, and each join is then tested only
-// against the joins made from rows and columns that can cover it (or that
-// it can cover), instead of against the whole list.
-class PackedCross {
+// A join of a (first list) and b (second) takes a's values on the layouts
+// only the first list covers, b's on those only the second covers, and the
+// smaller of the two on the layouts both cover (the shared ones). Call X its
+// values. A join of a' and b' is at least as good as X exactly when
+//   a' is at least X on the first list's layouts, and
+//   b' is at least X on the second list's layouts,
+// two conditions that do not depend on each other. So the joins at least as
+// good as X are all pairs of a set A of rows by a set B of columns, and the
+// questions the list walk asks (is X covered? does it cover?) are answered
+// from the rows and the columns alone, without making the other joins:
+//   - some pair of A x B is better than X when some row of A differs from a
+//     on the first list's own layouts, or some column of B from b on the
+//     second's, or on some shared layout both a row of A and a column of B
+//     are above X;
+//   - else every pair of A x B equals X, and of equal joins the walk keeps
+//     the one with fewer switches, then fewer crossings, then the first made.
+// The walk keeps exactly the joins nothing better covers, one of every set
+// of equal ones (see CrossStrategyLists), so this gives the same list: the
+// survivors in the order made, latest first.
+class ExactCross {
  public:
+  // False when the lists do not suit (a strategy without packed values, or
+  // covering other layouts than the rest of its list).
+  bool Prepare(StrategyList first, StrategyList second);
   StrategyList Run(StrategyList& first, StrategyList& second, bool display);
 
  private:
-  struct Entry {
-    int column;
-    Strategy* strategy;  // null once removed
+  // One of the two lists, flat. Members with equal values on their own
+  // layouts form a group; a group's `above` lists the groups at least as
+  // good there (and so different).
+  struct Side {
+    std::vector<Strategy*> members;
+    std::vector<std::uint64_t> own, shared;  // `ownWords` / `sharedWords` words per member
+    std::vector<std::uint16_t> switches, crossings;
+    std::vector<int> groupOf;
+    std::vector<int> groupStart, groupMembers;  // members of group g: [start[g], start[g+1])
+    std::vector<int> aboveStart, above;
+    std::vector<std::uint64_t> groupSharedMax;  // lane maxima of the group's shared values
+    std::vector<std::uint64_t> ownLanes;        // region of each own word, lanes 0xFF
+    int ownWords = 0;
+
+    const std::uint64_t* Own(int i) const { return own.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(ownWords); }
   };
 
-  void Collect(StrategyList list, std::vector<Strategy*>& into);
-  void MakeRegions();
-  // For each member, the members that are at least as good on the region.
-  void Relate(const std::vector<Strategy*>& members, const std::vector<std::uint64_t>& region,
-              std::vector<std::vector<int>>& up, std::vector<std::vector<int>>& down,
-              std::vector<std::uint8_t>* matrix);
-  Strategy* FindCover(int row, int column, const Strategy& candidate);
-  Strategy* ScanForCover(int row, int column, const Strategy& candidate) const;
-  void RemoveCovered(int row, int column, const Strategy& candidate);
+  bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
+  void Group(Side& side);
+  // Whether a member of `side` other than those of the joined member's own
+  // group is at least `x` on the shared layouts (a better join exists);
+  // otherwise collects the group's members that are, with the lanes where
+  // they are above x.
+  bool BetterOutside(const Side& side, int member, const std::uint64_t* x) const;
+  void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
+                    std::uint64_t* aboveLanes) const;
+  bool Survives(int row, int column, const std::uint64_t* x);
+  static const std::uint64_t* GroupOwn(const Side& side, int group) {
+    return side.Own(side.groupMembers[static_cast<std::size_t>(side.groupStart[static_cast<std::size_t>(group)])]);
+  }
 
-  int words_ = 0;
-  std::vector<Strategy*> rows_, columns_;
-  std::vector<std::uint64_t> onlyFirst_, onlySecond_;  // lanes 0xFF inside the region
-  std::vector<std::vector<int>> rowsUp_, rowsDown_, columnsUp_, columnsDown_;
-  std::vector<std::uint8_t> columnRelation_;  // bit 0: row at least column; bit 1: at most
-  std::vector<std::vector<Entry>> entries_;   // joins still in the list, by row
-  std::vector<Strategy*> made_;               // every join made, in the order made
-  std::vector<Strategy*> coverByColumn_;      // lately covering joins (eliminated: removed)
-  Strategy* recentCovers_[4] = {};
+  int words_ = 0, sharedWords_ = 0;
+  std::vector<int> sharedIndex_;  // packed words holding shared layouts
+  std::vector<std::uint64_t> sharedRegion_;
+  Side rows_, columns_;
+  std::vector<int> equalRows_, equalColumns_;
+  std::vector<std::uint64_t> x_, aboveRows_, aboveColumns_;
+  std::vector<int> order_;
+  std::vector<int> sums_;
+  std::vector<std::uint8_t> lanes_;
+  std::vector<std::vector<int>> above_;
+  std::vector<std::uint64_t> found_;
+  DominanceIndex index_;
 };
 
-void PackedCross::Collect(StrategyList list, std::vector<Strategy*>& into) {
-  into.clear();
-  for (; list; list = list->next) into.push_back(list);
+inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) { return ((a | kHigh) - b) & kHigh; }
+
+bool AllAtLeast(const std::uint64_t* a, const std::uint64_t* b, int words) {
+  std::uint64_t missing = 0;
+  for (int k = 0; k < words; ++k) missing |= ~LanesAtLeast(a[k], b[k]) & kHigh;
+  return missing == 0;
 }
 
-void PackedCross::MakeRegions() {
-  words_ = PackedBlockCount();
-  onlyFirst_.assign(static_cast<std::size_t>(words_), 0);
-  onlySecond_.assign(static_cast<std::size_t>(words_), 0);
-  const Strategy& a = *rows_.front();
-  const Strategy& b = *columns_.front();
-  for (int w = 0; w < words_; ++w) {
-    const std::uint64_t absentA = ((LoadWord(a.values + 8 * w) & kHigh) >> 7) * 0xFF;
-    const std::uint64_t absentB = ((LoadWord(b.values + 8 * w) & kHigh) >> 7) * 0xFF;
-    onlyFirst_[static_cast<std::size_t>(w)] = ~absentA & absentB;
-    onlySecond_[static_cast<std::size_t>(w)] = absentA & ~absentB;
-  }
+std::uint64_t LanesAbove(std::uint64_t a, std::uint64_t b) { return ~LanesAtLeast(b, a) & kHigh; }
+
+std::uint64_t LaneMin(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aAtLeast = (LanesAtLeast(a, b) >> 7) * 0xFF;
+  return (b & aAtLeast) | (a & ~aAtLeast);
 }
 
-void PackedCross::Relate(const std::vector<Strategy*>& members,
-                         const std::vector<std::uint64_t>& region,
-                         std::vector<std::vector<int>>& up, std::vector<std::vector<int>>& down,
-                         std::vector<std::uint8_t>* matrix) {
-  const int n = static_cast<int>(members.size());
-  const auto un = static_cast<std::size_t>(n);
-  up.assign(un, {});
-  down.assign(un, {});
-  if (matrix) matrix->assign(un * un, 0);
-  // Only the words that hold layouts of the region take part.
-  std::vector<int> used;
+std::uint64_t LaneMax(std::uint64_t a, std::uint64_t b) { return LaneMin(a, b) ^ a ^ b; }
+
+int LaneSum(std::uint64_t v) {
+  int sum = 0;
+  for (; v; v >>= 8) sum += static_cast<int>(v & 0xFF);
+  return sum;
+}
+
+bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side) {
+  side.members.clear();
+  side.own.clear();
+  side.shared.clear();
+  side.switches.clear();
+  side.crossings.clear();
+  std::vector<int> ownIndex;
   for (int w = 0; w < words_; ++w)
-    if (region[static_cast<std::size_t>(w)]) used.push_back(w);
-  const std::size_t u = used.size();
-  // The members' values on the region, flat and in falling order of their
-  // sums there: a member can only be at least as good as one after it.
-  std::vector<std::uint64_t> raw(un * u);
-  std::vector<int> sum(un, 0);
-  for (std::size_t i = 0; i < un; ++i)
-    for (std::size_t k = 0; k < u; ++k) {
-      const int w = used[k];
-      const std::uint64_t v = LoadWord(members[i]->values + 8 * w) & region[static_cast<std::size_t>(w)];
-      raw[i * u + k] = v;
-      for (std::uint64_t t = v; t; t >>= 8) sum[i] += static_cast<int>(t & 0xFF);
+    if (ownRegion[static_cast<std::size_t>(w)]) ownIndex.push_back(w);
+  side.ownWords = static_cast<int>(ownIndex.size());
+  side.ownLanes.clear();
+  for (int w : ownIndex) side.ownLanes.push_back(ownRegion[static_cast<std::size_t>(w)]);
+  const Strategy& reference = *list;
+  for (Strategy* s = list; s; s = s->next) {
+    if (!s->packedClean) return false;
+    for (int w = 0; w < words_; ++w)
+      if ((LoadWord(s->values + 8 * w) ^ LoadWord(reference.values + 8 * w)) & kHigh) return false;
+    for (int w : ownIndex)
+      side.own.push_back(LoadWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
+    for (int k = 0; k < sharedWords_; ++k) {
+      const int w = sharedIndex_[static_cast<std::size_t>(k)];
+      side.shared.push_back(LoadWord(s->values + 8 * w) & sharedRegion_[static_cast<std::size_t>(k)]);
     }
-  std::vector<int> order(un);
-  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-    return sum[static_cast<std::size_t>(x)] > sum[static_cast<std::size_t>(y)];
+    side.members.push_back(s);
+    side.switches.push_back(s->switches);
+    side.crossings.push_back(s->crossings);
+  }
+  return true;
+}
+
+void ExactCross::Group(Side& side) {
+  const int n = static_cast<int>(side.members.size());
+  const int words = side.ownWords;
+  // Members in order of their own values, equal ones by position.
+  order_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
+    return std::lexicographical_compare(side.Own(x), side.Own(x) + words, side.Own(y),
+                                        side.Own(y) + words);
   });
-  // Per member a word of block sums over its region words (eight words at a
-  // time): a cheap first test before the lanes themselves.
-  std::vector<std::uint64_t> flat(un * u), blocks(un);
-  for (std::size_t oi = 0; oi < un; ++oi) {
-    const std::size_t i = static_cast<std::size_t>(order[oi]);
-    std::uint64_t b = 0;
-    for (std::size_t k = 0; k < u; ++k) {
-      const std::uint64_t v = raw[i * u + k];
-      flat[oi * u + k] = v;
-      std::uint64_t lanes = v, total = 0;
-      for (; lanes; lanes >>= 8) total += lanes & 0xFF;
-      const unsigned shift = static_cast<unsigned>(k % 8) * 8;
-      if (k < 8) b |= (total & 0x7F) << shift;
-    }
-    blocks[oi] = b;
+  side.groupOf.assign(static_cast<std::size_t>(n), 0);
+  side.groupStart.clear();
+  side.groupMembers.clear();
+  for (int k = 0; k < n; ++k) {
+    const int i = order_[static_cast<std::size_t>(k)];
+    if (k == 0 || !std::equal(side.Own(i), side.Own(i) + words, side.Own(order_[static_cast<std::size_t>(k - 1)])))
+      side.groupStart.push_back(k);
+    side.groupOf[static_cast<std::size_t>(i)] = static_cast<int>(side.groupStart.size()) - 1;
+    side.groupMembers.push_back(i);
   }
-  auto atLeast = [&](std::size_t x, std::size_t y) {
-    std::uint64_t missing = 0;
-    const std::uint64_t* vx = flat.data() + x * u;
-    const std::uint64_t* vy = flat.data() + y * u;
-    for (std::size_t k = 0; k < u; ++k) missing |= ~(((vx[k] | kHigh) - vy[k])) & kHigh;
-    return missing == 0;
-  };
-  for (std::size_t ox = 0; ox < un; ++ox) {
-    const std::uint64_t bx = blocks[ox] | kHigh;
-    for (std::size_t oy = ox + 1; oy < un; ++oy) {
-      if (~(bx - blocks[oy]) & kHigh) continue;  // some block sum of y is larger
-      if (!atLeast(ox, oy)) continue;
-      const int x = order[ox], y = order[oy];
-      const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
-      up[uy].push_back(x);
-      down[ux].push_back(y);
-      const bool equal = sum[ux] == sum[uy];  // at least as good with the same sum
-      if (equal) {
-        up[ux].push_back(y);
-        down[uy].push_back(x);
-      }
-      if (matrix) {
-        auto& m = *matrix;
-        m[ux * un + uy] |= 1;
-        m[uy * un + ux] |= 2;
-        if (equal) {
-          m[uy * un + ux] |= 1;
-          m[ux * un + uy] |= 2;
-        }
-      }
+  const int groups = static_cast<int>(side.groupStart.size());
+  side.groupStart.push_back(n);
+
+  side.groupSharedMax.assign(static_cast<std::size_t>(groups) * static_cast<std::size_t>(sharedWords_), 0);
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t* max = side.groupSharedMax.data() +
+                         static_cast<std::size_t>(side.groupOf[static_cast<std::size_t>(i)]) * static_cast<std::size_t>(sharedWords_);
+    const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(sharedWords_);
+    for (int k = 0; k < sharedWords_; ++k) max[k] = LaneMax(max[k], v[k]);
+  }
+
+  // Groups related on the own layouts: only a group with a larger sum there
+  // can be at least as good as another (equal sums would mean equal values).
+  std::vector<int>& bySum = order_;
+  bySum.resize(static_cast<std::size_t>(groups));
+  sums_.assign(static_cast<std::size_t>(groups), 0);
+  for (int g = 0; g < groups; ++g) {
+    bySum[static_cast<std::size_t>(g)] = g;
+    const std::uint64_t* v = GroupOwn(side, g);
+    for (int k = 0; k < words; ++k) sums_[static_cast<std::size_t>(g)] += LaneSum(v[k]);
+  }
+  std::stable_sort(bySum.begin(), bySum.end(), [&](int x, int y) {
+    return sums_[static_cast<std::size_t>(x)] > sums_[static_cast<std::size_t>(y)];
+  });
+  // The own values lane by lane, groups in falling order of their sums.
+  lanes_.clear();
+  for (int g : bySum) {
+    const std::uint64_t* v = GroupOwn(side, g);
+    for (int k = 0; k < words; ++k)
+      for (int lane = 0; lane < 8; ++lane)
+        if (side.ownLanes[static_cast<std::size_t>(k)] >> (8 * lane) & 0xFF)
+          lanes_.push_back(static_cast<std::uint8_t>(v[k] >> (8 * lane)));
+  }
+  const int laneCount = groups ? static_cast<int>(lanes_.size()) / groups : 0;
+  index_.Build(lanes_.data(), groups, laneCount);
+  std::vector<std::vector<int>>& above = above_;
+  above.resize(std::max(above.size(), static_cast<std::size_t>(groups)));
+  int larger = 0;  // groups with a larger sum than the one at `position`
+  for (int position = 0; position < groups; ++position) {
+    const int y = bySum[static_cast<std::size_t>(position)];
+    if (position > 0 && sums_[static_cast<std::size_t>(bySum[static_cast<std::size_t>(position - 1)])] >
+                            sums_[static_cast<std::size_t>(y)])
+      larger = position;
+    std::vector<int>& list = above[static_cast<std::size_t>(y)];
+    list.clear();
+    const std::uint8_t* query = lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
+    if (larger && index_.AtLeast(query, larger, found_))
+      ForEachMember(found_, [&](int p) {
+        list.push_back(bySum[static_cast<std::size_t>(p)]);
+        return false;
+      });
+  }
+  side.aboveStart.clear();
+  side.above.clear();
+  for (int g = 0; g < groups; ++g) {
+    side.aboveStart.push_back(static_cast<int>(side.above.size()));
+    // Nearest first: the groups just above are the likeliest to hold a
+    // member good enough on the shared layouts.
+    const std::vector<int>& list = above[static_cast<std::size_t>(g)];
+    side.above.insert(side.above.end(), list.rbegin(), list.rend());
+  }
+  side.aboveStart.push_back(static_cast<int>(side.above.size()));
+}
+
+bool ExactCross::Prepare(StrategyList first, StrategyList second) {
+  words_ = PackedBlockCount();
+  std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)), onlySecond(static_cast<std::size_t>(words_));
+  sharedIndex_.clear();
+  sharedRegion_.clear();
+  for (int w = 0; w < words_; ++w) {
+    const std::uint64_t absentA = ((LoadWord(first->values + 8 * w) & kHigh) >> 7) * 0xFF;
+    const std::uint64_t absentB = ((LoadWord(second->values + 8 * w) & kHigh) >> 7) * 0xFF;
+    onlyFirst[static_cast<std::size_t>(w)] = ~absentA & absentB;
+    onlySecond[static_cast<std::size_t>(w)] = absentA & ~absentB;
+    if (const std::uint64_t both = ~absentA & ~absentB) {
+      sharedIndex_.push_back(w);
+      sharedRegion_.push_back(both);
     }
   }
-  if (matrix)
-    for (std::size_t i = 0; i < un; ++i) (*matrix)[i * un + i] = 3;
+  sharedWords_ = static_cast<int>(sharedIndex_.size());
+  if (!Flatten(first, onlyFirst, rows_) || !Flatten(second, onlySecond, columns_)) return false;
+  Group(rows_);
+  Group(columns_);
+  x_.assign(static_cast<std::size_t>(sharedWords_), 0);
+  aboveRows_.assign(static_cast<std::size_t>(sharedWords_), 0);
+  aboveColumns_.assign(static_cast<std::size_t>(sharedWords_), 0);
+  return true;
 }
 
-Strategy* PackedCross::FindCover(int row, int column, const Strategy& candidate) {
-  // A join is most often covered by the join that covered the last one of
-  // its column, or one of the last few: try those before any scan.
-  Strategy*& byColumn = coverByColumn_[static_cast<std::size_t>(column)];
-  if (byColumn && !byColumn->eliminated && CoverCache::Covers(*byColumn, candidate)) return byColumn;
-  for (Strategy* s : recentCovers_)
-    if (s && !s->eliminated && CoverCache::Covers(*s, candidate)) return byColumn = s;
-  Strategy* found = ScanForCover(row, column, candidate);
-  if (found) {
-    byColumn = found;
-    for (std::size_t i = std::size(recentCovers_) - 1; i > 0; --i) recentCovers_[i] = recentCovers_[i - 1];
-    recentCovers_[0] = found;
+bool ExactCross::BetterOutside(const Side& side, int member, const std::uint64_t* x) const {
+  const int group = side.groupOf[static_cast<std::size_t>(member)];
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  for (int k = side.aboveStart[static_cast<std::size_t>(group)]; k < side.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
+    const int g = side.above[static_cast<std::size_t>(k)];
+    if (!AllAtLeast(side.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, x, sharedWords_)) continue;
+    for (int m = side.groupStart[static_cast<std::size_t>(g)]; m < side.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
+      const int i = side.groupMembers[static_cast<std::size_t>(m)];
+      if (AllAtLeast(side.shared.data() + static_cast<std::size_t>(i) * shared, x, sharedWords_)) return true;
+    }
   }
-  return found;
+  return false;
 }
 
-Strategy* PackedCross::ScanForCover(int row, int column, const Strategy& candidate) const {
-  const std::size_t q = columns_.size();
-  auto scanRow = [&](int r) -> Strategy* {
-    for (const Entry& e : entries_[static_cast<std::size_t>(r)]) {
-      if (!e.strategy) continue;
-      if (!(columnRelation_[static_cast<std::size_t>(e.column) * q + column] & 1)) continue;
-      if (CoverCache::Covers(*e.strategy, candidate)) return e.strategy;
-    }
-    return nullptr;
+void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
+                              std::vector<int>& equal, std::uint64_t* aboveLanes) const {
+  const int group = side.groupOf[static_cast<std::size_t>(member)];
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  equal.clear();
+  for (int k = 0; k < sharedWords_; ++k) aboveLanes[k] = 0;
+  for (int m = side.groupStart[static_cast<std::size_t>(group)]; m < side.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
+    const int i = side.groupMembers[static_cast<std::size_t>(m)];
+    const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * shared;
+    if (!AllAtLeast(v, x, sharedWords_)) continue;
+    equal.push_back(i);
+    for (int k = 0; k < sharedWords_; ++k) aboveLanes[k] |= LanesAbove(v[k], x[k]);
+  }
+}
+
+bool ExactCross::Survives(int row, int column, const std::uint64_t* x) {
+  if (BetterOutside(rows_, row, x) || BetterOutside(columns_, column, x)) return false;
+  EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
+  EqualInGroup(columns_, column, x, equalColumns_, aboveColumns_.data());
+  for (int k = 0; k < sharedWords_; ++k)
+    if (aboveRows_[static_cast<std::size_t>(k)] & aboveColumns_[static_cast<std::size_t>(k)]) return false;
+  // Every pair of the two sets joins to X: the one with the fewest switches,
+  // then crossings, then the first made is kept.
+  auto key = [&](int r, int c) {
+    const std::uint16_t sw = Sum16(rows_.switches[static_cast<std::size_t>(r)], columns_.switches[static_cast<std::size_t>(c)]);
+    const std::uint16_t cr = Sum16(rows_.crossings[static_cast<std::size_t>(r)], columns_.crossings[static_cast<std::size_t>(c)]);
+    return (static_cast<std::uint32_t>(sw) << 16) | cr;
   };
-  if (Strategy* s = scanRow(row)) return s;
-  for (int r : rowsUp_[static_cast<std::size_t>(row)])
-    if (Strategy* s = scanRow(r)) return s;
-  return nullptr;
-}
-
-void PackedCross::RemoveCovered(int row, int column, const Strategy& candidate) {
-  const std::size_t q = columns_.size();
-  auto scanRow = [&](int r) {
-    for (Entry& e : entries_[static_cast<std::size_t>(r)]) {
-      if (!e.strategy) continue;
-      if (!(columnRelation_[static_cast<std::size_t>(e.column) * q + column] & 2)) continue;
-      const char c = CompareStrategyRecords(*e.strategy, candidate);
-      if (c == '<' || (c == '=' && CandidateWinsTie(*e.strategy, candidate))) {
-        e.strategy->eliminated = 1;  // freed at the end; the cover cache may still point here
-        e.strategy = nullptr;
-      }
+  const std::uint32_t mine = key(row, column);
+  for (int r : equalRows_)
+    for (int c : equalColumns_) {
+      if (r == row && c == column) continue;
+      const std::uint32_t other = key(r, c);
+      if (other < mine || (other == mine && (r < row || (r == row && c < column)))) return false;
     }
-  };
-  scanRow(row);
-  for (int r : rowsDown_[static_cast<std::size_t>(row)]) scanRow(r);
+  return true;
 }
 
-StrategyList PackedCross::Run(StrategyList& first, StrategyList& second, bool display) {
-  Collect(first, rows_);
-  Collect(second, columns_);
-  MakeRegions();
-  Relate(rows_, onlyFirst_, rowsUp_, rowsDown_, nullptr);
-  Relate(columns_, onlySecond_, columnsUp_, columnsDown_, &columnRelation_);
-  entries_.assign(rows_.size(), {});
-  made_.clear();
-  coverByColumn_.assign(columns_.size(), nullptr);
-  for (Strategy*& r : recentCovers_) r = nullptr;
-
-  Strategy candidate{};
-  candidate.values = g_scratch.values;
-  candidate.blockSums = g_scratch.blockSums;
-  candidate.packedClean = 1;
+StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool display) {
+  Strategy joined{};
+  joined.values = g_scratch.values;
+  joined.blockSums = g_scratch.blockSums;
+  StrategyList acc = nullptr;
   long counter = 0;
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
+  const int rows = static_cast<int>(rows_.members.size());
+  const int columns = static_cast<int>(columns_.members.size());
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  for (int row = 0; row < rows; ++row) {
     ++counter;
     if (display) WriteCount(counter);
     const Strategy& a = *first;
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
+    const std::uint64_t* aShared = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
+    for (int column = 0; column < columns; ++column) {
       ++g_joins;
-      const Strategy& b = *columns_[column];
-      MergePackedValues(a, b, candidate);
-      candidate.crossings = Sum16(a.crossings, b.crossings);
-      candidate.switches = Sum16(a.switches, b.switches);
-      if (FindCover(static_cast<int>(row), static_cast<int>(column), candidate)) continue;
-      RemoveCovered(static_cast<int>(row), static_cast<int>(column), candidate);
-      if (Strategy* joined = JoinWithValues(a, b, g_scratch.values)) {
-        entries_[row].push_back({static_cast<int>(column), joined});
-        made_.push_back(joined);
+      if (!MemoryOk()) continue;
+      const std::uint64_t* bShared = columns_.shared.data() + static_cast<std::size_t>(column) * shared;
+      for (std::size_t k = 0; k < shared; ++k) x_[k] = LaneMin(aShared[k], bShared[k]);
+      if (!Survives(row, column, x_.data())) continue;
+      const Strategy& b = *columns_.members[static_cast<std::size_t>(column)];
+      MergePackedValues(a, b, joined);
+      if (Strategy* made = JoinWithValues(a, b, g_scratch.values)) {
+        made->next = acc;
+        acc = made;
       }
     }
     DeleteFirstStrategy(first);
     if (display) WriteFlushed("\b\b\b\b    \b\b\b\b");
   }
   ReleaseStrategyList(second);
-
-  // The survivors, the latest join first; the removed joins are freed.
-  StrategyList acc = nullptr;
-  for (Strategy* s : made_) {
-    if (!s->eliminated) {
-      s->next = acc;
-      acc = s;
-    } else {
-      s->eliminated = 0;
-      s->next = nullptr;
-      StrategyList gone = s;
-      DeleteFirstStrategy(gone);
-    }
-  }
-  made_.clear();
-  entries_.clear();
   return acc;
 }
 
-PackedCross g_packedCross;
+ExactCross g_exactCross;
+
 
 bool AllPacked(StrategyList list) {
   for (; list; list = list->next)
@@ -680,9 +758,8 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     WriteCount(CountStrategies(second));
     WriteFlushed(")");
   }
-  constexpr std::size_t kLargestRelated = 4096;  // columns related pairwise in a matrix
-  if (AllPacked(first) && AllPacked(second) && CountStrategies(second) <= kLargestRelated) {
-    StrategyList acc = g_packedCross.Run(first, second, display);
+  if (AllPacked(first) && AllPacked(second) && g_exactCross.Prepare(first, second)) {
+    StrategyList acc = g_exactCross.Run(first, second, display);
     if (display) WriteFlushed("\b\b\b\b\b\b\b\b\b\b\b           \b\b\b\b\b\b\b\b\b\b\b");
     return acc;
   }
