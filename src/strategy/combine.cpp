@@ -197,6 +197,62 @@ char CompareFlat(const FlatList& a, std::size_t i, const FlatList& b, std::size_
 
 FlatList g_flatFirst, g_flatSecond;
 
+// The walk of UniteFlat with the first list indexed. For a candidate the
+// walk stops at the first live strategy covering it (at least as good in
+// every layout and not beaten on the tie), having removed on its way every
+// live strategy the candidate beats; those are the strategies at most as
+// good, before that stop, that are not equal to it with the tie lost.
+DominanceIndex g_unionIndex;
+std::vector<std::uint8_t> g_unionLanes;
+MemberSet g_members, g_live;
+
+void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
+             std::vector<std::uint8_t>& into) {
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t covered = LoadWord(reference.values + 8 * w);
+    for (int lane = 0; lane < 8; ++lane)
+      if (!(covered >> (8 * lane) & 0x80)) into.push_back(static_cast<std::uint8_t>(values[w] >> (8 * lane)));
+  }
+}
+
+void WalkIndexed(const Strategy& reference, int words) {
+  const std::size_t n = g_flatFirst.members.size();
+  const auto uw = static_cast<std::size_t>(words);
+  g_unionLanes.clear();
+  for (std::size_t i = 0; i < n; ++i) LanesOf(g_flatFirst.values.data() + i * uw, reference, words, g_unionLanes);
+  const int lanes = static_cast<int>(g_unionLanes.size() / n);
+  g_unionIndex.Build(g_unionLanes.data(), static_cast<int>(n), lanes);
+  g_unionIndex.All(static_cast<int>(n), g_live);
+  std::vector<std::uint8_t> query;
+  for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
+    const Strategy& candidate = *g_flatSecond.members[j];
+    const std::uint64_t* cv = g_flatSecond.values.data() + j * uw;
+    query.clear();
+    LanesOf(cv, reference, words, query);
+    int stop = static_cast<int>(n);
+    g_unionIndex.All(stop, g_members);
+    if (g_unionIndex.KeepAtLeast(query.data(), 0, lanes, g_members))
+      ForEachMember(g_members, [&](int i) {
+        const auto ui = static_cast<std::size_t>(i);
+        if (!g_live.Has(i)) return false;
+        const bool equal = std::equal(cv, cv + uw, g_flatFirst.values.data() + ui * uw);
+        if (equal && CandidateWinsTie(*g_flatFirst.members[ui], candidate)) return false;
+        stop = i;
+        return true;
+      });
+    g_unionIndex.All(stop, g_members);
+    if (g_unionIndex.KeepAtMost(query.data(), 0, lanes, g_members))
+      ForEachMember(g_members, [&](int i) {
+        if (g_live.Has(i)) {
+          g_live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
+          g_flatFirst.alive[static_cast<std::size_t>(i)] = 0;
+        }
+        return false;
+      });
+    if (stop < static_cast<int>(n)) g_flatSecond.alive[j] = 0;
+  }
+}
+
 // The union, walking flat copies of the lists: every test, removal and stop
 // of the walk below is the one DropDominated makes, in the same order.
 bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) {
@@ -204,18 +260,23 @@ bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) 
   const int words = PackedBlockCount();
   const int sumWords = (words + 7) / 8;
   const std::size_t n = g_flatFirst.members.size();
-  for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
-    const Strategy& candidate = *g_flatSecond.members[j];
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!g_flatFirst.alive[i]) continue;
-      const char c = CompareFlat(g_flatFirst, i, g_flatSecond, j, words, sumWords);
-      if (c == '|') continue;
-      if (c == '<' || (c == '=' && CandidateWinsTie(*g_flatFirst.members[i], candidate))) {
-        g_flatFirst.alive[i] = 0;
-        continue;
+  constexpr std::size_t kIndexFrom = 16384;  // tests worth indexing the first list
+  if (n * g_flatSecond.members.size() >= kIndexFrom) {
+    WalkIndexed(*first, words);
+  } else {
+    for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
+      const Strategy& candidate = *g_flatSecond.members[j];
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!g_flatFirst.alive[i]) continue;
+        const char c = CompareFlat(g_flatFirst, i, g_flatSecond, j, words, sumWords);
+        if (c == '|') continue;
+        if (c == '<' || (c == '=' && CandidateWinsTie(*g_flatFirst.members[i], candidate))) {
+          g_flatFirst.alive[i] = 0;
+          continue;
+        }
+        g_flatSecond.alive[j] = 0;
+        break;
       }
-      g_flatSecond.alive[j] = 0;
-      break;
     }
   }
   // Survivors of the second list, then those of the first, each in order.
@@ -472,7 +533,7 @@ class ExactCross {
   std::vector<int> sums_;
   std::vector<std::uint8_t> lanes_;
   std::vector<std::vector<int>> above_;
-  std::vector<std::uint64_t> found_;
+  MemberSet found_;
   DominanceIndex index_;
 };
 
@@ -595,7 +656,8 @@ void ExactCross::Group(Side& side) {
     std::vector<int>& list = above[static_cast<std::size_t>(y)];
     list.clear();
     const std::uint8_t* query = lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
-    if (larger && index_.AtLeast(query, larger, found_))
+    index_.All(larger, found_);
+    if (larger && index_.KeepAtLeast(query, 0, laneCount, found_))
       ForEachMember(found_, [&](int p) {
         list.push_back(bySum[static_cast<std::size_t>(p)]);
         return false;

@@ -40,21 +40,23 @@ const std::uint64_t* DominanceIndex::Reaching(int lane, int threshold) const {
              static_cast<std::size_t>(words_);
 }
 
-bool DominanceIndex::Intersect(const std::uint8_t* query, int limit, bool atMost,
-                               std::vector<std::uint64_t>& found) const {
+void DominanceIndex::All(int limit, MemberSet& set) const {
   limit = std::clamp(limit, 0, vectors_);
   const int words = (limit + 63) / 64;
-  found.assign(static_cast<std::size_t>(words), ~std::uint64_t{0});
-  if (limit % 64) found.back() = (std::uint64_t{1} << (limit % 64)) - 1;
-  int lo = 0, hi = words;
-  auto none = [&] {
-    std::fill(found.begin(), found.end(), 0);
-    return false;
-  };
-  if (lo == hi) return none();
-  for (int l = 0; l < lanes_; ++l) {
+  if (set.words.size() < static_cast<std::size_t>(words_)) set.words.resize(static_cast<std::size_t>(words_));
+  std::fill(set.words.begin(), set.words.begin() + words, ~std::uint64_t{0});
+  if (limit % 64) set.words[static_cast<std::size_t>(words - 1)] = (std::uint64_t{1} << (limit % 64)) - 1;
+  set.lo = 0;
+  set.hi = words;
+}
+
+bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMost,
+                          MemberSet& set) const {
+  std::uint64_t* found = set.words.data();
+  int lo = set.lo, hi = set.hi;
+  for (int l = from; l < to && lo < hi; ++l) {
     const int top = top_[static_cast<std::size_t>(l)];
-    const int q = query[l];
+    const int q = query[l - from];
     const std::uint64_t* reaching;
     std::uint64_t flip;
     if (atMost) {
@@ -63,24 +65,33 @@ bool DominanceIndex::Intersect(const std::uint8_t* query, int limit, bool atMost
       flip = ~std::uint64_t{0};
     } else {
       if (q == 0) continue;
-      if (q > top) return none();
+      if (q > top) {
+        lo = hi;
+        break;
+      }
       reaching = Reaching(l, q);
       flip = 0;
     }
-    for (int w = lo; w < hi; ++w) found[static_cast<std::size_t>(w)] &= reaching[w] ^ flip;
-    while (lo < hi && !found[static_cast<std::size_t>(lo)]) ++lo;
-    while (hi > lo && !found[static_cast<std::size_t>(hi - 1)]) --hi;
-    if (lo == hi) return false;
+    for (int w = lo; w < hi; ++w) found[w] &= reaching[w] ^ flip;
+    while (lo < hi && !found[lo]) ++lo;
+    while (hi > lo && !found[hi - 1]) --hi;
   }
-  return true;
+  set.lo = lo;
+  set.hi = hi;
+  return lo < hi;
 }
 
-bool DominanceIndex::AtLeast(const std::uint8_t* query, int limit,
-                             std::vector<std::uint64_t>& found) const {
-  return Intersect(query, limit, false, found);
+bool DominanceIndex::KeepAtLeast(const std::uint8_t* query, int from, int to, MemberSet& set) const {
+  return Keep(query, from, to, false, set);
 }
 
-bool DominanceIndex::AtMost(const std::uint8_t* query, int limit,
-                            std::vector<std::uint64_t>& found) const {
-  return Intersect(query, limit, true, found);
+bool DominanceIndex::KeepAtMost(const std::uint8_t* query, int from, int to, MemberSet& set) const {
+  return Keep(query, from, to, true, set);
+}
+
+void CopyMembers(const MemberSet& from, MemberSet& to) {
+  if (to.words.size() < from.words.size()) to.words.resize(from.words.size());
+  std::copy(from.words.begin() + from.lo, from.words.begin() + from.hi, to.words.begin() + from.lo);
+  to.lo = from.lo;
+  to.hi = from.hi;
 }

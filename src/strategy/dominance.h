@@ -4,11 +4,23 @@
 //
 // Per lane and per threshold it keeps the set of vectors reaching it, as a
 // bit set; a question is the intersection of one such set per lane, over a
-// range of vectors that shrinks as the intersection empties.
+// range of words that shrinks as the intersection empties.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+// A set of the index's vectors; no bit is set outside words [lo, hi).
+struct MemberSet {
+  std::vector<std::uint64_t> words;
+  int lo = 0, hi = 0;
+
+  bool Empty() const { return lo >= hi; }
+  bool Has(int i) const {
+    const int w = i / 64;
+    return w >= lo && w < hi && (words[static_cast<std::size_t>(w)] >> (i % 64) & 1);
+  }
+};
 
 class DominanceIndex {
  public:
@@ -16,20 +28,21 @@ class DominanceIndex {
   // below 128.
   void Build(const std::uint8_t* values, int vectors, int lanes);
 
-  // The vectors below `limit` that are at least `query` in every lane, as a
-  // bit set of (limit + 63) / 64 words in `found`. False when there is none.
-  bool AtLeast(const std::uint8_t* query, int limit, std::vector<std::uint64_t>& found) const;
-  // The same for at most `query` in every lane.
-  bool AtMost(const std::uint8_t* query, int limit, std::vector<std::uint64_t>& found) const;
+  // The vectors below `limit`.
+  void All(int limit, MemberSet& set) const;
+  // Keeps the members that are at least query[l - from] (at most, for
+  // KeepAtMost) in every lane l of [from, to); false when none is left.
+  bool KeepAtLeast(const std::uint8_t* query, int from, int to, MemberSet& set) const;
+  bool KeepAtMost(const std::uint8_t* query, int from, int to, MemberSet& set) const;
 
   int Vectors() const { return vectors_; }
+  int Lanes() const { return lanes_; }
 
  private:
   // Bit set of the vectors whose value in `lane` is at least `threshold`
   // (1 <= threshold <= top_[lane]).
   const std::uint64_t* Reaching(int lane, int threshold) const;
-  bool Intersect(const std::uint8_t* query, int limit, bool atMost,
-                 std::vector<std::uint64_t>& found) const;
+  bool Keep(const std::uint8_t* query, int from, int to, bool atMost, MemberSet& set) const;
 
   int vectors_ = 0, lanes_ = 0, words_ = 0;
   std::vector<std::uint8_t> top_;  // largest value per lane
@@ -37,13 +50,15 @@ class DominanceIndex {
   std::vector<std::uint64_t> bits_;
 };
 
-// Calls visit(i) for every set bit i of the set, in rising order, until
+// Copies a set (only its live range).
+void CopyMembers(const MemberSet& from, MemberSet& to);
+
+// Calls visit(i) for every member i of the set, in rising order, until
 // visit returns true; true when it did.
 template <typename Visit>
-bool ForEachMember(const std::vector<std::uint64_t>& set, Visit visit) {
-  for (std::size_t w = 0; w < set.size(); ++w)
-    for (std::uint64_t bits = set[w]; bits; bits &= bits - 1)
-      if (visit(static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)))))
-        return true;
+bool ForEachMember(const MemberSet& set, Visit visit) {
+  for (int w = set.lo; w < set.hi; ++w)
+    for (std::uint64_t bits = set.words[static_cast<std::size_t>(w)]; bits; bits &= bits - 1)
+      if (visit(w * 64 + __builtin_ctzll(bits))) return true;
   return false;
 }

@@ -28,8 +28,9 @@ void ComputeBlockSums(Strategy& s) {
 }
 
 void MarkClean(Strategy& s) {
+  const std::size_t bytes = ValueBytes();
   s.packedClean = 1;
-  for (std::size_t i = 0; i < ValueBytes(); ++i)
+  for (std::size_t i = 0; i < bytes; ++i)
     if (s.values[i] != kAbsent && s.values[i] > 13) s.packedClean = 0;
 }
 
@@ -88,9 +89,10 @@ int PackedBlockCount() { return static_cast<int>(ValueBytes() / kWord); }
 int PackedValueBytes() { return static_cast<int>(ValueBytes()); }
 
 void PackStrategyValues(Strategy& s) {
-  std::memset(s.values, kAbsent, ValueBytes());
+  const std::size_t bytes = ValueBytes();
+  std::memset(s.values, kAbsent, bytes);
   for (LayoutNode* node = s.layouts; node; node = node->next)
-    if (node->mask < ValueBytes()) s.values[node->mask] = node->value;
+    if (node->mask < bytes) s.values[node->mask] = node->value;
   ComputeBlockSums(s);
   MarkClean(s);
 }
