@@ -344,3 +344,132 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random lists for comparing the packed combinations with the plain walk over
+// the layout lists. Each strategy covers the layouts of its list's set, has
+// values from a small range (so that joins are often equal or comparable),
+// and a one-node play tree naming it, so that a join shows which two made it.
+struct RandomLists {
+  std::mt19937 random;
+  char nextName = '!';
+
+  Strategy* Make(const std::vector<int>& masks, int range, bool packed) {
+    LayoutList head = nullptr;
+    LayoutNode** link = &head;
+    for (int mask : masks) {
+      *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+                            static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)), nullptr);
+      link = &(*link)->next;
+    }
+    PlayTreeNode* tree = NewPlayTreeNode(nextName, '-', nullptr, nullptr);
+    nextName = static_cast<char>(nextName == '~' ? '!' : nextName + 1);
+    StrategyList none = nullptr;
+    Strategy* s = NewStrategy(head, '?', tree, static_cast<std::uint16_t>(random() % 2),
+                              static_cast<std::uint16_t>(random() % 2), none);
+    if (!packed) s->packedClean = 0;
+    return s;
+  }
+
+  // A list of `count`, some of them copies of the values of earlier ones or
+  // of strategies of `others` (covering the same layouts).
+  StrategyList MakeList(const std::vector<int>& masks, int count, int range,
+                        StrategyList others = nullptr) {
+    std::vector<Strategy*> strategies, sources;
+    for (Strategy* o = others; o; o = o->next) sources.push_back(o);
+    for (int i = 0; i < count; ++i) {
+      Strategy* s = Make(masks, range, true);
+      const bool fromOthers = !sources.empty() && random() % 2 == 0;
+      if ((i > 0 || fromOthers) && random() % 4 == 0) {
+        const std::vector<Strategy*>& from = fromOthers ? sources : strategies;
+        const Strategy& earlier = *from[random() % from.size()];
+        for (LayoutNode *n = s->layouts, *e = earlier.layouts; n; n = n->next, e = e->next)
+          n->value = e->value;
+        PackStrategyValues(*s);
+      }
+      strategies.push_back(s);
+    }
+    return ListOf(strategies);
+  }
+
+  std::vector<int> Masks(int layouts, unsigned percent) {
+    std::vector<int> masks;
+    for (int mask = 0; mask < layouts; ++mask)
+      if (random() % 100 < percent) masks.push_back(mask);
+    if (masks.empty()) masks.push_back(static_cast<int>(random() % static_cast<unsigned>(layouts)));
+    return masks;
+  }
+};
+
+// The same list with the packed values switched off: the plain walk.
+StrategyList PlainCopy(StrategyList list) {
+  std::vector<Strategy*> copies;
+  for (Strategy* s = list; s; s = s->next) {
+    LayoutList layouts = CopyLayoutList(s->layouts);
+    PlayTreeNode* tree = SharePlayTree(s->tree);
+    StrategyList none = nullptr;
+    Strategy* c = NewStrategy(layouts, s->card, tree, s->crossings, s->switches, none);
+    c->packedClean = 0;
+    copies.push_back(c);
+  }
+  return ListOf(copies);
+}
+
+std::string Describe(StrategyList list) {
+  std::string text;
+  for (Strategy* s = list; s; s = s->next) {
+    for (PlayTreeNode* t = s->tree; t; t = t->sibling) text += t->defence;
+    text += ':';
+    for (int v : ValuesOf(*s)) text += static_cast<char>('0' + v);
+    text += ' ' + std::to_string(s->switches) + ',' + std::to_string(s->crossings) + '\n';
+  }
+  return text;
+}
+
+// Lists of every shape the search makes (the second list's layouts inside
+// the first's, overlapping, apart), small and large, with many equal and
+// comparable joins: the cross product keeps the same joins in the same order
+// as the plain walk.
+TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
+  SetUpLayouts("QT9874", 0, 0);
+  RandomLists lists{std::mt19937(7), '!'};
+  for (int round = 0; round < 120; ++round) {
+    const unsigned percent = 20 + static_cast<unsigned>(round % 4) * 25;
+    const std::vector<int> first = lists.Masks(64, percent), second = lists.Masks(64, percent);
+    const int range = 2 + round % 3;
+    const int rows = 1 + static_cast<int>(lists.random() % (round % 5 == 0 ? 120 : 25));
+    const int columns = 1 + static_cast<int>(lists.random() % 25);
+    StrategyList a1 = lists.MakeList(first, rows, range);
+    StrategyList b1 = lists.MakeList(second, columns, range);
+    StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
+    StrategyList packed = CrossStrategyLists(a1, b1);
+    StrategyList plain = CrossStrategyLists(a2, b2);
+    EXPECT_EQ(Describe(packed), Describe(plain)) << "round " << round;
+    ReleaseStrategyList(packed);
+    ReleaseStrategyList(plain);
+  }
+}
+
+// Large lists go through the index of the first list: the union still keeps
+// what the plain walk keeps, in its order, also for lists holding dominated
+// and equal strategies themselves.
+TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
+  SetUpLayouts("QT9874", 0, 0);
+  RandomLists lists{std::mt19937(11), '!'};
+  std::vector<int> all(64);
+  for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
+  for (int round = 0; round < 12; ++round) {
+    const int range = 2 + round % 2;
+    StrategyList a1 = lists.MakeList(all, 150 + round * 10, range);
+    StrategyList b1 = lists.MakeList(all, 120, range, a1);
+    StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
+    StrategyList indexed = UniteStrategyLists(a1, b1);
+    StrategyList plain = UniteStrategyLists(a2, b2);
+    EXPECT_EQ(Describe(indexed), Describe(plain)) << "round " << round;
+    ReleaseStrategyList(indexed);
+    ReleaseStrategyList(plain);
+  }
+}
+
+}  // namespace
