@@ -357,16 +357,7 @@ void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
     const std::uint8_t x = a.values[i], y = b.values[i];
     into.values[i] = x < y ? x : y;  // kAbsent is above every trick count
   }
-  const int blocks = PackedBlockCount();
-  std::memset(into.blockSums, 0, static_cast<std::size_t>((blocks + 7) / 8 * 8));
-  for (int blk = 0; blk < blocks; ++blk) {
-    unsigned sum = 0;
-    for (int i = 0; i < 8; ++i) {
-      const std::uint8_t v = into.values[blk * 8 + i];
-      if (v != kAbsent) sum += v;
-    }
-    into.blockSums[blk] = static_cast<std::uint8_t>(sum);
-  }
+  ComputeBlockSums(into);
 }
 
 Strategy* JoinWithValues(const Strategy& first, const Strategy& second, const std::uint8_t* values) {
@@ -804,6 +795,7 @@ bool AllPacked(StrategyList list) {
 // join survives, and what it removes, does not depend on the order of the
 // tests. That lets a join be tested before it is built, and lets the cache
 // of recent covering strategies be tried first.
+constexpr std::uint32_t kExactFrom = 64;  // joins from which preparing the lists pays
 StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   if (!second || !first) {
     StrategyList result = second ? second : first;
@@ -820,7 +812,11 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     WriteCount(CountStrategies(second));
     WriteFlushed(")");
   }
-  if (AllPacked(first) && AllPacked(second) && g_exactCross.Prepare(first, second)) {
+  // Small products are cheaper walked than prepared.
+  const std::uint32_t product =
+      static_cast<std::uint32_t>(CountStrategies(first)) * CountStrategies(second);
+  if (product >= kExactFrom && AllPacked(first) && AllPacked(second) &&
+      g_exactCross.Prepare(first, second)) {
     StrategyList acc = g_exactCross.Run(first, second, display);
     if (display) WriteFlushed("\b\b\b\b\b\b\b\b\b\b\b           \b\b\b\b\b\b\b\b\b\b\b");
     return acc;

@@ -14,25 +14,50 @@ std::size_t RoundToWords(std::size_t bytes) { return (bytes + kWord - 1) / kWord
 std::size_t ValueBytes() { return RoundToWords(LayoutCount() ? LayoutCount() : 1); }
 std::size_t SumBytes() { return RoundToWords(ValueBytes() / kWord); }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t Word(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Lanes (0xFF) holding kAbsent.
+std::uint64_t AbsentLanes(std::uint64_t v) {
+  const std::uint64_t x = ~v;  // absent lanes are 0 here
+  const std::uint64_t nonzero = (((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+  return ((~nonzero & kHighBits) >> 7) * 0xFF;
+}
+
+void MarkClean(Strategy& s) {
+  // A covered value above 13 (or a marker with the high bit) is not a trick
+  // count the packed comparisons can take.
+  const std::size_t words = ValueBytes() / kWord;
+  std::uint64_t unclean = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t v = Word(s.values + w * kWord);
+    const std::uint64_t large = (v | ((v & ~kHighBits) + 0x7272727272727272ull)) & kHighBits;
+    unclean |= large & ~AbsentLanes(v);
+  }
+  s.packedClean = unclean == 0;
+}
+
+}  // namespace
+
 void ComputeBlockSums(Strategy& s) {
   const std::size_t blocks = ValueBytes() / kWord;
   std::memset(s.blockSums, 0, SumBytes());
   for (std::size_t b = 0; b < blocks; ++b) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < kWord; ++i) {
-      const std::uint8_t v = s.values[b * kWord + i];
-      if (v != kAbsent) sum += v;
-    }
-    s.blockSums[b] = static_cast<std::uint8_t>(sum);
+    const std::uint64_t v = Word(s.values + b * kWord);
+    const std::uint64_t present = v & ~AbsentLanes(v);
+    // Bytes added in pairs, then fours, then all eight, in wider lanes.
+    std::uint64_t sums = (present & 0x00FF00FF00FF00FFull) + ((present >> 8) & 0x00FF00FF00FF00FFull);
+    sums = (sums & 0x0000FFFF0000FFFFull) + ((sums >> 16) & 0x0000FFFF0000FFFFull);
+    s.blockSums[b] = static_cast<std::uint8_t>((sums & 0xFFFFFFFFull) + (sums >> 32));
   }
 }
 
-void MarkClean(Strategy& s) {
-  const std::size_t bytes = ValueBytes();
-  s.packedClean = 1;
-  for (std::size_t i = 0; i < bytes; ++i)
-    if (s.values[i] != kAbsent && s.values[i] > 13) s.packedClean = 0;
-}
+namespace {
 
 // The record with room for its packed values behind it.
 Strategy* AllocateStrategy() {

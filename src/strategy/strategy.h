@@ -73,6 +73,8 @@ int PackedBlockCount();
 int PackedValueBytes();
 // Fills values and blockSums of a strategy from its layout list.
 void PackStrategyValues(Strategy& strategy);
+// Fills blockSums from values.
+void ComputeBlockSums(Strategy& strategy);
 // NewStrategy with its packed values given (kAbsent where not covered)
 // instead of taken from the list; the combination of lists uses it.
 Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,

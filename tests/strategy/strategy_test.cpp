@@ -144,6 +144,31 @@ TEST_F(StrategyRecordTest, NewStrategyStartsUnevaluated) {
   ReleaseStrategyList(list);
 }
 
+// Block sums add the covered values of each eight layouts; only trick counts
+// (0 to 13) on the covered layouts let the packed comparisons be used.
+TEST_F(StrategyRecordTest, PackedBlockSumsAndCleanFlag) {
+  struct Case {
+    std::initializer_list<int> values;  // on masks 0, 1, ... of the sixteen
+    int firstSum, secondSum;
+    bool clean;
+  };
+  const Case cases[] = {
+      {{4, 3}, 7, 0, true},
+      {{13, 13, 13, 13, 13, 13, 13, 13, 1}, 104, 1, true},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13}, 0, 13, true},
+      {{2, 14}, 16, 0, false},
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 0x80}, 8, 129, false},
+  };
+  for (const Case& c : cases) {
+    Strategy* s = MakeStrategy(c.values);
+    EXPECT_EQ(s->blockSums[0], c.firstSum);
+    EXPECT_EQ(s->blockSums[1], c.secondSum);
+    EXPECT_EQ(s->packedClean, c.clean ? 1 : 0);
+    StrategyList list = s;
+    ReleaseStrategyList(list);
+  }
+}
+
 TEST_F(StrategyRecordTest, RemoveAtHeadAndInTheMiddle) {
   Strategy* c = MakeStrategy({3});
   Strategy* b = MakeStrategy({2});
