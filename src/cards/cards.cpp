@@ -33,7 +33,6 @@ bool IsHigher(char a, char b) {
   return kRankPosition[static_cast<unsigned char>(a)] < kRankPosition[static_cast<unsigned char>(b)];
 }
 
-bool CardIn(char c, std::string_view text) { return text.find(c) != std::string_view::npos; }
 
 bool AllCardsIn(std::string_view sub, std::string_view whole) {
   for (std::size_t i = sub.size(); i > 0; --i)

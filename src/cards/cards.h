@@ -36,7 +36,12 @@ int RankPosition(char c);
 
 // a ranks above b; a character outside kCardOrder counts as above every card.
 bool IsHigher(char a, char b);
-bool CardIn(char c, std::string_view text);
+// Holdings are a few characters: a plain loop beats a library search here.
+inline bool CardIn(char c, std::string_view text) {
+  for (char t : text)
+    if (t == c) return true;
+  return false;
+}
 bool AllCardsIn(std::string_view sub, std::string_view whole);
 // Inserts c before the first character that c is higher than.
 void InsertCard(char c, Holding& holding);

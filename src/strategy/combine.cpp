@@ -510,6 +510,11 @@ class ExactCross {
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
                     std::uint64_t* aboveLanes) const;
   bool Survives(int row, int column, const std::uint64_t* x);
+  // Marks in beaten_ the columns whose join with the row is beaten by a
+  // join of a row above it on the first list's own layouts (what
+  // BetterOutside tells for each column), all columns at once.
+  void MarkBeatenColumns(int row);
+  void SharedBytes(const std::uint64_t* words, std::uint8_t* into) const;
   static const std::uint64_t* GroupOwn(const Side& side, int group) {
     return side.Own(side.groupMembers[static_cast<std::size_t>(side.groupStart[static_cast<std::size_t>(group)])]);
   }
@@ -526,6 +531,13 @@ class ExactCross {
   std::vector<std::vector<int>> above_;
   MemberSet found_;
   DominanceIndex index_;
+  // The columns' shared values lane by lane, indexed, their lane minima,
+  // and the columns marked for the current row.
+  int sharedLanes_ = 0;
+  std::vector<std::uint8_t> columnBytes_, rowBytes_, otherBytes_, query_;
+  std::vector<std::uint64_t> columnMin_, xMin_, beaten_;
+  DominanceIndex columnIndex_;
+  MemberSet columnSet_;
 };
 
 inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) { return ((a | kHigh) - b) & kHigh; }
@@ -685,10 +697,73 @@ bool ExactCross::Prepare(StrategyList first, StrategyList second) {
   if (!Flatten(first, onlyFirst, rows_) || !Flatten(second, onlySecond, columns_)) return false;
   Group(rows_);
   Group(columns_);
+  sharedLanes_ = 0;
+  for (std::uint64_t region : sharedRegion_)
+    for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
+  const auto columns = columns_.members.size();
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  columnBytes_.resize(columns * static_cast<std::size_t>(sharedLanes_));
+  columnMin_.assign(shared, ~std::uint64_t{0});
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::uint64_t* v = columns_.shared.data() + c * shared;
+    SharedBytes(v, columnBytes_.data() + c * static_cast<std::size_t>(sharedLanes_));
+    for (std::size_t k = 0; k < shared; ++k) columnMin_[k] = LaneMin(columnMin_[k], v[k]);
+  }
+  for (std::size_t k = 0; k < shared; ++k) columnMin_[k] &= sharedRegion_[k];
+  columnIndex_.Build(columnBytes_.data(), static_cast<int>(columns), sharedLanes_);
+  rowBytes_.resize(static_cast<std::size_t>(sharedLanes_));
+  otherBytes_.resize(static_cast<std::size_t>(sharedLanes_));
+  query_.resize(static_cast<std::size_t>(sharedLanes_));
+  xMin_.assign(shared, 0);
+  beaten_.assign((columns + 63) / 64, 0);
   x_.assign(static_cast<std::size_t>(sharedWords_), 0);
   aboveRows_.assign(static_cast<std::size_t>(sharedWords_), 0);
   aboveColumns_.assign(static_cast<std::size_t>(sharedWords_), 0);
   return true;
+}
+
+void ExactCross::SharedBytes(const std::uint64_t* words, std::uint8_t* into) const {
+  for (int k = 0; k < sharedWords_; ++k) {
+    const std::uint64_t region = sharedRegion_[static_cast<std::size_t>(k)];
+    for (int lane = 0; lane < 8; ++lane)
+      if (region >> (8 * lane) & 0xFF) *into++ = static_cast<std::uint8_t>(words[k] >> (8 * lane));
+  }
+}
+
+void ExactCross::MarkBeatenColumns(int row) {
+  std::fill(beaten_.begin(), beaten_.end(), 0);
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
+  // Every join of the row is at least xMin: a row that is not cannot beat any.
+  for (std::size_t k = 0; k < shared; ++k) xMin_[k] = LaneMin(a[k], columnMin_[k]);
+  SharedBytes(a, rowBytes_.data());
+  const int columns = static_cast<int>(columns_.members.size());
+  int marked = 0;
+  const int group = rows_.groupOf[static_cast<std::size_t>(row)];
+  for (int k = rows_.aboveStart[static_cast<std::size_t>(group)]; k < rows_.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
+    const int g = rows_.above[static_cast<std::size_t>(k)];
+    if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, xMin_.data(), sharedWords_)) continue;
+    for (int m = rows_.groupStart[static_cast<std::size_t>(g)]; m < rows_.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
+      const int i = rows_.groupMembers[static_cast<std::size_t>(m)];
+      const std::uint64_t* other = rows_.shared.data() + static_cast<std::size_t>(i) * shared;
+      if (!AllAtLeast(other, xMin_.data(), sharedWords_)) continue;
+      // The other row is at least min(a, b) where it is at least a; where
+      // it is below a, b must be at most the other row.
+      SharedBytes(other, otherBytes_.data());
+      for (int l = 0; l < sharedLanes_; ++l) {
+        const auto ul = static_cast<std::size_t>(l);
+        query_[ul] = otherBytes_[ul] < rowBytes_[ul] ? otherBytes_[ul] : 0x7F;
+      }
+      columnIndex_.All(columns, columnSet_);
+      if (!columnIndex_.KeepAtMost(query_.data(), 0, sharedLanes_, columnSet_)) continue;
+      for (int w = columnSet_.lo; w < columnSet_.hi; ++w) {
+        std::uint64_t& word = beaten_[static_cast<std::size_t>(w)];
+        marked += __builtin_popcountll(columnSet_.words[static_cast<std::size_t>(w)] & ~word);
+        word |= columnSet_.words[static_cast<std::size_t>(w)];
+      }
+      if (marked == columns) return;
+    }
+  }
 }
 
 bool ExactCross::BetterOutside(const Side& side, int member, const std::uint64_t* x) const {
@@ -721,7 +796,8 @@ void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
 }
 
 bool ExactCross::Survives(int row, int column, const std::uint64_t* x) {
-  if (BetterOutside(rows_, row, x) || BetterOutside(columns_, column, x)) return false;
+  if (beaten_[static_cast<std::size_t>(column / 64)] >> (column % 64) & 1) return false;
+  if (BetterOutside(columns_, column, x)) return false;
   EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
   EqualInGroup(columns_, column, x, equalColumns_, aboveColumns_.data());
   for (int k = 0; k < sharedWords_; ++k)
@@ -757,6 +833,7 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
     if (display) WriteCount(counter);
     const Strategy& a = *first;
     const std::uint64_t* aShared = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
+    MarkBeatenColumns(row);
     for (int column = 0; column < columns; ++column) {
       ++g_joins;
       if (!MemoryOk()) continue;
