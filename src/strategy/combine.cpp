@@ -204,7 +204,7 @@ FlatList g_flatFirst, g_flatSecond;
 // good, before that stop, that are not equal to it with the tie lost.
 DominanceIndex g_unionIndex;
 std::vector<std::uint8_t> g_unionLanes;
-MemberSet g_members, g_live;
+MemberSet g_members, g_beaten, g_live;
 
 void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
              std::vector<std::uint8_t>& into) {
@@ -218,38 +218,70 @@ void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
 void WalkIndexed(const Strategy& reference, int words) {
   const std::size_t n = g_flatFirst.members.size();
   const auto uw = static_cast<std::size_t>(words);
+  const int sumWords = (words + 7) / 8;
   g_unionLanes.clear();
   for (std::size_t i = 0; i < n; ++i) LanesOf(g_flatFirst.values.data() + i * uw, reference, words, g_unionLanes);
   const int lanes = static_cast<int>(g_unionLanes.size() / n);
   g_unionIndex.Build(g_unionLanes.data(), static_cast<int>(n), lanes);
   g_unionIndex.All(static_cast<int>(n), g_live);
   std::vector<std::uint8_t> query;
+  int recentCovers[8];  // strategies that lately covered a candidate, latest first
+  std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
+  auto covers = [&](int i, std::size_t j, const Strategy& candidate) {
+    const char c = CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
+    return c == '>' || (c == '=' && !CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
+  };
   for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
     const Strategy& candidate = *g_flatSecond.members[j];
     const std::uint64_t* cv = g_flatSecond.values.data() + j * uw;
     query.clear();
     LanesOf(cv, reference, words, query);
+    // The live strategies the candidate beats, wherever they stand.
+    g_unionIndex.All(static_cast<int>(n), g_beaten);
+    bool beatsSome = false;
+    auto beats = [&](int i) {
+      if (!g_live.Has(i)) return false;
+      const char c = CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
+      return c == '<' || (c == '=' && CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
+    };
+    if (g_unionIndex.KeepAtMost(query.data(), 0, lanes, g_beaten))
+      beatsSome = ForEachMember(g_beaten, beats);
+    if (!beatsSome) {
+      // Nothing to remove, so any covering strategy settles it.
+      bool covered = false;
+      for (int& r : recentCovers)
+        if (r >= 0 && g_live.Has(r) && covers(r, j, candidate)) {
+          std::swap(r, recentCovers[0]);
+          covered = true;
+          break;
+        }
+      if (covered) {
+        g_flatSecond.alive[j] = 0;
+        continue;
+      }
+    }
     int stop = static_cast<int>(n);
     g_unionIndex.All(stop, g_members);
     if (g_unionIndex.KeepAtLeast(query.data(), 0, lanes, g_members))
       ForEachMember(g_members, [&](int i) {
-        const auto ui = static_cast<std::size_t>(i);
-        if (!g_live.Has(i)) return false;
-        const bool equal = std::equal(cv, cv + uw, g_flatFirst.values.data() + ui * uw);
-        if (equal && CandidateWinsTie(*g_flatFirst.members[ui], candidate)) return false;
+        if (!g_live.Has(i) || !covers(i, j, candidate)) return false;
         stop = i;
         return true;
       });
-    g_unionIndex.All(stop, g_members);
-    if (g_unionIndex.KeepAtMost(query.data(), 0, lanes, g_members))
-      ForEachMember(g_members, [&](int i) {
-        if (g_live.Has(i)) {
+    if (beatsSome)
+      ForEachMember(g_beaten, [&](int i) {
+        if (i >= stop) return true;
+        if (beats(i)) {
           g_live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
           g_flatFirst.alive[static_cast<std::size_t>(i)] = 0;
         }
         return false;
       });
-    if (stop < static_cast<int>(n)) g_flatSecond.alive[j] = 0;
+    if (stop < static_cast<int>(n)) {
+      g_flatSecond.alive[j] = 0;
+      std::copy_backward(std::begin(recentCovers), std::end(recentCovers) - 1, std::end(recentCovers));
+      recentCovers[0] = stop;
+    }
   }
 }
 
