@@ -539,8 +539,10 @@ class ExactCross {
   // otherwise collects the group's members that are, with the lanes where
   // they are above x.
   bool BetterOutside(const Side& side, int member, const std::uint64_t* x) const;
-  void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
-                    std::uint64_t* aboveLanes) const;
+  // With `against` given, false as soon as a member is above x on one of
+  // those lanes (a better join exists).
+  bool EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
+                    std::uint64_t* aboveLanes, const std::uint64_t* against = nullptr) const;
   bool Survives(int row, int column, const std::uint64_t* x);
   // Marks in beaten_ the columns whose join with the row is beaten by a
   // join of a row above it on the first list's own layouts (what
@@ -812,8 +814,9 @@ bool ExactCross::BetterOutside(const Side& side, int member, const std::uint64_t
   return false;
 }
 
-void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
-                              std::vector<int>& equal, std::uint64_t* aboveLanes) const {
+bool ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
+                              std::vector<int>& equal, std::uint64_t* aboveLanes,
+                              const std::uint64_t* against) const {
   const int group = side.groupOf[static_cast<std::size_t>(member)];
   const auto shared = static_cast<std::size_t>(sharedWords_);
   equal.clear();
@@ -823,17 +826,25 @@ void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
     const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * shared;
     if (!AllAtLeast(v, x, sharedWords_)) continue;
     equal.push_back(i);
-    for (int k = 0; k < sharedWords_; ++k) aboveLanes[k] |= LanesAbove(v[k], x[k]);
+    std::uint64_t clash = 0;
+    for (int k = 0; k < sharedWords_; ++k) {
+      const std::uint64_t above = LanesAbove(v[k], x[k]);
+      aboveLanes[k] |= above;
+      if (against) clash |= above & against[k];
+    }
+    if (clash) return false;
   }
+  return true;
 }
 
 bool ExactCross::Survives(int row, int column, const std::uint64_t* x) {
   if (beaten_[static_cast<std::size_t>(column / 64)] >> (column % 64) & 1) return false;
   if (BetterOutside(columns_, column, x)) return false;
+  // A better join also comes from a row and a column of the two groups both
+  // above X on some shared layout.
   EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
-  EqualInGroup(columns_, column, x, equalColumns_, aboveColumns_.data());
-  for (int k = 0; k < sharedWords_; ++k)
-    if (aboveRows_[static_cast<std::size_t>(k)] & aboveColumns_[static_cast<std::size_t>(k)]) return false;
+  if (!EqualInGroup(columns_, column, x, equalColumns_, aboveColumns_.data(), aboveRows_.data()))
+    return false;
   // Every pair of the two sets joins to X: the one with the fewest switches,
   // then crossings, then the first made is kept.
   auto key = [&](int r, int c) {
