@@ -20,24 +20,24 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes) {
     sets += top_[static_cast<std::size_t>(l)];
   }
   bits_.assign(static_cast<std::size_t>(sets) * static_cast<std::size_t>(words_), 0);
+  counts_.assign(static_cast<std::size_t>(sets), 0);
   for (int i = 0; i < vectors; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
     const auto word = static_cast<std::size_t>(i / 64);
     for (int l = 0; l < lanes; ++l) {
       const int v = values[static_cast<std::size_t>(i) * static_cast<std::size_t>(lanes) +
                            static_cast<std::size_t>(l)];
-      for (int t = 1; t <= v; ++t)
-        bits_[static_cast<std::size_t>(first_[static_cast<std::size_t>(l)] + t - 1) *
-                  static_cast<std::size_t>(words_) +
-              word] |= bit;
+      for (int t = 1; t <= v; ++t) {
+        const auto index = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)] + t - 1);
+        bits_[index * static_cast<std::size_t>(words_) + word] |= bit;
+        ++counts_[index];
+      }
     }
   }
 }
 
-const std::uint64_t* DominanceIndex::Reaching(int lane, int threshold) const {
-  return bits_.data() +
-         static_cast<std::size_t>(first_[static_cast<std::size_t>(lane)] + threshold - 1) *
-             static_cast<std::size_t>(words_);
+const std::uint64_t* DominanceIndex::Set(int index) const {
+  return bits_.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(words_);
 }
 
 void DominanceIndex::All(int limit, MemberSet& set) const {
@@ -52,27 +52,36 @@ void DominanceIndex::All(int limit, MemberSet& set) const {
 
 bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMost,
                           MemberSet& set) const {
-  std::uint64_t* found = set.words.data();
-  int lo = set.lo, hi = set.hi;
-  for (int l = from; l < to && lo < hi; ++l) {
+  // One set per lane that constrains: "at least q" is the set of threshold
+  // q, "at most q" the complement of threshold q + 1.
+  terms_.clear();
+  for (int l = from; l < to; ++l) {
     const int top = top_[static_cast<std::size_t>(l)];
     const int q = query[l - from];
-    const std::uint64_t* reaching;
-    std::uint64_t flip;
     if (atMost) {
       if (q >= top) continue;  // every vector is at most q here
-      reaching = Reaching(l, q + 1);
-      flip = ~std::uint64_t{0};
+      const int index = first_[static_cast<std::size_t>(l)] + q;
+      terms_.push_back({Set(index), ~std::uint64_t{0}, vectors_ - counts_[static_cast<std::size_t>(index)]});
     } else {
       if (q == 0) continue;
       if (q > top) {
-        lo = hi;
-        break;
+        set.lo = set.hi;
+        return false;
       }
-      reaching = Reaching(l, q);
-      flip = 0;
+      const int index = first_[static_cast<std::size_t>(l)] + q - 1;
+      terms_.push_back({Set(index), 0, counts_[static_cast<std::size_t>(index)]});
     }
-    for (int w = lo; w < hi; ++w) found[w] &= reaching[w] ^ flip;
+  }
+  // The sets holding fewest vectors first: the intersection then shrinks
+  // fastest.
+  const std::size_t leading = std::min<std::size_t>(terms_.size(), 3);
+  std::partial_sort(terms_.begin(), terms_.begin() + static_cast<std::ptrdiff_t>(leading), terms_.end(),
+                    [](const Term& x, const Term& y) { return x.count < y.count; });
+  std::uint64_t* found = set.words.data();
+  int lo = set.lo, hi = set.hi;
+  for (const Term& term : terms_) {
+    if (lo >= hi) break;
+    for (int w = lo; w < hi; ++w) found[w] &= term.bits[w] ^ term.flip;
     while (lo < hi && !found[lo]) ++lo;
     while (hi > lo && !found[hi - 1]) --hi;
   }

@@ -39,15 +39,23 @@ class DominanceIndex {
   int Lanes() const { return lanes_; }
 
  private:
-  // Bit set of the vectors whose value in `lane` is at least `threshold`
-  // (1 <= threshold <= top_[lane]).
-  const std::uint64_t* Reaching(int lane, int threshold) const;
+  // Set `index` of bits_: index first_[l] + t - 1 holds the vectors whose
+  // value in lane l is at least t (1 <= t <= top_[l]).
+  const std::uint64_t* Set(int index) const;
   bool Keep(const std::uint8_t* query, int from, int to, bool atMost, MemberSet& set) const;
+
+  struct Term {
+    const std::uint64_t* bits;
+    std::uint64_t flip;  // all ones to take the complement
+    int count;           // vectors in the term
+  };
 
   int vectors_ = 0, lanes_ = 0, words_ = 0;
   std::vector<std::uint8_t> top_;  // largest value per lane
-  std::vector<int> first_;         // per lane: index of its threshold-1 set in bits_
+  std::vector<int> first_;         // per lane: index of its threshold-1 set
   std::vector<std::uint64_t> bits_;
+  std::vector<int> counts_;        // vectors in each set
+  mutable std::vector<Term> terms_;
 };
 
 // Copies a set (only its live range).
