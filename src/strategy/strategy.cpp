@@ -46,7 +46,8 @@ void MarkClean(Strategy& s) {
 
 void ComputeBlockSums(Strategy& s) {
   const std::size_t blocks = ValueBytes() / kWord;
-  std::memset(s.blockSums, 0, SumBytes());
+  // Only the padding needs clearing (a library memset is slow at this size).
+  for (std::size_t b = blocks; b < SumBytes(); ++b) s.blockSums[b] = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::uint64_t v = Word(s.values + b * kWord);
     const std::uint64_t present = v & ~AbsentLanes(v);
@@ -115,7 +116,10 @@ int PackedValueBytes() { return static_cast<int>(ValueBytes()); }
 
 void PackStrategyValues(Strategy& s) {
   const std::size_t bytes = ValueBytes();
-  std::memset(s.values, kAbsent, bytes);
+  for (std::size_t w = 0; w < bytes; w += kWord) {
+    const std::uint64_t absent = 0x0101010101010101ull * kAbsent;
+    std::memcpy(s.values + w, &absent, kWord);
+  }
   for (LayoutNode* node = s.layouts; node; node = node->next)
     if (node->mask < bytes) s.values[node->mask] = node->value;
   ComputeBlockSums(s);
