@@ -923,18 +923,17 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     second = nullptr;
     return result;
   }
-  const bool display =
-      static_cast<std::uint32_t>(CountStrategies(first)) * CountStrategies(second) >= 10;
+  const std::uint16_t rows = CountStrategies(first), columns = CountStrategies(second);
+  const std::uint32_t product = static_cast<std::uint32_t>(rows) * columns;
+  const bool display = product >= 10;
   if (display) {
     WriteFlushed("(");
-    WriteCount(CountStrategies(first));
+    WriteCount(rows);
     WriteFlushed("x");
-    WriteCount(CountStrategies(second));
+    WriteCount(columns);
     WriteFlushed(")");
   }
   // Small products are cheaper walked than prepared.
-  const std::uint32_t product =
-      static_cast<std::uint32_t>(CountStrategies(first)) * CountStrategies(second);
   if (product >= kExactFrom && AllPacked(first) && AllPacked(second) &&
       g_exactCross.Prepare(first, second)) {
     StrategyList acc = g_exactCross.Run(first, second, display);
@@ -947,7 +946,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   candidate.values = g_scratch.values;
   candidate.blockSums = g_scratch.blockSums;
   candidate.packedClean = 1;
-  g_covers.Start(CountStrategies(second));
+  g_covers.Start(columns);
   while (first) {
     ++counter;
     if (display) WriteCount(counter);
@@ -970,7 +969,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
         }
       } else if (Strategy* joined = JoinStrategies(*first, *other)) {
         // The plain path removes strategies behind the cache's back.
-        g_covers.Start(CountStrategies(second));
+        g_covers.Start(columns);
         StrategyList single = joined;
         acc = UniteStrategyLists(acc, single);
       }
