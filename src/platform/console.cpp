@@ -159,7 +159,7 @@ void WriteLn(std::string_view text) {
   WriteLn();
 }
 
-void Flush() { State().backend->Present(true); }
+void Flush() { State().backend->Flush(); }
 
 int ReadRawChar() {
   State().backend->Present(true);

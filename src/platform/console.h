@@ -33,6 +33,11 @@ class Backend {
   // The screen changed. `force` asks for it to be shown now (before a key wait
   // and at exit); otherwise the backend may coalesce updates.
   virtual void Present(bool force) = 0;
+  // The program flushed its output: show it now. A backend that draws on a
+  // real terminal may leave out frames that would follow each other faster
+  // than the eye can follow (a search writes its counter thousands of times
+  // a second), as long as the latest state is shown soon after.
+  virtual void Flush() { Present(true); }
 };
 
 // Installs a backend (the console takes ownership). Null installs the silent

@@ -99,6 +99,10 @@ class TerminalBackend final : public Backend {
     return c;
   }
 
+  // Flushes come faster than frames: a flush within a frame interval of the
+  // last frame waits for the next output, key wait or exit to be drawn.
+  void Flush() override { Present(false); }
+
   void Present(bool force) override {
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - lastFrame_ < kFrameInterval) {

@@ -405,9 +405,26 @@ void WriteFlushed(const char* text) {
   con::Flush();
 }
 
-void WriteCount(long value) {
+// Writes a count right-aligned in four characters; gives the characters
+// written, more than four for a count above 9999.
+int WriteCount(long value) {
   con::WriteInt(value, 4);
   con::Flush();
+  int width = 1;
+  for (long rest = value; rest >= 10 || rest <= -10; rest /= 10) ++width;
+  if (value < 0) ++width;
+  return width > 4 ? width : 4;
+}
+
+// Backspaces, spaces and backspaces over the last `width` characters.
+void EraseBack(int width) {
+  char text[3 * 32 + 1];
+  width = std::min(width, 32);
+  char* at = text;
+  for (const char c : {'\b', ' ', '\b'})
+    for (int i = 0; i < width; ++i) *at++ = c;
+  *at = '\0';
+  WriteFlushed(text);
 }
 
 }  // namespace
@@ -873,7 +890,7 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
   const auto shared = static_cast<std::size_t>(sharedWords_);
   for (int row = 0; row < rows; ++row) {
     ++counter;
-    if (display) WriteCount(counter);
+    const int counterWidth = display ? WriteCount(counter) : 0;
     const Strategy& a = *first;
     const std::uint64_t* aShared = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
     MarkBeatenColumns(row);
@@ -891,7 +908,7 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
       }
     }
     DeleteFirstStrategy(first);
-    if (display) WriteFlushed("\b\b\b\b    \b\b\b\b");
+    if (display) EraseBack(counterWidth);
   }
   ReleaseStrategyList(second);
   return acc;
@@ -926,18 +943,22 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   const std::uint16_t rows = CountStrategies(first), columns = CountStrategies(second);
   const std::uint32_t product = static_cast<std::uint32_t>(rows) * columns;
   const bool display = product >= 10;
+  // The sizes take four characters each, up to 9999: the display is erased
+  // as wide as it was written.
+  int displayWidth = 0;
   if (display) {
     WriteFlushed("(");
-    WriteCount(rows);
+    displayWidth += 1 + WriteCount(rows);
     WriteFlushed("x");
-    WriteCount(columns);
+    displayWidth += 1 + WriteCount(columns);
     WriteFlushed(")");
+    ++displayWidth;
   }
   // Small products are cheaper walked than prepared.
   if (product >= kExactFrom && AllPacked(first) && AllPacked(second) &&
       g_exactCross.Prepare(first, second)) {
     StrategyList acc = g_exactCross.Run(first, second, display);
-    if (display) WriteFlushed("\b\b\b\b\b\b\b\b\b\b\b           \b\b\b\b\b\b\b\b\b\b\b");
+    if (display) EraseBack(displayWidth);
     return acc;
   }
   StrategyList acc = nullptr;
@@ -949,7 +970,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   g_covers.Start(columns);
   while (first) {
     ++counter;
-    if (display) WriteCount(counter);
+    const int counterWidth = display ? WriteCount(counter) : 0;
     int column = 0;
     for (Strategy* other = second; other; other = other->next, ++column) {
       ++g_joins;
@@ -975,9 +996,9 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
       }
     }
     DeleteFirstStrategy(first);
-    if (display) WriteFlushed("\b\b\b\b    \b\b\b\b");
+    if (display) EraseBack(counterWidth);
   }
   ReleaseStrategyList(second);
-  if (display) WriteFlushed("\b\b\b\b\b\b\b\b\b\b\b           \b\b\b\b\b\b\b\b\b\b\b");
+  if (display) EraseBack(displayWidth);
   return acc;
 }

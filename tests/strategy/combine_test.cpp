@@ -202,6 +202,22 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
   ReleaseStrategyList(r);
 }
 
+// Lists of 10000 and more do not fit the four characters: the display and
+// the counter are erased as wide as they were written, and nothing is left
+// on the screen.
+TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
+  con::Reset();
+  std::vector<Strategy*> many;
+  for (int i = 0; i < 10001; ++i) many.push_back(MakeStrategy({1, 2}));
+  StrategyList a = ListOf(many);
+  StrategyList b = ListOf({MakeStrategy({2, 1})});
+  StrategyList r = CrossStrategyLists(a, b);
+  EXPECT_EQ(con::RowTextTrimmed(1), "");
+  EXPECT_EQ(con::WhereX(), 1);
+  EXPECT_EQ(CountStrategies(r), 1);
+  ReleaseStrategyList(r);
+}
+
 TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
   ResetJoinCount();
   StrategyList a = ListOf({MakeStrategy({3, 0}, 0, 0, 'A'), MakeStrategy({0, 3}, 0, 0, 'B')});
