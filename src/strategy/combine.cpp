@@ -551,16 +551,17 @@ class ExactCross {
 
   bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
   void Group(Side& side);
-  // Whether a member of `side` other than those of the joined member's own
-  // group is at least `x` on the shared layouts (a better join exists);
-  // otherwise collects the group's members that are, with the lanes where
-  // they are above x.
-  bool BetterOutside(const Side& side, int member, const std::uint64_t* x) const;
-  // With `against` given, false as soon as a member is above x on one of
-  // those lanes (a better join exists).
-  bool EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
-                    std::uint64_t* aboveLanes, const std::uint64_t* against = nullptr) const;
-  bool Survives(int row, int column, const std::uint64_t* x);
+  // The members of the member's own group at least `x` on the shared
+  // layouts, with the lanes where some of them are above x.
+  void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
+                    std::uint64_t* aboveLanes) const;
+  // The joins of the row by class: classOf_ per column, and per class its
+  // values (the join's shared values), column group, first column and
+  // members; classes by group.
+  void ClassifyColumns(int row);
+  // The column whose join with the row survives among those of class k, or
+  // -1.
+  int ClassSurvivor(int row, int k);
   // Marks in beaten_ the columns whose join with the row is beaten by a
   // join of a row above it on the first list's own layouts (what
   // BetterOutside tells for each column), all columns at once.
@@ -587,6 +588,9 @@ class ExactCross {
   int sharedLanes_ = 0;
   std::vector<std::uint8_t> columnBytes_, rowBytes_, otherBytes_, query_;
   std::vector<std::uint64_t> columnMin_, xMin_, beaten_;
+  std::vector<int> slot_, classOf_, classGroup_, classFirst_, classStart_, classMembers_;
+  std::vector<int> groupClassStart_, groupClasses_, classSurvivor_;
+  std::vector<std::uint64_t> classValues_;
   DominanceIndex columnIndex_;
   MemberSet columnSet_;
 };
@@ -817,23 +821,9 @@ void ExactCross::MarkBeatenColumns(int row) {
   }
 }
 
-bool ExactCross::BetterOutside(const Side& side, int member, const std::uint64_t* x) const {
-  const int group = side.groupOf[static_cast<std::size_t>(member)];
-  const auto shared = static_cast<std::size_t>(sharedWords_);
-  for (int k = side.aboveStart[static_cast<std::size_t>(group)]; k < side.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
-    const int g = side.above[static_cast<std::size_t>(k)];
-    if (!AllAtLeast(side.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, x, sharedWords_)) continue;
-    for (int m = side.groupStart[static_cast<std::size_t>(g)]; m < side.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
-      const int i = side.groupMembers[static_cast<std::size_t>(m)];
-      if (AllAtLeast(side.shared.data() + static_cast<std::size_t>(i) * shared, x, sharedWords_)) return true;
-    }
-  }
-  return false;
-}
 
-bool ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
-                              std::vector<int>& equal, std::uint64_t* aboveLanes,
-                              const std::uint64_t* against) const {
+void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
+                              std::vector<int>& equal, std::uint64_t* aboveLanes) const {
   const int group = side.groupOf[static_cast<std::size_t>(member)];
   const auto shared = static_cast<std::size_t>(sharedWords_);
   equal.clear();
@@ -843,25 +833,99 @@ bool ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
     const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * shared;
     if (!AllAtLeast(v, x, sharedWords_)) continue;
     equal.push_back(i);
-    std::uint64_t clash = 0;
-    for (int k = 0; k < sharedWords_; ++k) {
-      const std::uint64_t above = LanesAbove(v[k], x[k]);
-      aboveLanes[k] |= above;
-      if (against) clash |= above & against[k];
-    }
-    if (clash) return false;
+    for (int k = 0; k < sharedWords_; ++k) aboveLanes[k] |= LanesAbove(v[k], x[k]);
   }
-  return true;
 }
 
-bool ExactCross::Survives(int row, int column, const std::uint64_t* x) {
-  if (beaten_[static_cast<std::size_t>(column / 64)] >> (column % 64) & 1) return false;
-  if (BetterOutside(columns_, column, x)) return false;
-  // A better join also comes from a row and a column of the two groups both
-  // above X on some shared layout.
-  EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
-  if (!EqualInGroup(columns_, column, x, equalColumns_, aboveColumns_.data(), aboveRows_.data()))
+void ExactCross::ClassifyColumns(int row) {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const auto columns = columns_.members.size();
+  const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
+  // The joins' shared values, and a class per distinct (group, values).
+  std::size_t slots = 16;
+  while (slots < 2 * columns) slots *= 2;
+  slot_.assign(slots, -1);
+  classOf_.resize(columns);
+  classValues_.clear();
+  classGroup_.clear();
+  classFirst_.clear();
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::uint64_t* b = columns_.shared.data() + c * shared;
+    const int group = columns_.groupOf[c];
+    std::uint64_t hash = static_cast<std::uint64_t>(group) * 0x9E3779B97F4A7C15ull;
+    for (std::size_t k = 0; k < shared; ++k) {
+      x_[k] = LaneMin(a[k], b[k]);
+      hash = (hash ^ x_[k]) * 0x100000001B3ull;
+      hash ^= hash >> 29;
+    }
+    std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+    int found = -1;
+    for (; slot_[at] >= 0; at = (at + 1) & (slots - 1)) {
+      const int k = slot_[at];
+      if (classGroup_[static_cast<std::size_t>(k)] == group &&
+          std::equal(x_.begin(), x_.end(), classValues_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * shared))) {
+        found = k;
+        break;
+      }
+    }
+    if (found < 0) {
+      found = static_cast<int>(classGroup_.size());
+      slot_[at] = found;
+      classGroup_.push_back(group);
+      classFirst_.push_back(static_cast<int>(c));
+      classValues_.insert(classValues_.end(), x_.begin(), x_.end());
+    }
+    classOf_[c] = found;
+  }
+  // Members of each class, and the classes of each group, in rising order.
+  const std::size_t classCount = classGroup_.size();
+  auto bucket = [](const std::vector<int>& of, std::size_t buckets, std::vector<int>& start,
+                   std::vector<int>& items) {
+    start.assign(buckets + 1, 0);
+    for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
+    for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
+    items.resize(of.size());
+    std::vector<int>& fill = start;  // advanced while filling, then put back
+    for (std::size_t i = 0; i < of.size(); ++i) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
+    for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
+    start[0] = 0;
+  };
+  bucket(classOf_, classCount, classStart_, classMembers_);
+  bucket(classGroup_, columns_.groupStart.size() - 1, groupClassStart_, groupClasses_);
+}
+
+int ExactCross::ClassSurvivor(int row, int k) {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const auto uk = static_cast<std::size_t>(k);
+  const std::uint64_t* x = classValues_.data() + uk * shared;
+  const int first = classFirst_[uk];
+  // A better join from a row above this one.
+  if (beaten_[static_cast<std::size_t>(first / 64)] >> (first % 64) & 1) return -1;
+  // A better join of this row with a column of the class's group or of a
+  // group above it: its values with the row are at least these (and, in
+  // the same group, different).
+  const int group = classGroup_[uk];
+  auto anyAtLeast = [&](int g) {
+    for (int i = groupClassStart_[static_cast<std::size_t>(g)]; i < groupClassStart_[static_cast<std::size_t>(g) + 1]; ++i) {
+      const int other = groupClasses_[static_cast<std::size_t>(i)];
+      if (other != k && AllAtLeast(classValues_.data() + static_cast<std::size_t>(other) * shared, x, sharedWords_))
+        return true;
+    }
     return false;
+  };
+  if (anyAtLeast(group)) return -1;
+  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)]; i < columns_.aboveStart[static_cast<std::size_t>(group) + 1]; ++i)
+    if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return -1;
+  // The columns at least X are the class's own: a better join comes from a
+  // row and a column both above X on some shared layout.
+  EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
+  for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] = 0;
+  for (int m = classStart_[uk]; m < classStart_[uk + 1]; ++m) {
+    const std::uint64_t* c = columns_.shared.data() + static_cast<std::size_t>(classMembers_[static_cast<std::size_t>(m)]) * shared;
+    for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] |= LanesAbove(c[k2], x[k2]);
+  }
+  for (std::size_t k2 = 0; k2 < shared; ++k2)
+    if (aboveRows_[k2] & aboveColumns_[k2]) return -1;
   // Every pair of the two sets joins to X: the one with the fewest switches,
   // then crossings, then the first made is kept.
   auto key = [&](int r, int c) {
@@ -869,14 +933,20 @@ bool ExactCross::Survives(int row, int column, const std::uint64_t* x) {
     const std::uint16_t cr = Sum16(rows_.crossings[static_cast<std::size_t>(r)], columns_.crossings[static_cast<std::size_t>(c)]);
     return (static_cast<std::uint32_t>(sw) << 16) | cr;
   };
-  const std::uint32_t mine = key(row, column);
+  int bestRow = -1, bestColumn = -1;
+  std::uint32_t bestKey = 0;
   for (int r : equalRows_)
-    for (int c : equalColumns_) {
-      if (r == row && c == column) continue;
-      const std::uint32_t other = key(r, c);
-      if (other < mine || (other == mine && (r < row || (r == row && c < column)))) return false;
+    for (int m = classStart_[uk]; m < classStart_[uk + 1]; ++m) {
+      const int c = classMembers_[static_cast<std::size_t>(m)];
+      const std::uint32_t pairKey = key(r, c);
+      if (bestRow < 0 || pairKey < bestKey ||
+          (pairKey == bestKey && (r < bestRow || (r == bestRow && c < bestColumn)))) {
+        bestRow = r;
+        bestColumn = c;
+        bestKey = pairKey;
+      }
     }
-  return true;
+  return bestRow == row ? bestColumn : -1;
 }
 
 StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool display) {
@@ -887,19 +957,23 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
   long counter = 0;
   const int rows = static_cast<int>(rows_.members.size());
   const int columns = static_cast<int>(columns_.members.size());
-  const auto shared = static_cast<std::size_t>(sharedWords_);
   for (int row = 0; row < rows; ++row) {
     ++counter;
     const int counterWidth = display ? WriteCount(counter) : 0;
     const Strategy& a = *first;
-    const std::uint64_t* aShared = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
-    MarkBeatenColumns(row);
+    // The joins of the row fall into classes of equal values (and column
+    // group); at most one join of a class survives, so the questions are
+    // asked once per class.
+    if (MemoryOk()) {
+      MarkBeatenColumns(row);
+      ClassifyColumns(row);
+      classSurvivor_.resize(classGroup_.size());
+      for (std::size_t k = 0; k < classGroup_.size(); ++k) classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
+    }
     for (int column = 0; column < columns; ++column) {
       ++g_joins;
       if (!MemoryOk()) continue;
-      const std::uint64_t* bShared = columns_.shared.data() + static_cast<std::size_t>(column) * shared;
-      for (std::size_t k = 0; k < shared; ++k) x_[k] = LaneMin(aShared[k], bShared[k]);
-      if (!Survives(row, column, x_.data())) continue;
+      if (classSurvivor_[static_cast<std::size_t>(classOf_[static_cast<std::size_t>(column)])] != column) continue;
       const Strategy& b = *columns_.members[static_cast<std::size_t>(column)];
       MergePackedValues(a, b, joined);
       if (Strategy* made = JoinWithValues(a, b, g_scratch.values)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -450,12 +451,24 @@ std::string Describe(StrategyList list) {
 TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
   SetUpLayouts("QT9874", 0, 0);
   RandomLists lists{std::mt19937(7), '!'};
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 240; ++round) {
     const unsigned percent = 20 + static_cast<unsigned>(round % 4) * 25;
-    const std::vector<int> first = lists.Masks(64, percent), second = lists.Masks(64, percent);
+    std::vector<int> first = lists.Masks(64, percent), second = lists.Masks(64, percent);
+    if (round % 3 == 1) {
+      // As in the search: the second list's layouts mostly the first's, and
+      // one or two of its own, so that many columns share their own values.
+      second.clear();
+      for (int mask : first)
+        if (lists.random() % 3 != 0) second.push_back(mask);
+      for (int extra = 0; extra < 64 && second.size() < first.size() + 2; ++extra)
+        if (std::find(first.begin(), first.end(), extra) == first.end()) second.push_back(extra);
+      std::sort(second.begin(), second.end());
+    } else if (round % 3 == 2) {
+      std::swap(first, second);
+    }
     const int range = 2 + round % 3;
     const int rows = 1 + static_cast<int>(lists.random() % (round % 5 == 0 ? 120 : 25));
-    const int columns = 1 + static_cast<int>(lists.random() % 25);
+    const int columns = 1 + static_cast<int>(lists.random() % (round % 7 == 0 ? 90 : 25));
     StrategyList a1 = lists.MakeList(first, rows, range);
     StrategyList b1 = lists.MakeList(second, columns, range);
     StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
