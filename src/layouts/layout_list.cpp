@@ -152,13 +152,17 @@ void ReleaseLayoutList(LayoutList& list) {
 
 bool DisposeSpareNodes() {
   LayoutNode* node = pool.spareNodes;
-  if (!node) return false;
+  if (!node) {
+    mem::TrimPools();
+    return false;
+  }
   pool.spareNodes = nullptr;
   while (node) {
     LayoutNode* next = node->next;
     mem::Release(node, sizeof(LayoutNode));
     node = next;
   }
+  mem::TrimPools();
   return true;
 }
 

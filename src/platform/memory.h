@@ -29,6 +29,8 @@ void SetExhaustedHandler(ExhaustedHandler handler);
 // Null when the request cannot be met and the handler answers fail.
 void* Allocate(std::size_t size);
 void Release(void* block, std::size_t size);
+// Gives the kept released blocks back to the heap.
+void TrimPools();
 
 // Budget back to the default, counters to zero, no handler. Tests call it;
 // blocks still held are forgotten by the counters, not freed.

@@ -119,3 +119,30 @@ TEST_F(MemoryTest, ResetForTestsRestoresTheDefaultBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Released small blocks wait for the next request of their size; they are
+// not held meanwhile, so the budget and the leak check see them as free.
+TEST_F(MemoryTest, ReleasedSmallBlocksAreFreeAndServeTheNextRequestOfTheirSize) {
+  mem::SetBudget(1000);
+  void* a = mem::Allocate(150);
+  ASSERT_NE(a, nullptr);
+  mem::Release(a, 150);
+  EXPECT_EQ(mem::Held(), 0u);
+  EXPECT_EQ(mem::FreeMemory(), 1000u);
+  void* b = mem::Allocate(152);  // the same step of sixteen bytes
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(mem::Held(), 152u);
+#ifndef QUORVANE_SANITIZED  // the sanitizer build has every block from the heap
+  EXPECT_EQ(b, a);
+#endif
+  // The budget still holds for kept blocks.
+  mem::Release(b, 152);
+  mem::SetBudget(100);
+  EXPECT_EQ(mem::Allocate(152), nullptr);
+  mem::TrimPools();
+  EXPECT_EQ(mem::Held(), 0u);
+}
+
+}  // namespace
