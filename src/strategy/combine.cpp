@@ -77,6 +77,12 @@ bool CandidateWinsTie(const Strategy& inList, const Strategy& candidate) {
 
 std::uint16_t Sum16(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>(a + b); }
 
+std::uint64_t ListLength(StrategyList list) {
+  std::uint64_t length = 0;
+  for (; list; list = list->next) ++length;
+  return length;
+}
+
 }  // namespace
 
 char CompareTricks(std::uint8_t first, std::uint8_t second) {
@@ -337,7 +343,7 @@ bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) 
 StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
   constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
   if (first && second &&
-      static_cast<std::uint32_t>(CountStrategies(first)) * CountStrategies(second) >= kFlatFrom) {
+      ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
     if (UniteFlat(first, second, result)) return result;
   }
@@ -1014,17 +1020,19 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     second = nullptr;
     return result;
   }
-  const std::uint16_t rows = CountStrategies(first), columns = CountStrategies(second);
-  const std::uint32_t product = static_cast<std::uint32_t>(rows) * columns;
+  // Counted in full: lists of 65536 and more strategies occur (with eight
+  // unknown cards), and a 16-bit count would show the wrong size.
+  const std::uint64_t rows = ListLength(first), columns = ListLength(second);
+  const std::uint64_t product = rows * columns;
   const bool display = product >= 10;
   // The sizes take four characters each, up to 9999: the display is erased
   // as wide as it was written.
   int displayWidth = 0;
   if (display) {
     WriteFlushed("(");
-    displayWidth += 1 + WriteCount(rows);
+    displayWidth += 1 + WriteCount(static_cast<long>(rows));
     WriteFlushed("x");
-    displayWidth += 1 + WriteCount(columns);
+    displayWidth += 1 + WriteCount(static_cast<long>(columns));
     WriteFlushed(")");
     ++displayWidth;
   }
@@ -1041,7 +1049,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   candidate.values = g_scratch.values;
   candidate.blockSums = g_scratch.blockSums;
   candidate.packedClean = 1;
-  g_covers.Start(columns);
+  g_covers.Start(static_cast<int>(columns));
   while (first) {
     ++counter;
     const int counterWidth = display ? WriteCount(counter) : 0;
@@ -1064,7 +1072,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
         }
       } else if (Strategy* joined = JoinStrategies(*first, *other)) {
         // The plain path removes strategies behind the cache's back.
-        g_covers.Start(columns);
+        g_covers.Start(static_cast<int>(columns));
         StrategyList single = joined;
         acc = UniteStrategyLists(acc, single);
       }

@@ -167,14 +167,22 @@ TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   ReleaseStrategyList(list);
 }
 
+// Equal strategies in the thousands are quickly crossed by the list walk
+// (each join is covered by the one before).
+Strategy* Unpacked(Strategy* s) {
+  s->packedClean = 0;
+  return s;
+}
+
 // Records the text of row 1 at every forced screen update.
 class RecordingBackend final : public con::Backend {
  public:
   int ReadRawChar() override { return 13; }
   void Present(bool force) override {
-    if (force) frames.push_back(con::RowTextTrimmed(1));
+    if (force && frames.size() < limit) frames.push_back(con::RowTextTrimmed(1));
   }
   std::vector<std::string> frames;
+  std::size_t limit = 1000;
 };
 
 TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
@@ -209,13 +217,31 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
 TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
   con::Reset();
   std::vector<Strategy*> many;
-  for (int i = 0; i < 10001; ++i) many.push_back(MakeStrategy({1, 2}));
+  for (int i = 0; i < 10001; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
   StrategyList a = ListOf(many);
   StrategyList b = ListOf({MakeStrategy({2, 1})});
   StrategyList r = CrossStrategyLists(a, b);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   EXPECT_EQ(con::WhereX(), 1);
   EXPECT_EQ(CountStrategies(r), 1);
+  ReleaseStrategyList(r);
+}
+
+// More strategies than a 16-bit count holds: the display shows the true
+// size.
+TEST_F(CombineTest, ProgressDisplayShowsTheSizeOfListsBeyondSixteenBits) {
+  auto recorder = std::make_unique<RecordingBackend>();
+  RecordingBackend* frames = recorder.get();
+  frames->limit = 6;
+  con::SetBackend(std::move(recorder));
+  con::Reset();
+  std::vector<Strategy*> many;
+  for (int i = 0; i < 70000; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
+  StrategyList a = ListOf(many);
+  StrategyList b = ListOf({MakeStrategy({2, 1})});
+  StrategyList r = CrossStrategyLists(a, b);
+  ASSERT_GE(frames->frames.size(), 5u);
+  EXPECT_EQ(frames->frames[4], "(70000x   1)");
   ReleaseStrategyList(r);
 }
 
