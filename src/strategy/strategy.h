@@ -17,7 +17,9 @@ struct GoalTotals {
 };
 
 struct PlayTreeNode {
-  std::uint16_t refs;
+  // 32 bits: a column of a large cross product is shared by every join made
+  // with it, more than 65535 of them for some holdings.
+  std::uint32_t refs;
   char defence;  // a defender's card, '-' for a show-out
   char reply;    // declarer's next card, '-' when his hand to play is void
   PlayTreeNode* continuation;

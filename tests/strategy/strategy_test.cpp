@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
@@ -43,6 +45,21 @@ TEST_F(PlayTreeTest, SharedNodeIsOnlyDecremented) {
   ReleasePlayTree(node);
   ASSERT_EQ(other->refs, 1);
   ReleasePlayTree(other);
+}
+
+// A column of a large cross product ends in the trees of more joins than a
+// 16-bit count holds; the node must live until the last one lets go.
+TEST_F(PlayTreeTest, NodeSharedMoreThanSixteenBitsCountsStaysUntilTheLastRelease) {
+  PlayTreeNode* node = Chain({'2'});
+  const std::size_t held = mem::Held();
+  std::vector<PlayTreeNode*> shares;
+  for (int i = 0; i < 70000; ++i) shares.push_back(SharePlayTree(node));
+  ReleasePlayTree(node);
+  for (std::size_t i = 0; i + 1 < shares.size(); ++i) ReleasePlayTree(shares[i]);
+  EXPECT_EQ(mem::Held(), held) << "freed too early";
+  EXPECT_EQ(shares.back()->refs, 1u);
+  ReleasePlayTree(shares.back());
+  EXPECT_LT(mem::Held(), held);
 }
 
 TEST_F(PlayTreeTest, JoinWithNoneGivesTheChainItself) {
