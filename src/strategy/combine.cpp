@@ -595,7 +595,7 @@ class ExactCross {
   std::vector<std::uint8_t> columnBytes_, rowBytes_, otherBytes_, query_;
   std::vector<std::uint64_t> columnMin_, xMin_, beaten_;
   std::vector<int> slot_, classOf_, classGroup_, classFirst_, classStart_, classMembers_;
-  std::vector<int> groupClassStart_, groupClasses_, classSurvivor_;
+  std::vector<int> groupClassStart_, groupClasses_, classSurvivor_, classSum_;
   std::vector<std::uint64_t> classValues_;
   DominanceIndex columnIndex_;
   MemberSet columnSet_;
@@ -855,6 +855,7 @@ void ExactCross::ClassifyColumns(int row) {
   classValues_.clear();
   classGroup_.clear();
   classFirst_.clear();
+  classSum_.clear();
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t* b = columns_.shared.data() + c * shared;
     const int group = columns_.groupOf[c];
@@ -880,6 +881,9 @@ void ExactCross::ClassifyColumns(int row) {
       classGroup_.push_back(group);
       classFirst_.push_back(static_cast<int>(c));
       classValues_.insert(classValues_.end(), x_.begin(), x_.end());
+      int sum = 0;
+      for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x_[k]);
+      classSum_.push_back(sum);
     }
     classOf_[c] = found;
   }
@@ -898,6 +902,14 @@ void ExactCross::ClassifyColumns(int row) {
   };
   bucket(classOf_, classCount, classStart_, classMembers_);
   bucket(classGroup_, columns_.groupStart.size() - 1, groupClassStart_, groupClasses_);
+  // A group's classes in falling order of their sums: only those before a
+  // class can be at least as good as it.
+  for (std::size_t g = 0; g + 1 < groupClassStart_.size(); ++g)
+    std::sort(groupClasses_.begin() + groupClassStart_[g], groupClasses_.begin() + groupClassStart_[g + 1],
+              [&](int x, int y) {
+                return classSum_[static_cast<std::size_t>(x)] > classSum_[static_cast<std::size_t>(y)] ||
+                       (classSum_[static_cast<std::size_t>(x)] == classSum_[static_cast<std::size_t>(y)] && x < y);
+              });
 }
 
 int ExactCross::ClassSurvivor(int row, int k) {
@@ -911,9 +923,11 @@ int ExactCross::ClassSurvivor(int row, int k) {
   // group above it: its values with the row are at least these (and, in
   // the same group, different).
   const int group = classGroup_[uk];
+  const int sum = classSum_[uk];
   auto anyAtLeast = [&](int g) {
     for (int i = groupClassStart_[static_cast<std::size_t>(g)]; i < groupClassStart_[static_cast<std::size_t>(g) + 1]; ++i) {
       const int other = groupClasses_[static_cast<std::size_t>(i)];
+      if (classSum_[static_cast<std::size_t>(other)] < sum) break;
       if (other != k && AllAtLeast(classValues_.data() + static_cast<std::size_t>(other) * shared, x, sharedWords_))
         return true;
     }
