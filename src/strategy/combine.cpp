@@ -101,9 +101,14 @@ char CompareStrategies(LayoutList first, LayoutList second) {
     }
     if (first->mask != second->mask) ReportError("should not compare different sets");
     switch (CompareTricks(first->value, second->value)) {
-      case '<': result = (result == '<' || result == '=') ? '<' : '|'; break;
-      case '>': result = (result == '>' || result == '=') ? '>' : '|'; break;
-      default: break;
+      case '<':
+        result = (result == '<' || result == '=') ? '<' : '|';
+        break;
+      case '>':
+        result = (result == '>' || result == '=') ? '>' : '|';
+        break;
+      default:
+        break;
     }
     first = first->next;
     second = second->next;
@@ -217,7 +222,8 @@ void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
   for (int w = 0; w < words; ++w) {
     const std::uint64_t covered = LoadWord(reference.values + 8 * w);
     for (int lane = 0; lane < 8; ++lane)
-      if (!(covered >> (8 * lane) & 0x80)) into.push_back(static_cast<std::uint8_t>(values[w] >> (8 * lane)));
+      if (!(covered >> (8 * lane) & 0x80))
+        into.push_back(static_cast<std::uint8_t>(values[w] >> (8 * lane)));
   }
 }
 
@@ -226,7 +232,8 @@ void WalkIndexed(const Strategy& reference, int words) {
   const auto uw = static_cast<std::size_t>(words);
   const int sumWords = (words + 7) / 8;
   g_unionLanes.clear();
-  for (std::size_t i = 0; i < n; ++i) LanesOf(g_flatFirst.values.data() + i * uw, reference, words, g_unionLanes);
+  for (std::size_t i = 0; i < n; ++i)
+    LanesOf(g_flatFirst.values.data() + i * uw, reference, words, g_unionLanes);
   const int lanes = static_cast<int>(g_unionLanes.size() / n);
   g_unionIndex.Build(g_unionLanes.data(), static_cast<int>(n), lanes);
   g_unionIndex.All(static_cast<int>(n), g_live);
@@ -234,8 +241,11 @@ void WalkIndexed(const Strategy& reference, int words) {
   int recentCovers[8];  // strategies that lately covered a candidate, latest first
   std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
   auto covers = [&](int i, std::size_t j, const Strategy& candidate) {
-    const char c = CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
-    return c == '>' || (c == '=' && !CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
+    const char c =
+        CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
+    return c == '>' ||
+           (c == '=' &&
+            !CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
   };
   for (std::size_t j = 0; j < g_flatSecond.members.size(); ++j) {
     const Strategy& candidate = *g_flatSecond.members[j];
@@ -247,8 +257,11 @@ void WalkIndexed(const Strategy& reference, int words) {
     bool beatsSome = false;
     auto beats = [&](int i) {
       if (!g_live.Has(i)) return false;
-      const char c = CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
-      return c == '<' || (c == '=' && CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
+      const char c =
+          CompareFlat(g_flatFirst, static_cast<std::size_t>(i), g_flatSecond, j, words, sumWords);
+      return c == '<' ||
+             (c == '=' &&
+              CandidateWinsTie(*g_flatFirst.members[static_cast<std::size_t>(i)], candidate));
     };
     if (g_unionIndex.KeepAtMost(query.data(), 0, lanes, g_beaten))
       beatsSome = ForEachMember(g_beaten, beats);
@@ -285,7 +298,8 @@ void WalkIndexed(const Strategy& reference, int words) {
       });
     if (stop < static_cast<int>(n)) {
       g_flatSecond.alive[j] = 0;
-      std::copy_backward(std::begin(recentCovers), std::end(recentCovers) - 1, std::end(recentCovers));
+      std::copy_backward(std::begin(recentCovers), std::end(recentCovers) - 1,
+                         std::end(recentCovers));
       recentCovers[0] = stop;
     }
   }
@@ -342,8 +356,7 @@ bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) 
 
 StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
   constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
-  if (first && second &&
-      ListLength(first) * ListLength(second) >= kFlatFrom) {
+  if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
     if (UniteFlat(first, second, result)) return result;
   }
@@ -398,7 +411,8 @@ void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
   ComputeBlockSums(into);
 }
 
-Strategy* JoinWithValues(const Strategy& first, const Strategy& second, const std::uint8_t* values) {
+Strategy* JoinWithValues(const Strategy& first, const Strategy& second,
+                         const std::uint8_t* values) {
   LayoutList merged = MergeLayoutLists(first.layouts, second.layouts);
   PlayTreeNode* tree = JoinPlayTrees(SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
@@ -552,7 +566,9 @@ class ExactCross {
     std::vector<std::uint64_t> ownLanes;        // region of each own word, lanes 0xFF
     int ownWords = 0;
 
-    const std::uint64_t* Own(int i) const { return own.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(ownWords); }
+    const std::uint64_t* Own(int i) const {
+      return own.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(ownWords);
+    }
   };
 
   bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
@@ -574,7 +590,8 @@ class ExactCross {
   void MarkBeatenColumns(int row);
   void SharedBytes(const std::uint64_t* words, std::uint8_t* into) const;
   static const std::uint64_t* GroupOwn(const Side& side, int group) {
-    return side.Own(side.groupMembers[static_cast<std::size_t>(side.groupStart[static_cast<std::size_t>(group)])]);
+    return side.Own(side.groupMembers[static_cast<std::size_t>(
+        side.groupStart[static_cast<std::size_t>(group)])]);
   }
 
   int words_ = 0, sharedWords_ = 0;
@@ -601,7 +618,9 @@ class ExactCross {
   MemberSet columnSet_;
 };
 
-inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) { return ((a | kHigh) - b) & kHigh; }
+inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) {
+  return ((a | kHigh) - b) & kHigh;
+}
 
 bool AllAtLeast(const std::uint64_t* a, const std::uint64_t* b, int words) {
   std::uint64_t missing = 0;
@@ -624,7 +643,8 @@ int LaneSum(std::uint64_t v) {
   return sum;
 }
 
-bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side) {
+bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion,
+                         Side& side) {
   side.members.clear();
   side.own.clear();
   side.shared.clear();
@@ -645,7 +665,8 @@ bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ow
       side.own.push_back(LoadWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
     for (int k = 0; k < sharedWords_; ++k) {
       const int w = sharedIndex_[static_cast<std::size_t>(k)];
-      side.shared.push_back(LoadWord(s->values + 8 * w) & sharedRegion_[static_cast<std::size_t>(k)]);
+      side.shared.push_back(LoadWord(s->values + 8 * w) &
+                            sharedRegion_[static_cast<std::size_t>(k)]);
     }
     side.members.push_back(s);
     side.switches.push_back(s->switches);
@@ -669,7 +690,8 @@ void ExactCross::Group(Side& side) {
   side.groupMembers.clear();
   for (int k = 0; k < n; ++k) {
     const int i = order_[static_cast<std::size_t>(k)];
-    if (k == 0 || !std::equal(side.Own(i), side.Own(i) + words, side.Own(order_[static_cast<std::size_t>(k - 1)])))
+    if (k == 0 || !std::equal(side.Own(i), side.Own(i) + words,
+                              side.Own(order_[static_cast<std::size_t>(k - 1)])))
       side.groupStart.push_back(k);
     side.groupOf[static_cast<std::size_t>(i)] = static_cast<int>(side.groupStart.size()) - 1;
     side.groupMembers.push_back(i);
@@ -677,11 +699,14 @@ void ExactCross::Group(Side& side) {
   const int groups = static_cast<int>(side.groupStart.size());
   side.groupStart.push_back(n);
 
-  side.groupSharedMax.assign(static_cast<std::size_t>(groups) * static_cast<std::size_t>(sharedWords_), 0);
+  side.groupSharedMax.assign(
+      static_cast<std::size_t>(groups) * static_cast<std::size_t>(sharedWords_), 0);
   for (int i = 0; i < n; ++i) {
     std::uint64_t* max = side.groupSharedMax.data() +
-                         static_cast<std::size_t>(side.groupOf[static_cast<std::size_t>(i)]) * static_cast<std::size_t>(sharedWords_);
-    const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(sharedWords_);
+                         static_cast<std::size_t>(side.groupOf[static_cast<std::size_t>(i)]) *
+                             static_cast<std::size_t>(sharedWords_);
+    const std::uint64_t* v =
+        side.shared.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(sharedWords_);
     for (int k = 0; k < sharedWords_; ++k) max[k] = LaneMax(max[k], v[k]);
   }
 
@@ -714,12 +739,14 @@ void ExactCross::Group(Side& side) {
   int larger = 0;  // groups with a larger sum than the one at `position`
   for (int position = 0; position < groups; ++position) {
     const int y = bySum[static_cast<std::size_t>(position)];
-    if (position > 0 && sums_[static_cast<std::size_t>(bySum[static_cast<std::size_t>(position - 1)])] >
-                            sums_[static_cast<std::size_t>(y)])
+    if (position > 0 &&
+        sums_[static_cast<std::size_t>(bySum[static_cast<std::size_t>(position - 1)])] >
+            sums_[static_cast<std::size_t>(y)])
       larger = position;
     std::vector<int>& list = above[static_cast<std::size_t>(y)];
     list.clear();
-    const std::uint8_t* query = lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
+    const std::uint8_t* query =
+        lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
     index_.All(larger, found_);
     if (larger && index_.KeepAtLeast(query, 0, laneCount, found_))
       ForEachMember(found_, [&](int p) {
@@ -741,7 +768,8 @@ void ExactCross::Group(Side& side) {
 
 bool ExactCross::Prepare(StrategyList first, StrategyList second) {
   words_ = PackedBlockCount();
-  std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)), onlySecond(static_cast<std::size_t>(words_));
+  std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
+      onlySecond(static_cast<std::size_t>(words_));
   sharedIndex_.clear();
   sharedRegion_.clear();
   for (int w = 0; w < words_; ++w) {
@@ -801,10 +829,14 @@ void ExactCross::MarkBeatenColumns(int row) {
   const int columns = static_cast<int>(columns_.members.size());
   int marked = 0;
   const int group = rows_.groupOf[static_cast<std::size_t>(row)];
-  for (int k = rows_.aboveStart[static_cast<std::size_t>(group)]; k < rows_.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
+  for (int k = rows_.aboveStart[static_cast<std::size_t>(group)];
+       k < rows_.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
     const int g = rows_.above[static_cast<std::size_t>(k)];
-    if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, xMin_.data(), sharedWords_)) continue;
-    for (int m = rows_.groupStart[static_cast<std::size_t>(g)]; m < rows_.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
+    if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared,
+                    xMin_.data(), sharedWords_))
+      continue;
+    for (int m = rows_.groupStart[static_cast<std::size_t>(g)];
+         m < rows_.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
       const int i = rows_.groupMembers[static_cast<std::size_t>(m)];
       const std::uint64_t* other = rows_.shared.data() + static_cast<std::size_t>(i) * shared;
       if (!AllAtLeast(other, xMin_.data(), sharedWords_)) continue;
@@ -827,14 +859,14 @@ void ExactCross::MarkBeatenColumns(int row) {
   }
 }
 
-
 void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
                               std::vector<int>& equal, std::uint64_t* aboveLanes) const {
   const int group = side.groupOf[static_cast<std::size_t>(member)];
   const auto shared = static_cast<std::size_t>(sharedWords_);
   equal.clear();
   for (int k = 0; k < sharedWords_; ++k) aboveLanes[k] = 0;
-  for (int m = side.groupStart[static_cast<std::size_t>(group)]; m < side.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
+  for (int m = side.groupStart[static_cast<std::size_t>(group)];
+       m < side.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
     const int i = side.groupMembers[static_cast<std::size_t>(m)];
     const std::uint64_t* v = side.shared.data() + static_cast<std::size_t>(i) * shared;
     if (!AllAtLeast(v, x, sharedWords_)) continue;
@@ -870,7 +902,9 @@ void ExactCross::ClassifyColumns(int row) {
     for (; slot_[at] >= 0; at = (at + 1) & (slots - 1)) {
       const int k = slot_[at];
       if (classGroup_[static_cast<std::size_t>(k)] == group &&
-          std::equal(x_.begin(), x_.end(), classValues_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * shared))) {
+          std::equal(x_.begin(), x_.end(),
+                     classValues_.begin() +
+                         static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * shared))) {
         found = k;
         break;
       }
@@ -896,7 +930,9 @@ void ExactCross::ClassifyColumns(int row) {
     for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
     items.resize(of.size());
     std::vector<int>& fill = start;  // advanced while filling, then put back
-    for (std::size_t i = 0; i < of.size(); ++i) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
+    for (std::size_t i = 0; i < of.size(); ++i)
+      items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] =
+          static_cast<int>(i);
     for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
     start[0] = 0;
   };
@@ -905,10 +941,13 @@ void ExactCross::ClassifyColumns(int row) {
   // A group's classes in falling order of their sums: only those before a
   // class can be at least as good as it.
   for (std::size_t g = 0; g + 1 < groupClassStart_.size(); ++g)
-    std::sort(groupClasses_.begin() + groupClassStart_[g], groupClasses_.begin() + groupClassStart_[g + 1],
-              [&](int x, int y) {
-                return classSum_[static_cast<std::size_t>(x)] > classSum_[static_cast<std::size_t>(y)] ||
-                       (classSum_[static_cast<std::size_t>(x)] == classSum_[static_cast<std::size_t>(y)] && x < y);
+    std::sort(groupClasses_.begin() + groupClassStart_[g],
+              groupClasses_.begin() + groupClassStart_[g + 1], [&](int x, int y) {
+                return classSum_[static_cast<std::size_t>(x)] >
+                           classSum_[static_cast<std::size_t>(y)] ||
+                       (classSum_[static_cast<std::size_t>(x)] ==
+                            classSum_[static_cast<std::size_t>(y)] &&
+                        x < y);
               });
 }
 
@@ -925,23 +964,28 @@ int ExactCross::ClassSurvivor(int row, int k) {
   const int group = classGroup_[uk];
   const int sum = classSum_[uk];
   auto anyAtLeast = [&](int g) {
-    for (int i = groupClassStart_[static_cast<std::size_t>(g)]; i < groupClassStart_[static_cast<std::size_t>(g) + 1]; ++i) {
+    for (int i = groupClassStart_[static_cast<std::size_t>(g)];
+         i < groupClassStart_[static_cast<std::size_t>(g) + 1]; ++i) {
       const int other = groupClasses_[static_cast<std::size_t>(i)];
       if (classSum_[static_cast<std::size_t>(other)] < sum) break;
-      if (other != k && AllAtLeast(classValues_.data() + static_cast<std::size_t>(other) * shared, x, sharedWords_))
+      if (other != k && AllAtLeast(classValues_.data() + static_cast<std::size_t>(other) * shared,
+                                   x, sharedWords_))
         return true;
     }
     return false;
   };
   if (anyAtLeast(group)) return -1;
-  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)]; i < columns_.aboveStart[static_cast<std::size_t>(group) + 1]; ++i)
+  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
+       i < columns_.aboveStart[static_cast<std::size_t>(group) + 1]; ++i)
     if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return -1;
   // The columns at least X are the class's own: a better join comes from a
   // row and a column both above X on some shared layout.
   EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
   for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] = 0;
   for (int m = classStart_[uk]; m < classStart_[uk + 1]; ++m) {
-    const std::uint64_t* c = columns_.shared.data() + static_cast<std::size_t>(classMembers_[static_cast<std::size_t>(m)]) * shared;
+    const std::uint64_t* c =
+        columns_.shared.data() +
+        static_cast<std::size_t>(classMembers_[static_cast<std::size_t>(m)]) * shared;
     for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] |= LanesAbove(c[k2], x[k2]);
   }
   for (std::size_t k2 = 0; k2 < shared; ++k2)
@@ -949,8 +993,10 @@ int ExactCross::ClassSurvivor(int row, int k) {
   // Every pair of the two sets joins to X: the one with the fewest switches,
   // then crossings, then the first made is kept.
   auto key = [&](int r, int c) {
-    const std::uint16_t sw = Sum16(rows_.switches[static_cast<std::size_t>(r)], columns_.switches[static_cast<std::size_t>(c)]);
-    const std::uint16_t cr = Sum16(rows_.crossings[static_cast<std::size_t>(r)], columns_.crossings[static_cast<std::size_t>(c)]);
+    const std::uint16_t sw = Sum16(rows_.switches[static_cast<std::size_t>(r)],
+                                   columns_.switches[static_cast<std::size_t>(c)]);
+    const std::uint16_t cr = Sum16(rows_.crossings[static_cast<std::size_t>(r)],
+                                   columns_.crossings[static_cast<std::size_t>(c)]);
     return (static_cast<std::uint32_t>(sw) << 16) | cr;
   };
   int bestRow = -1, bestColumn = -1;
@@ -988,12 +1034,15 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
       MarkBeatenColumns(row);
       ClassifyColumns(row);
       classSurvivor_.resize(classGroup_.size());
-      for (std::size_t k = 0; k < classGroup_.size(); ++k) classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
+      for (std::size_t k = 0; k < classGroup_.size(); ++k)
+        classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
     }
     for (int column = 0; column < columns; ++column) {
       ++g_joins;
       if (!MemoryOk()) continue;
-      if (classSurvivor_[static_cast<std::size_t>(classOf_[static_cast<std::size_t>(column)])] != column) continue;
+      if (classSurvivor_[static_cast<std::size_t>(classOf_[static_cast<std::size_t>(column)])] !=
+          column)
+        continue;
       const Strategy& b = *columns_.members[static_cast<std::size_t>(column)];
       MergePackedValues(a, b, joined);
       if (Strategy* made = JoinWithValues(a, b, g_scratch.values)) {
@@ -1009,7 +1058,6 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
 }
 
 ExactCross g_exactCross;
-
 
 bool AllPacked(StrategyList list) {
   for (; list; list = list->next)

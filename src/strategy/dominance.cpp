@@ -43,9 +43,11 @@ const std::uint64_t* DominanceIndex::Set(int index) const {
 void DominanceIndex::All(int limit, MemberSet& set) const {
   limit = std::clamp(limit, 0, vectors_);
   const int words = (limit + 63) / 64;
-  if (set.words.size() < static_cast<std::size_t>(words_)) set.words.resize(static_cast<std::size_t>(words_));
+  if (set.words.size() < static_cast<std::size_t>(words_))
+    set.words.resize(static_cast<std::size_t>(words_));
   std::fill(set.words.begin(), set.words.begin() + words, ~std::uint64_t{0});
-  if (limit % 64) set.words[static_cast<std::size_t>(words - 1)] = (std::uint64_t{1} << (limit % 64)) - 1;
+  if (limit % 64)
+    set.words[static_cast<std::size_t>(words - 1)] = (std::uint64_t{1} << (limit % 64)) - 1;
   set.lo = 0;
   set.hi = words;
 }
@@ -61,7 +63,8 @@ bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMo
     if (atMost) {
       if (q >= top) continue;  // every vector is at most q here
       const int index = first_[static_cast<std::size_t>(l)] + q;
-      terms_.push_back({Set(index), ~std::uint64_t{0}, vectors_ - counts_[static_cast<std::size_t>(index)]});
+      terms_.push_back(
+          {Set(index), ~std::uint64_t{0}, vectors_ - counts_[static_cast<std::size_t>(index)]});
     } else {
       if (q == 0) continue;
       if (q > top) {
@@ -75,8 +78,8 @@ bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMo
   // The sets holding fewest vectors first: the intersection then shrinks
   // fastest.
   const std::size_t leading = std::min<std::size_t>(terms_.size(), 3);
-  std::partial_sort(terms_.begin(), terms_.begin() + static_cast<std::ptrdiff_t>(leading), terms_.end(),
-                    [](const Term& x, const Term& y) { return x.count < y.count; });
+  std::partial_sort(terms_.begin(), terms_.begin() + static_cast<std::ptrdiff_t>(leading),
+                    terms_.end(), [](const Term& x, const Term& y) { return x.count < y.count; });
   std::uint64_t* found = set.words.data();
   int lo = set.lo, hi = set.hi;
   for (const Term& term : terms_) {
@@ -90,7 +93,8 @@ bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMo
   return lo < hi;
 }
 
-bool DominanceIndex::KeepAtLeast(const std::uint8_t* query, int from, int to, MemberSet& set) const {
+bool DominanceIndex::KeepAtLeast(const std::uint8_t* query, int from, int to,
+                                 MemberSet& set) const {
   return Keep(query, from, to, false, set);
 }
 

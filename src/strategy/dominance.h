@@ -54,7 +54,7 @@ class DominanceIndex {
   std::vector<std::uint8_t> top_;  // largest value per lane
   std::vector<int> first_;         // per lane: index of its threshold-1 set
   std::vector<std::uint64_t> bits_;
-  std::vector<int> counts_;        // vectors in each set
+  std::vector<int> counts_;  // vectors in each set
   mutable std::vector<Term> terms_;
 };
 
