@@ -544,6 +544,11 @@ namespace {
 // The walk keeps exactly the joins nothing better covers, one of every set
 // of equal ones (see CrossStrategyLists), so this gives the same list: the
 // survivors in the order made, latest first.
+//
+// The joins of one row with columns of the same group (equal on the second
+// list's own layouts) and equal values on the shared ones are equal joins:
+// every question above has the same answer for all of them, so a row's
+// joins are sorted into such classes and each class is judged once.
 class ExactCross {
  public:
   // False when the lists do not suit (a strategy without packed values, or
@@ -598,7 +603,7 @@ class ExactCross {
   std::vector<int> sharedIndex_;  // packed words holding shared layouts
   std::vector<std::uint64_t> sharedRegion_;
   Side rows_, columns_;
-  std::vector<int> equalRows_, equalColumns_;
+  std::vector<int> equalRows_;
   std::vector<std::uint64_t> x_, aboveRows_, aboveColumns_;
   std::vector<int> order_;
   std::vector<int> sums_;
