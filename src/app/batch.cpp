@@ -387,7 +387,7 @@ std::string JsonRecord(const Settings& settings, const Combination& combination,
     std::string cells, values;
     for (const Strategy* s : lines) {
       if (!s) continue;
-      const std::uint8_t value = ClassValue(c, s->layouts, limit, ClassConsistent(c, limit));
+      const std::uint8_t value = ClassValue(c, LayoutsOf(*s), limit, ClassConsistent(c, limit));
       cells += ValueChar(value);
       if (!values.empty()) values += ',';
       values += value <= 13 ? std::to_string(value) : std::string("null");

@@ -146,7 +146,7 @@ void WriteClassRow(TextOut& output, LayoutMask mask, char limit, const LineTable
     const Strategy* line = LineOf(lines, letter);
     if (line == nullptr) continue;
     output.SetColour(highlight == nullptr || (line == highlight && fits) ? kBright : kDim);
-    const char cell = ValueChar(ValueOfClass(shown, mask, line->layouts, limit, fits));
+    const char cell = ValueChar(ValueOfClass(shown, mask, LayoutsOf(*line), limit, fits));
     output.Write(std::string_view(&cell, 1));
     ++cells;
   }

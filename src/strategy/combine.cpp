@@ -121,7 +121,7 @@ char CompareStrategyRecords(const Strategy& first, const Strategy& second) {
     const char packed = ComparePacked(first, second);
     if (packed) return packed;
   }
-  return CompareStrategies(first.layouts, second.layouts);
+  return CompareStrategies(LayoutsOf(first), LayoutsOf(second));
 }
 
 void DropDominated(StrategyList& list, const Strategy& candidate, bool& dominated) {
@@ -385,7 +385,7 @@ StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
 }
 
 Strategy* JoinStrategies(const Strategy& first, const Strategy& second) {
-  LayoutList merged = MergeLayoutLists(first.layouts, second.layouts);
+  LayoutList merged = MergeLayoutLists(LayoutsOf(first), LayoutsOf(second));
   PlayTreeNode* tree = JoinPlayTrees(SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
   return NewStrategy(merged, '?', tree, Sum16(first.crossings, second.crossings),
@@ -411,12 +411,13 @@ void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
   ComputeBlockSums(into);
 }
 
+// The join of two strategies with packed values: its values are given, so
+// its layout list waits for first use.
 Strategy* JoinWithValues(const Strategy& first, const Strategy& second,
                          const std::uint8_t* values) {
-  LayoutList merged = MergeLayoutLists(first.layouts, second.layouts);
   PlayTreeNode* tree = JoinPlayTrees(SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
-  return NewStrategyWithValues(merged, '?', tree, Sum16(first.crossings, second.crossings),
+  return NewStrategyFromValues('?', tree, Sum16(first.crossings, second.crossings),
                                Sum16(first.switches, second.switches), none, values);
 }
 

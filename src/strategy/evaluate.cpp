@@ -78,7 +78,7 @@ bool SameSuccess(const Strategy& first, const Strategy& second, int goal) {
     const int packed = SameSuccessPacked(first, second, goal);
     if (packed >= 0) return packed == 1;
   }
-  return SameSuccessLayouts(first.layouts, second.layouts, goal);
+  return SameSuccessLayouts(LayoutsOf(first), LayoutsOf(second), goal);
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTab
       s->goals = mem::New<GoalTotals>();
       if (!s->goals) SetMemoryOk(false);
     }
-    if (MemoryOk()) ComputeGoalTotals(s->layouts, *s->goals);
+    if (MemoryOk()) ComputeGoalTotals(LayoutsOf(*s), *s->goals);
   }
   if (!MemoryOk()) return;
 

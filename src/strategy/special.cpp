@@ -102,8 +102,8 @@ std::int32_t ImpValue(LayoutList x, LayoutList y) {
 }
 
 std::int32_t GetValue(const Strategy& x, const Strategy& y) {
-  if (State().imp) return ImpValue(x.layouts, y.layouts);
-  if (State().matchpoint) return MatchpointValue(x.layouts, y.layouts);
+  if (State().imp) return ImpValue(LayoutsOf(x), LayoutsOf(y));
+  if (State().matchpoint) return MatchpointValue(LayoutsOf(x), LayoutsOf(y));
   ReportError("Call to GetValue without special analysis");
   return 0;
 }

@@ -205,6 +205,31 @@ Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& t
   return FillNewStrategy(layouts, card, tree, crossings, switches, following, values);
 }
 
+Strategy* NewStrategyFromValues(char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                                std::uint16_t switches, StrategyList& following,
+                                const std::uint8_t* values) {
+  LayoutList none = nullptr;
+  Strategy* s = FillNewStrategy(none, card, tree, crossings, switches, following, values);
+  if (s) s->layoutsPending = 1;
+  return s;
+}
+
+LayoutList LayoutsOf(const Strategy& s) {
+  if (s.layoutsPending) {
+    s.layoutsPending = 0;
+    const std::size_t bytes = ValueBytes();
+    LayoutNode** link = &s.layouts;
+    for (std::size_t mask = 0; mask < bytes; ++mask) {
+      if (s.values[mask] == kAbsent) continue;
+      LayoutNode* node = NewLayoutNode(static_cast<LayoutMask>(mask), s.values[mask], nullptr);
+      if (!node) break;
+      *link = node;
+      link = &node->next;
+    }
+  }
+  return s.layouts;
+}
+
 Strategy* MakeLeafStrategy(LayoutList& layouts, int crossings, int switches) {
   PlayTreeNode* tree = nullptr;
   StrategyList following = nullptr;
@@ -268,7 +293,15 @@ StrategyList ExtendPlayTrees(StrategyList list, char card) {
 
 void AddEquivalentLayouts(StrategyList& list, char card, char equivalent) {
   for (Strategy* s = list; s; s = s->next) {
+    const bool pending = s->layoutsPending;
+    LayoutsOf(*s);
     AddExchangedLayouts(s->layouts, card, equivalent);
     PackStrategyValues(*s);
+    // A strategy whose list waited for first use waits again, the values
+    // saying all of it.
+    if (pending && s->packedClean && MemoryOk()) {
+      ReleaseLayoutList(s->layouts);
+      s->layoutsPending = 1;
+    }
   }
 }

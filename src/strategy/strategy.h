@@ -27,7 +27,9 @@ struct PlayTreeNode {
 };
 
 struct Strategy {
-  LayoutList layouts;
+  // The layout list; for a join it is built from the packed values only
+  // when first asked for (LayoutsOf), since the values say all it holds.
+  mutable LayoutList layouts;
   GoalTotals* goals;
   std::uint8_t maximal;
   Strategy* beater;
@@ -46,6 +48,7 @@ struct Strategy {
   std::uint8_t* values;
   std::uint32_t recordBytes;  // size of the record with its packed values
   std::uint8_t packedClean;   // every covered value is a trick count (0..13)
+  mutable std::uint8_t layoutsPending;  // `layouts` not built yet
 };
 
 using StrategyList = Strategy*;
@@ -82,3 +85,12 @@ void ComputeBlockSums(Strategy& strategy);
 Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,
                                 std::uint16_t crossings, std::uint16_t switches,
                                 StrategyList& following, const std::uint8_t* values);
+// A strategy given by its packed values alone (trick counts, kAbsent where
+// not covered): its layout list, the covered layouts in rising order with
+// their values, is built on first use.
+Strategy* NewStrategyFromValues(char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                                std::uint16_t switches, StrategyList& following,
+                                const std::uint8_t* values);
+// The strategy's layout list, built now if it was left to first use (when
+// no node can be had, the leading part of it and MemoryOk false).
+LayoutList LayoutsOf(const Strategy& strategy);

@@ -452,9 +452,9 @@ TEST_F(AnalysisLoopTest, SaveQuestionOffersTheLastAnswerAndOnlyEnterWithYesAppen
 }
 
 TEST_F(AnalysisLoopTest, TooLittleMemoryGivesTheMessageAndTheNextCombinationStillWorks) {
-  // AJ8 - KT needs some 70 KiB in the search, AKQ2 - 543 a few.
+  // AJ8 - KT needs some 30 KiB, AKQ2 - 543 a few.
   const std::size_t held = mem::Held();
-  mem::SetBudget(held + 40 * 1024);
+  mem::SetBudget(held + 16 * 1024);
   LoopBackend& k = keys();
   Combination("AJ8", "KT");
   const int pressEnter = k.Type("ok");  // typed on the "Press Enter" line

@@ -272,16 +272,16 @@ const char* const kTooLarge =
     "sequential cards in each hand.\n";
 
 TEST_F(BatchTest, CombinationBeyondTheBudgetGivesStatusThreeAndTheRunGoesOn) {
-  const BatchResult single = Batch({"--memory", "1", "KT75", "J"});
+  const BatchResult single = Batch({"--memory", "1", "A963", "KJ7"});
   EXPECT_EQ(single.status, kBatchMemory);
   EXPECT_EQ(single.out, "");
   EXPECT_EQ(single.err, kTooLarge);
 
   const BatchResult good = Batch({"AQJT9", "8765"});
-  const BatchResult r = Batch({"--stdin", "--memory", "1"}, "KT75 J\nAK 2\nAQJT9 8765\n");
+  const BatchResult r = Batch({"--stdin", "--memory", "1"}, "A963 KJ7\nAK 2\nAQJT9 8765\n");
   EXPECT_EQ(r.status, kBatchMemory);
   EXPECT_EQ(r.out, good.out);
-  EXPECT_EQ(r.err, std::string("quorvane-batch: line 1: KT75 - J\n") + kTooLarge +
+  EXPECT_EQ(r.err, std::string("quorvane-batch: line 1: A963 - KJ7\n") + kTooLarge +
                        "quorvane-batch: line 2: N/S need at least 5 cards in suit\n");
   EXPECT_EQ(mem::Budget(), mem::kDefaultBudget) << "the budget is put back after the run";
   EXPECT_TRUE(MemoryOk());

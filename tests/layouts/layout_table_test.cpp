@@ -140,9 +140,9 @@ TEST_F(LayoutTableTest, CellsShowEmptyMixedAndLastDigit) {
   AddLine('B', [](LayoutMask m) -> std::uint8_t { return m == 0 ? kOmit : m == 2 ? 3 : 2; });
   AddLine('C', [](LayoutMask) -> std::uint8_t { return 11; });
   const char limit = SmallCardLimit();
-  EXPECT_EQ(ClassValue(0, lines[1]->layouts, limit, false), kClassEmpty);
-  EXPECT_EQ(ClassValue(2, lines[1]->layouts, limit, false), kClassMixed);
-  EXPECT_EQ(ClassValue(5, lines[1]->layouts, limit, false), 2);
+  EXPECT_EQ(ClassValue(0, LayoutsOf(*lines[1]), limit, false), kClassEmpty);
+  EXPECT_EQ(ClassValue(2, LayoutsOf(*lines[1]), limit, false), kClassMixed);
+  EXPECT_EQ(ClassValue(5, LayoutsOf(*lines[1]), limit, false), 2);
 
   StringOut out("\n");
   WriteLayoutTable(out, lines, 'A', 26, nullptr, 0, limit, 3);

@@ -70,7 +70,7 @@ class SearchTest : public ::testing::Test {
     std::int64_t best = 0;
     for (Strategy* s = result_; s; s = s->next) {
       std::int64_t weight = 0;
-      for (LayoutNode* n = s->layouts; n; n = n->next)
+      for (LayoutNode* n = LayoutsOf(*s); n; n = n->next)
         if (n->value >= goal) weight += LayoutWeight(n->mask);
       best = std::max(best, weight);
     }
@@ -128,7 +128,7 @@ TEST_F(SearchTest, EveryLayoutHasATrickCount) {
   ASSERT_NE(result_, nullptr);
   for (Strategy* s = result_; s; s = s->next) {
     int count = 0;
-    for (LayoutNode* n = s->layouts; n; n = n->next) {
+    for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) {
       EXPECT_LE(n->value, 13);
       ++count;
     }
@@ -143,7 +143,7 @@ TEST_F(SearchTest, AdjacentDefenderCardsGiveSymmetricResults) {
   const Holding unknown = UnknownCards();  // QT765 42 ...
   for (Strategy* s = result_; s; s = s->next) {
     std::vector<int> value(LayoutCount(), -1);
-    for (LayoutNode* n = s->layouts; n; n = n->next) value[n->mask] = n->value;
+    for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) value[n->mask] = n->value;
     for (std::size_t i = 0; i + 1 < unknown.size(); ++i) {
       const char high = unknown[i], low = unknown[i + 1];
       if (NextLowerOf(high) != low) continue;

@@ -38,7 +38,7 @@ StrategyList ListOf(std::vector<Strategy*> strategies) {
 
 std::vector<int> ValuesOf(const Strategy& s) {
   std::vector<int> values;
-  for (LayoutNode* n = s.layouts; n; n = n->next) values.push_back(n->value);
+  for (LayoutNode* n = LayoutsOf(s); n; n = n->next) values.push_back(n->value);
   return values;
 }
 
@@ -449,7 +449,7 @@ struct RandomLists {
 StrategyList PlainCopy(StrategyList list) {
   std::vector<Strategy*> copies;
   for (Strategy* s = list; s; s = s->next) {
-    LayoutList layouts = CopyLayoutList(s->layouts);
+    LayoutList layouts = CopyLayoutList(LayoutsOf(*s));
     PlayTreeNode* tree = SharePlayTree(s->tree);
     StrategyList none = nullptr;
     Strategy* c = NewStrategy(layouts, s->card, tree, s->crossings, s->switches, none);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "app/errors.h"
@@ -213,6 +216,49 @@ TEST_F(StrategyRecordTest, DeletingFromAnEmptyListIsReported) {
   reports = ErrorReportCount();
   EXPECT_EQ(reports, 1);
   SetErrorListener(nullptr);
+}
+
+// A strategy made from packed values has the layout list those values say,
+// built on first use, the covered layouts in rising order.
+TEST_F(StrategyRecordTest, ListOfAStrategyFromValuesIsBuiltOnFirstUse) {
+  std::uint8_t values[16];
+  std::fill(std::begin(values), std::end(values), kAbsent);
+  values[3] = 2;
+  values[9] = 0;
+  values[12] = 4;
+  PlayTreeNode* tree = nullptr;
+  StrategyList none = nullptr;
+  Strategy* s = NewStrategyFromValues('?', tree, 1, 2, none, values);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->layouts, nullptr);
+  EXPECT_EQ(s->blockSums[0], 2);
+  EXPECT_EQ(s->blockSums[1], 4);
+  std::vector<std::pair<int, int>> got;
+  for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) got.emplace_back(n->mask, n->value);
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{3, 2}, {9, 0}, {12, 4}}));
+  EXPECT_EQ(LayoutsOf(*s), s->layouts) << "built once";
+  StrategyList list = s;
+  ReleaseStrategyList(list);
+}
+
+// Exchanging layouts gives the same values and list whether the list was
+// built or left to first use.
+TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltList) {
+  LayoutList layouts = MakeList({{1, 3}, {2, 1}, {8, 2}, {13, 0}});
+  PlayTreeNode* tree = nullptr;
+  StrategyList none = nullptr;
+  StrategyList built = NewStrategy(layouts, '?', tree, 0, 0, none);
+  StrategyList pending = NewStrategyFromValues('?', tree, 0, 0, none, built->values);
+  AddEquivalentLayouts(built, '7', '5');
+  AddEquivalentLayouts(pending, '7', '5');
+  EXPECT_TRUE(std::equal(built->values, built->values + 16, pending->values));
+  std::vector<std::pair<int, int>> a, b;
+  for (LayoutNode* n = LayoutsOf(*built); n; n = n->next) a.emplace_back(n->mask, n->value);
+  for (LayoutNode* n = LayoutsOf(*pending); n; n = n->next) b.emplace_back(n->mask, n->value);
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a.empty());
+  ReleaseStrategyList(built);
+  ReleaseStrategyList(pending);
 }
 
 TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
