@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -578,7 +579,15 @@ class ExactCross {
   };
 
   bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
+  // Groups and their shared maxima.
   void Group(Side& side);
+  // Calls visit(group, groups above it, nearest first) for every group.
+  void RelateGroups(const Side& side,
+                    const std::function<void(int, const std::vector<int>&)>& visit);
+  // The groups above each group, kept in `above`.
+  void StoreAbove(Side& side);
+  // MarkBeatenColumns for every row, into rowBeaten_.
+  void MarkBeatenRows();
   // The members of the member's own group at least `x` on the shared
   // layouts, with the lanes where some of them are above x.
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
@@ -590,10 +599,13 @@ class ExactCross {
   // The column whose join with the row survives among those of class k, or
   // -1.
   int ClassSurvivor(int row, int k);
-  // Marks in beaten_ the columns whose join with the row is beaten by a
-  // join of a row above it on the first list's own layouts (what
-  // BetterOutside tells for each column), all columns at once.
-  void MarkBeatenColumns(int row);
+  // Marks in `beaten` the columns whose join with the row is beaten by a
+  // join of a row above it on the first list's own layouts (`above`: the
+  // groups above the row's), all columns at once.
+  void MarkBeatenColumns(int row, const std::vector<int>& above, std::uint64_t* beaten);
+  const std::uint64_t* RowBeaten(int row) const {
+    return rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_;
+  }
   void SharedBytes(const std::uint64_t* words, std::uint8_t* into) const;
   static const std::uint64_t* GroupOwn(const Side& side, int group) {
     return side.Own(side.groupMembers[static_cast<std::size_t>(
@@ -610,13 +622,16 @@ class ExactCross {
   std::vector<int> sums_;
   std::vector<std::uint8_t> lanes_;
   std::vector<std::vector<int>> above_;
+  std::vector<int> aboveList_;
+  std::size_t columnWords_ = 0;           // words of a set of columns
+  std::vector<std::uint64_t> rowBeaten_;  // per row, its columns marked
   MemberSet found_;
   DominanceIndex index_;
   // The columns' shared values lane by lane, indexed, their lane minima,
   // and the columns marked for the current row.
   int sharedLanes_ = 0;
   std::vector<std::uint8_t> columnBytes_, rowBytes_, otherBytes_, query_;
-  std::vector<std::uint64_t> columnMin_, xMin_, beaten_;
+  std::vector<std::uint64_t> columnMin_, xMin_;
   std::vector<int> slot_, classOf_, classGroup_, classFirst_, classStart_, classMembers_;
   std::vector<int> groupClassStart_, groupClasses_, classSurvivor_, classSum_;
   std::vector<std::uint64_t> classValues_;
@@ -715,7 +730,12 @@ void ExactCross::Group(Side& side) {
         side.shared.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(sharedWords_);
     for (int k = 0; k < sharedWords_; ++k) max[k] = LaneMax(max[k], v[k]);
   }
+}
 
+void ExactCross::RelateGroups(const Side& side,
+                              const std::function<void(int, const std::vector<int>&)>& visit) {
+  const int groups = static_cast<int>(side.groupStart.size()) - 1;
+  const int words = side.ownWords;
   // Groups related on the own layouts: only a group with a larger sum there
   // can be at least as good as another (equal sums would mean equal values).
   std::vector<int>& bySum = order_;
@@ -740,8 +760,9 @@ void ExactCross::Group(Side& side) {
   }
   const int laneCount = groups ? static_cast<int>(lanes_.size()) / groups : 0;
   index_.Build(lanes_.data(), groups, laneCount);
-  std::vector<std::vector<int>>& above = above_;
-  above.resize(std::max(above.size(), static_cast<std::size_t>(groups)));
+  // Each group's groups above it, nearest first: the groups just above are
+  // the likeliest to hold a member good enough on the shared layouts.
+  std::vector<int>& list = aboveList_;
   int larger = 0;  // groups with a larger sum than the one at `position`
   for (int position = 0; position < groups; ++position) {
     const int y = bySum[static_cast<std::size_t>(position)];
@@ -749,7 +770,6 @@ void ExactCross::Group(Side& side) {
         sums_[static_cast<std::size_t>(bySum[static_cast<std::size_t>(position - 1)])] >
             sums_[static_cast<std::size_t>(y)])
       larger = position;
-    std::vector<int>& list = above[static_cast<std::size_t>(y)];
     list.clear();
     const std::uint8_t* query =
         lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
@@ -759,15 +779,24 @@ void ExactCross::Group(Side& side) {
         list.push_back(bySum[static_cast<std::size_t>(p)]);
         return false;
       });
+    std::reverse(list.begin(), list.end());
+    visit(y, list);
   }
+}
+
+void ExactCross::StoreAbove(Side& side) {
+  const int groups = static_cast<int>(side.groupStart.size()) - 1;
+  std::vector<std::vector<int>>& above = above_;
+  above.resize(std::max(above.size(), static_cast<std::size_t>(groups)));
+  RelateGroups(side, [&](int group, const std::vector<int>& list) {
+    above[static_cast<std::size_t>(group)] = list;
+  });
   side.aboveStart.clear();
   side.above.clear();
   for (int g = 0; g < groups; ++g) {
     side.aboveStart.push_back(static_cast<int>(side.above.size()));
-    // Nearest first: the groups just above are the likeliest to hold a
-    // member good enough on the shared layouts.
     const std::vector<int>& list = above[static_cast<std::size_t>(g)];
-    side.above.insert(side.above.end(), list.rbegin(), list.rend());
+    side.above.insert(side.above.end(), list.begin(), list.end());
   }
   side.aboveStart.push_back(static_cast<int>(side.above.size()));
 }
@@ -792,6 +821,7 @@ bool ExactCross::Prepare(StrategyList first, StrategyList second) {
   if (!Flatten(first, onlyFirst, rows_) || !Flatten(second, onlySecond, columns_)) return false;
   Group(rows_);
   Group(columns_);
+  StoreAbove(columns_);
   sharedLanes_ = 0;
   for (std::uint64_t region : sharedRegion_)
     for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
@@ -810,10 +840,11 @@ bool ExactCross::Prepare(StrategyList first, StrategyList second) {
   otherBytes_.resize(static_cast<std::size_t>(sharedLanes_));
   query_.resize(static_cast<std::size_t>(sharedLanes_));
   xMin_.assign(shared, 0);
-  beaten_.assign((columns + 63) / 64, 0);
+  columnWords_ = (columns + 63) / 64;
   x_.assign(static_cast<std::size_t>(sharedWords_), 0);
   aboveRows_.assign(static_cast<std::size_t>(sharedWords_), 0);
   aboveColumns_.assign(static_cast<std::size_t>(sharedWords_), 0);
+  MarkBeatenRows();
   return true;
 }
 
@@ -825,8 +856,22 @@ void ExactCross::SharedBytes(const std::uint64_t* words, std::uint8_t* into) con
   }
 }
 
-void ExactCross::MarkBeatenColumns(int row) {
-  std::fill(beaten_.begin(), beaten_.end(), 0);
+void ExactCross::MarkBeatenRows() {
+  // Every row's marks, kept: the rows above a row are those above its
+  // group, which are not kept (they can run to many times the rows).
+  rowBeaten_.assign(rows_.members.size() * columnWords_, 0);
+  RelateGroups(rows_, [&](int group, const std::vector<int>& above) {
+    for (int m = rows_.groupStart[static_cast<std::size_t>(group)];
+         m < rows_.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
+      const int row = rows_.groupMembers[static_cast<std::size_t>(m)];
+      MarkBeatenColumns(row, above,
+                        rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_);
+    }
+  });
+}
+
+void ExactCross::MarkBeatenColumns(int row, const std::vector<int>& above, std::uint64_t* beaten) {
+  std::fill(beaten, beaten + columnWords_, 0);
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   // Every join of the row is at least xMin: a row that is not cannot beat any.
@@ -834,10 +879,7 @@ void ExactCross::MarkBeatenColumns(int row) {
   SharedBytes(a, rowBytes_.data());
   const int columns = static_cast<int>(columns_.members.size());
   int marked = 0;
-  const int group = rows_.groupOf[static_cast<std::size_t>(row)];
-  for (int k = rows_.aboveStart[static_cast<std::size_t>(group)];
-       k < rows_.aboveStart[static_cast<std::size_t>(group) + 1]; ++k) {
-    const int g = rows_.above[static_cast<std::size_t>(k)];
+  for (const int g : above) {
     if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared,
                     xMin_.data(), sharedWords_))
       continue;
@@ -856,7 +898,7 @@ void ExactCross::MarkBeatenColumns(int row) {
       columnIndex_.All(columns, columnSet_);
       if (!columnIndex_.KeepAtMost(query_.data(), 0, sharedLanes_, columnSet_)) continue;
       for (int w = columnSet_.lo; w < columnSet_.hi; ++w) {
-        std::uint64_t& word = beaten_[static_cast<std::size_t>(w)];
+        std::uint64_t& word = beaten[w];
         marked += __builtin_popcountll(columnSet_.words[static_cast<std::size_t>(w)] & ~word);
         word |= columnSet_.words[static_cast<std::size_t>(w)];
       }
@@ -963,7 +1005,7 @@ int ExactCross::ClassSurvivor(int row, int k) {
   const std::uint64_t* x = classValues_.data() + uk * shared;
   const int first = classFirst_[uk];
   // A better join from a row above this one.
-  if (beaten_[static_cast<std::size_t>(first / 64)] >> (first % 64) & 1) return -1;
+  if (RowBeaten(row)[first / 64] >> (first % 64) & 1) return -1;
   // A better join of this row with a column of the class's group or of a
   // group above it: its values with the row are at least these (and, in
   // the same group, different).
@@ -1037,7 +1079,6 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
     // group); at most one join of a class survives, so the questions are
     // asked once per class.
     if (MemoryOk()) {
-      MarkBeatenColumns(row);
       ClassifyColumns(row);
       classSurvivor_.resize(classGroup_.size());
       for (std::size_t k = 0; k < classGroup_.size(); ++k)
