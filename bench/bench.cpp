@@ -23,7 +23,7 @@
 #include "strategy/combine.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "search/search.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "strategy/tables.h"
 #include "ui/analysis_file.h"

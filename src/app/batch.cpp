@@ -23,7 +23,7 @@
 #include "search/search.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "ui/analysis_file.h"
 #include "ui/entry.h"

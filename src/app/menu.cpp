@@ -8,7 +8,7 @@
 #include "cards/play.h"
 #include "layouts/layout_list.h"
 #include "platform/console.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "ui/analysis_file.h"
 #include "ui/keys.h"
 #include "ui/options.h"

@@ -7,7 +7,7 @@
 #include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/menu.h"
 #include "layouts/masks.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "layouts/layout_list.h"
 #include "platform/console.h"
 #include "platform/memory.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "test_support.h"
 #include "ui/analysis_file.h"
 #include "ui/keys.h"

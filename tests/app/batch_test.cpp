@@ -17,7 +17,7 @@
 #include "app/errors.h"
 #include "app/menu.h"
 #include "platform/memory.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "test_support.h"
 #include "ui/analysis_file.h"
 #include "ui/analysis_test_support.h"

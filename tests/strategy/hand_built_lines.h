@@ -14,7 +14,7 @@
 #include "layouts/layout_list.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/menu.h"
 #include "platform/clock.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "test_support.h"
 #include "ui/analysis_test_support.h"
 #include "ui/keys.h"

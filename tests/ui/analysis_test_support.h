@@ -19,7 +19,7 @@
 #include "search/search.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "strategy/strategy.h"
 
 // A namespace of its own keeps these helpers apart from those of other tests

@@ -18,7 +18,7 @@
 #include "platform/memory.h"
 #include "search/search.h"
 #include "strategy/evaluate.h"
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "test_support.h"
 #include "ui/keys.h"

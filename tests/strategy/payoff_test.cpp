@@ -1,4 +1,4 @@
-#include "strategy/special.h"
+#include "strategy/payoff.h"
 
 #include <gtest/gtest.h>
 
