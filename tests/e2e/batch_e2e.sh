@@ -6,55 +6,15 @@
 # Usage: bash batch_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
 
-BIN=$(realpath "$1")
-BUILD_DIR=$(realpath "${2:-.}")
+source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
+e2e_setup batch "$@"
 BATCH="$BUILD_DIR/quorvane-batch"
-[[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
 [[ -x "$BATCH" ]] || { echo "no executable at $BATCH" >&2; exit 1; }
+e2e_write_runner
+WAIT_TRIES=600  # the calculation may take a while
 
 NORTH=AQ9
 SOUTH=J8765
-
-WORK=$(mktemp -d "$BUILD_DIR/e2e-batch.XXXXXX")
-SOCKET="quorvane-e2e-batch-$$-$RANDOM"
-unset TMUX
-tmx() { tmux -L "$SOCKET" "$@"; }
-
-cleanup() {
-  tmx kill-server >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
-  echo "----------------" >&2
-  exit 1
-}
-
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g status off
-set -g remain-on-exit on
-set -g default-size 80x25
-set -g history-limit 100
-CONF
-cat >"$WORK/run.sh" <<'RUN'
-#!/usr/bin/env bash
-"$1"
-echo $? >exit.status
-for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
-RUN
-
-wait_for_text() {
-  local text=$1 i
-  for ((i = 0; i < 600; i++)); do  # the calculation may take a while
-    if tmx capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $text"
-}
 
 tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
   "bash '$WORK/run.sh' '$BIN'"

@@ -6,29 +6,8 @@
 # Usage: bash menu_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
 
-BIN=$(realpath "$1")
-BUILD_DIR=$(realpath "${2:-.}")
-[[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
-
-WORK=$(mktemp -d "$BUILD_DIR/e2e-menu.XXXXXX")
-# A server of our own, so that parallel runs and the user's tmux never meet.
-SOCKET="quorvane-e2e-menu-$$-$RANDOM"
-unset TMUX
-tmx() { tmux -L "$SOCKET" "$@"; }
-
-cleanup() {
-  tmx kill-server >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
-  echo "----------------" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
+e2e_setup menu "$@"
 
 # --- Without a terminal: a message on standard error and exit status 1. ---
 set +e
@@ -43,12 +22,6 @@ set -e
 [[ $pipe_status -eq 1 && -s "$WORK/pipe.err" ]] || fail "with a pipe as input: status $pipe_status"
 
 # --- In an 80x25 terminal. ---
-cat >"$WORK/tmux.conf" <<'EOF'
-set -g status off
-set -g remain-on-exit on
-set -g default-size 80x25
-set -g history-limit 100
-EOF
 # The runner records the terminal modes before and after the program, and its
 # exit status, then keeps the pane open (bounded) so that the terminal can be
 # inspected after the program ended.
@@ -60,25 +33,6 @@ echo $? >exit.status
 stty -a >stty.after 2>&1
 for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
 EOF
-
-# Polls the screen until it shows the text (fixed string), for at most ~10 s.
-wait_for_text() {
-  local text=$1 i
-  for ((i = 0; i < 100; i++)); do
-    if tmx capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $text"
-}
-
-wait_for_gone() {
-  local text=$1 i
-  for ((i = 0; i < 100; i++)); do
-    if ! tmx capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for this to disappear: $text"
-}
 
 pane() { tmx display-message -p -t e2e "$1"; }
 

@@ -8,86 +8,9 @@
 # Usage: bash walk_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
 
-BIN=$(realpath "$1")
-BUILD_DIR=$(realpath "${2:-.}")
-[[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
-
-WORK=$(mktemp -d "$BUILD_DIR/e2e-walk.XXXXXX")
-# A server of our own, so that parallel runs and the user's tmux never meet.
-SOCKET="quorvane-e2e-walk-$$-$RANDOM"
-unset TMUX
-tmx() { tmux -L "$SOCKET" "$@"; }
-
-cleanup() {
-  tmx kill-server >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
-  echo "----------------" >&2
-  exit 1
-}
-
-cat >"$WORK/tmux.conf" <<'EOF'
-set -g status off
-set -g remain-on-exit on
-set -g default-size 80x25
-set -g history-limit 100
-EOF
-cat >"$WORK/run.sh" <<'EOF'
-#!/usr/bin/env bash
-"$1"
-echo $? >exit.status
-for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
-EOF
-
-screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
-# Columns FROM to TO of a row (1-based) of a captured screen, trailing blanks
-# removed.
-cols_of() { sed -n "${2}p" <<<"$1" | cut -c"$3-$4" | sed 's/ *$//'; }
-# Columns 2 to 40: the left half, where the entry, the results table and the
-# line prompt stand.
-left_of() { cols_of "$1" "$2" 2 40; }
-whole_of() { sed -n "${2}p" <<<"$1" | sed 's/ *$//'; }
-
-# Polls the screen until it shows the text (fixed string), for at most ~10 s.
-wait_for_text() {
-  local text=$1 i
-  for ((i = 0; i < 100; i++)); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $text"
-}
-
-wait_for_gone() {
-  local text=$1 i
-  for ((i = 0; i < 100; i++)); do
-    if ! screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for this to disappear: $text"
-}
-
-# Polls until the left half of a row is exactly the text.
-wait_for_left() {
-  local row=$1 text=$2 i
-  for ((i = 0; i < 100; i++)); do
-    [[ "$(left_of "$(screen)" "$row")" == "$text" ]] && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for row $row to read: $text"
-}
-
-expect_left() {
-  local shot=$1 row=$2 text=$3
-  [[ "$(left_of "$shot" "$row")" == "$text" ]] ||
-    fail "row $row reads '$(left_of "$shot" "$row")', expected '$text'"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
+e2e_setup walk "$@"
+e2e_write_runner
 
 # The colour the terminal shows at a column (1-based) of a row: "white" (bright
 # white), "grey" (dark grey) or the SGR foreground code. tmux carries the

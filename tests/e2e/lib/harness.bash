@@ -1,0 +1,97 @@
+# The harness the end-to-end scripts share: the program under test in a tmux
+# server of the script's own (so that parallel runs and the user's tmux never
+# meet), an 80x25 pane, and polling helpers on the captured screen.
+#
+# A script sources this file and calls `e2e_setup NAME "$@"` with its own
+# arguments (<path-to-quorvane> <build-dir>). That sets BIN, BUILD_DIR and
+# WORK (a scratch directory removed at exit, holding tmux.conf).
+
+e2e_setup() {
+  local name=$1
+  BIN=$(realpath "$2")
+  BUILD_DIR=$(realpath "${3:-.}")
+  [[ -x "$BIN" ]] || { echo "no executable at $BIN" >&2; exit 1; }
+  WORK=$(mktemp -d "$BUILD_DIR/e2e-$name.XXXXXX")
+  SOCKET="quorvane-e2e-$name-$$-$RANDOM"
+  unset TMUX
+  trap cleanup EXIT
+  cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g remain-on-exit on
+set -g default-size 80x25
+set -g history-limit 100
+CONF
+}
+
+# The usual runner: the program, its exit status in exit.status, then the
+# pane kept open (bounded) until the file "release" appears.
+e2e_write_runner() {
+  cat >"$WORK/run.sh" <<'RUN'
+#!/usr/bin/env bash
+"$1"
+echo $? >exit.status
+for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
+RUN
+}
+
+tmx() { tmux -L "$SOCKET" "$@"; }
+
+cleanup() {
+  tmx kill-server >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tmx capture-pane -p -t e2e >&2 2>/dev/null || true
+  echo "----------------" >&2
+  exit 1
+}
+
+screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
+# Columns FROM to TO of a row (1-based) of a captured screen, trailing blanks
+# removed.
+cols_of() { sed -n "${2}p" <<<"$1" | cut -c"$3-$4" | sed 's/ *$//'; }
+# Columns 2 to 40: the left half, where the entry, the results table and the
+# line prompt stand.
+left_of() { cols_of "$1" "$2" 2 40; }
+whole_of() { sed -n "${2}p" <<<"$1" | sed 's/ *$//'; }
+
+# Polls: tries of 0.1 s each, about 10 s unless the script sets WAIT_TRIES.
+WAIT_TRIES=100
+
+# Polls the screen until it shows the text (fixed string).
+wait_for_text() {
+  local text=$1 i
+  for ((i = 0; i < WAIT_TRIES; i++)); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $text"
+}
+
+wait_for_gone() {
+  local text=$1 i
+  for ((i = 0; i < WAIT_TRIES; i++)); do
+    if ! screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for this to disappear: $text"
+}
+
+# Polls until the left half of a row is exactly the text.
+wait_for_left() {
+  local row=$1 text=$2 i
+  for ((i = 0; i < WAIT_TRIES; i++)); do
+    [[ "$(left_of "$(screen)" "$row")" == "$text" ]] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for row $row to read: $text"
+}
+
+expect_left() {
+  local shot=$1 row=$2 text=$3
+  [[ "$(left_of "$shot" "$row")" == "$text" ]] ||
+    fail "row $row reads '$(left_of "$shot" "$row")', expected '$text'"
+}
