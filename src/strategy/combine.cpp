@@ -403,13 +403,13 @@ struct JoinScratch {
 
 JoinScratch g_scratch;
 
+// The join's values (its block sums are left to the caller that needs them).
 void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
   const int bytes = PackedValueBytes();
   for (int i = 0; i < bytes; ++i) {
     const std::uint8_t x = a.values[i], y = b.values[i];
     into.values[i] = x < y ? x : y;  // kAbsent is above every trick count
   }
-  ComputeBlockSums(into);
 }
 
 // The join of two strategies with packed values: its values are given, so
@@ -1167,6 +1167,7 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
       ++g_joins;
       if (first->packedClean && other->packedClean) {
         MergePackedValues(*first, *other, candidate);
+        ComputeBlockSums(candidate);  // the comparisons read them
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
         Strategy* cover = g_covers.Find(column, candidate);

@@ -199,12 +199,6 @@ Strategy* NewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree, std::
   return FillNewStrategy(layouts, card, tree, crossings, switches, following, nullptr);
 }
 
-Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,
-                                std::uint16_t crossings, std::uint16_t switches,
-                                StrategyList& following, const std::uint8_t* values) {
-  return FillNewStrategy(layouts, card, tree, crossings, switches, following, values);
-}
-
 Strategy* NewStrategyFromValues(char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
                                 const std::uint8_t* values) {

@@ -80,11 +80,6 @@ int PackedValueBytes();
 void PackStrategyValues(Strategy& strategy);
 // Fills blockSums from values.
 void ComputeBlockSums(Strategy& strategy);
-// NewStrategy with its packed values given (kAbsent where not covered)
-// instead of taken from the list; the combination of lists uses it.
-Strategy* NewStrategyWithValues(LayoutList& layouts, char card, PlayTreeNode*& tree,
-                                std::uint16_t crossings, std::uint16_t switches,
-                                StrategyList& following, const std::uint8_t* values);
 // A strategy given by its packed values alone (trick counts, kAbsent where
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
