@@ -14,20 +14,12 @@ namespace {
 
 std::uint64_t g_joins = 0;
 
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
 // Lanes (high bit of each byte) where a > b and where a < b, for bytes
 // below 0x80.
 inline void CompareLanes(std::uint64_t a, std::uint64_t b, std::uint64_t& greater,
                          std::uint64_t& less) {
-  const std::uint64_t aAtLeastB = ((a | kHigh) - b) & kHigh;
-  const std::uint64_t bAtLeastA = ((b | kHigh) - a) & kHigh;
+  const std::uint64_t aAtLeastB = ((a | kHighLanes) - b) & kHighLanes;
+  const std::uint64_t bAtLeastA = ((b | kHighLanes) - a) & kHighLanes;
   greater = aAtLeastB & ~bAtLeastA;
   less = bAtLeastA & ~aAtLeastB;
 }
@@ -49,17 +41,17 @@ char ComparePacked(const Strategy& first, const Strategy& second) {
   const int sumWords = (words + 7) / 8;
   for (int w = 0; w < sumWords; ++w) {
     std::uint64_t greater, less;
-    CompareLanes(LoadWord(first.blockSums + 8 * w), LoadWord(second.blockSums + 8 * w), greater,
+    CompareLanes(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), greater,
                  less);
     anyGreater |= greater != 0;
     anyLess |= less != 0;
   }
   if (anyGreater && anyLess) return '|';
   for (int w = 0; w < words; ++w) {
-    const std::uint64_t a = LoadWord(first.values + 8 * w);
-    const std::uint64_t b = LoadWord(second.values + 8 * w);
-    if ((a ^ b) & kHigh) return 0;  // one covers a layout the other does not
-    const std::uint64_t absentLanes = ((a & kHigh) >> 7) * 0xFF;
+    const std::uint64_t a = PackedWord(first.values + 8 * w);
+    const std::uint64_t b = PackedWord(second.values + 8 * w);
+    if ((a ^ b) & kHighLanes) return 0;  // one covers a layout the other does not
+    const std::uint64_t absentLanes = ((a & kHighLanes) >> 7) * 0xFF;
     std::uint64_t greater, less;
     CompareLanes(a & ~absentLanes, b & ~absentLanes, greater, less);
     anyGreater |= greater != 0;
@@ -171,11 +163,11 @@ bool Flatten(StrategyList list, const Strategy& reference, FlatList& flat) {
   for (Strategy* s = list; s; s = s->next) {
     if (!s->packedClean) return false;
     for (int w = 0; w < words; ++w) {
-      const std::uint64_t v = LoadWord(s->values + 8 * w);
-      if ((v ^ LoadWord(reference.values + 8 * w)) & kHigh) return false;
-      flat.values.push_back(v & ~(((v & kHigh) >> 7) * 0xFF));
+      const std::uint64_t v = PackedWord(s->values + 8 * w);
+      if ((v ^ PackedWord(reference.values + 8 * w)) & kHighLanes) return false;
+      flat.values.push_back(v & ~(((v & kHighLanes) >> 7) * 0xFF));
     }
-    for (int w = 0; w < sumWords; ++w) flat.blocks.push_back(LoadWord(s->blockSums + 8 * w));
+    for (int w = 0; w < sumWords; ++w) flat.blocks.push_back(PackedWord(s->blockSums + 8 * w));
     flat.members.push_back(s);
   }
   flat.alive.assign(flat.members.size(), 1);
@@ -221,7 +213,7 @@ MemberSet g_members, g_beaten, g_live;
 void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
              std::vector<std::uint8_t>& into) {
   for (int w = 0; w < words; ++w) {
-    const std::uint64_t covered = LoadWord(reference.values + 8 * w);
+    const std::uint64_t covered = PackedWord(reference.values + 8 * w);
     for (int lane = 0; lane < 8; ++lane)
       if (!(covered >> (8 * lane) & 0x80))
         into.push_back(static_cast<std::uint8_t>(values[w] >> (8 * lane)));
@@ -640,16 +632,18 @@ class ExactCross {
 };
 
 inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) {
-  return ((a | kHigh) - b) & kHigh;
+  return ((a | kHighLanes) - b) & kHighLanes;
 }
 
 bool AllAtLeast(const std::uint64_t* a, const std::uint64_t* b, int words) {
   std::uint64_t missing = 0;
-  for (int k = 0; k < words; ++k) missing |= ~LanesAtLeast(a[k], b[k]) & kHigh;
+  for (int k = 0; k < words; ++k) missing |= ~LanesAtLeast(a[k], b[k]) & kHighLanes;
   return missing == 0;
 }
 
-std::uint64_t LanesAbove(std::uint64_t a, std::uint64_t b) { return ~LanesAtLeast(b, a) & kHigh; }
+std::uint64_t LanesAbove(std::uint64_t a, std::uint64_t b) {
+  return ~LanesAtLeast(b, a) & kHighLanes;
+}
 
 std::uint64_t LaneMin(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t aAtLeast = (LanesAtLeast(a, b) >> 7) * 0xFF;
@@ -681,12 +675,13 @@ bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ow
   for (Strategy* s = list; s; s = s->next) {
     if (!s->packedClean) return false;
     for (int w = 0; w < words_; ++w)
-      if ((LoadWord(s->values + 8 * w) ^ LoadWord(reference.values + 8 * w)) & kHigh) return false;
+      if ((PackedWord(s->values + 8 * w) ^ PackedWord(reference.values + 8 * w)) & kHighLanes)
+        return false;
     for (int w : ownIndex)
-      side.own.push_back(LoadWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
+      side.own.push_back(PackedWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
     for (int k = 0; k < sharedWords_; ++k) {
       const int w = sharedIndex_[static_cast<std::size_t>(k)];
-      side.shared.push_back(LoadWord(s->values + 8 * w) &
+      side.shared.push_back(PackedWord(s->values + 8 * w) &
                             sharedRegion_[static_cast<std::size_t>(k)]);
     }
     side.members.push_back(s);
@@ -808,8 +803,8 @@ bool ExactCross::Prepare(StrategyList first, StrategyList second) {
   sharedIndex_.clear();
   sharedRegion_.clear();
   for (int w = 0; w < words_; ++w) {
-    const std::uint64_t absentA = ((LoadWord(first->values + 8 * w) & kHigh) >> 7) * 0xFF;
-    const std::uint64_t absentB = ((LoadWord(second->values + 8 * w) & kHigh) >> 7) * 0xFF;
+    const std::uint64_t absentA = ((PackedWord(first->values + 8 * w) & kHighLanes) >> 7) * 0xFF;
+    const std::uint64_t absentB = ((PackedWord(second->values + 8 * w) & kHighLanes) >> 7) * 0xFF;
     onlyFirst[static_cast<std::size_t>(w)] = ~absentA & absentB;
     onlySecond[static_cast<std::size_t>(w)] = absentA & ~absentB;
     if (const std::uint64_t both = ~absentA & ~absentB) {

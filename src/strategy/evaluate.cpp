@@ -55,19 +55,17 @@ namespace {
 // SameSuccessLayouts on the packed values: 1 or 0, or -1 when the two do
 // not cover the same layouts (the lists then decide, with their report).
 int SameSuccessPacked(const Strategy& first, const Strategy& second, int goal) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   const std::uint64_t goals = 0x0101010101010101ull * static_cast<std::uint64_t>(goal);
   const int words = PackedBlockCount();
   for (int w = 0; w < words; ++w) {
-    std::uint64_t a, b;
-    std::memcpy(&a, first.values + 8 * w, sizeof a);
-    std::memcpy(&b, second.values + 8 * w, sizeof b);
-    if ((a ^ b) & kHigh) return -1;
-    const std::uint64_t present = ~a & kHigh;  // absent lanes are 0xFF in both
+    const std::uint64_t a = PackedWord(first.values + 8 * w);
+    const std::uint64_t b = PackedWord(second.values + 8 * w);
+    if ((a ^ b) & kHighLanes) return -1;
+    const std::uint64_t present = ~a & kHighLanes;  // absent lanes are 0xFF in both
     // High bit of each lane set where the value reaches the goal (values
     // below 128, so no borrow crosses a lane).
-    const std::uint64_t reachA = ((a | kHigh) - goals) & kHigh & present;
-    const std::uint64_t reachB = ((b | kHigh) - goals) & kHigh & present;
+    const std::uint64_t reachA = ((a | kHighLanes) - goals) & kHighLanes & present;
+    const std::uint64_t reachB = ((b | kHighLanes) - goals) & kHighLanes & present;
     if (reachA != reachB) return 0;
   }
   return 1;

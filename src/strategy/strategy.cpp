@@ -14,19 +14,12 @@ std::size_t RoundToWords(std::size_t bytes) { return (bytes + kWord - 1) / kWord
 std::size_t ValueBytes() { return RoundToWords(LayoutCount() ? LayoutCount() : 1); }
 std::size_t SumBytes() { return RoundToWords(ValueBytes() / kWord); }
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-std::uint64_t Word(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
 
 // Lanes (0xFF) holding kAbsent.
 std::uint64_t AbsentLanes(std::uint64_t v) {
   const std::uint64_t x = ~v;  // absent lanes are 0 here
-  const std::uint64_t nonzero = (((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-  return ((~nonzero & kHighBits) >> 7) * 0xFF;
+  const std::uint64_t nonzero = (((x & ~kHighLanes) + ~kHighLanes) | x) & kHighLanes;
+  return ((~nonzero & kHighLanes) >> 7) * 0xFF;
 }
 
 void MarkClean(Strategy& s) {
@@ -35,8 +28,8 @@ void MarkClean(Strategy& s) {
   const std::size_t words = ValueBytes() / kWord;
   std::uint64_t unclean = 0;
   for (std::size_t w = 0; w < words; ++w) {
-    const std::uint64_t v = Word(s.values + w * kWord);
-    const std::uint64_t large = (v | ((v & ~kHighBits) + 0x7272727272727272ull)) & kHighBits;
+    const std::uint64_t v = PackedWord(s.values + w * kWord);
+    const std::uint64_t large = (v | ((v & ~kHighLanes) + 0x7272727272727272ull)) & kHighLanes;
     unclean |= large & ~AbsentLanes(v);
   }
   s.packedClean = unclean == 0;
@@ -49,7 +42,7 @@ void ComputeBlockSums(Strategy& s) {
   // Only the padding needs clearing (a library memset is slow at this size).
   for (std::size_t b = blocks; b < SumBytes(); ++b) s.blockSums[b] = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::uint64_t v = Word(s.values + b * kWord);
+    const std::uint64_t v = PackedWord(s.values + b * kWord);
     const std::uint64_t present = v & ~AbsentLanes(v);
     // Bytes added in pairs, then fours, then all eight, in wider lanes.
     std::uint64_t sums = (present & 0x00FF00FF00FF00FFull) + ((present >> 8) & 0x00FF00FF00FF00FFull);
