@@ -10,12 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
 e2e_setup analysis "$@"
 e2e_write_runner
 
-tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
-  "bash '$WORK/run.sh' '$BIN'"
-
-wait_for_text 'press "Enter" to continue'
-tmx send-keys -t e2e Enter
-wait_for_text "Select one of the following options"
+e2e_start
 
 tmx send-keys -t e2e 1
 wait_for_text "enter cards [AKQJT98765432 x]"

@@ -16,12 +16,7 @@ WAIT_TRIES=600  # the calculation may take a while
 NORTH=AQ9
 SOUTH=J8765
 
-tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
-  "bash '$WORK/run.sh' '$BIN'"
-
-wait_for_text 'press "Enter" to continue'
-tmx send-keys -t e2e Enter
-wait_for_text "Select one of the following options"
+e2e_start
 
 # Enable saving on the options screen.
 tmx send-keys -t e2e 5

@@ -12,22 +12,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
 e2e_setup imp "$@"
 e2e_write_runner
 
-tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
-  "bash '$WORK/run.sh' '$BIN'"
-
-wait_for_text 'press "Enter" to continue'
-tmx send-keys -t e2e Enter
-wait_for_text "Select one of the following options"
+e2e_start
 
 tmx send-keys -t e2e 3
-wait_for_text "enter cards [AKQJT98765432 x]"
-tmx send-keys -t e2e -l AKQ2
-wait_for_left 4 "North: AKQ2"
-tmx send-keys -t e2e Enter
-wait_for_left 5 "South:"
-tmx send-keys -t e2e -l 543
-wait_for_left 5 "South: 543"
-tmx send-keys -t e2e Enter
+e2e_enter_hands AKQ2 543
 
 # The contract, then doubled, vulnerable and tricks needed, one row each.
 wait_for_text "choose contract with arrows up and down"

@@ -49,14 +49,7 @@ printf '%s\r\n' "Quorvane initialisation file" "a line that starts with '3+' mea
 cmp -s "$WORK/Quorvane.ini" "$WORK/ini.expected" || fail "Quorvane.ini: $(od -c "$WORK/Quorvane.ini" | head -20)"
 
 tmx send-keys -t e2e 1
-wait_for_text "enter cards [AKQJT98765432 x]"
-tmx send-keys -t e2e -l AKQ2
-wait_for_left 4 "North: AKQ2"
-tmx send-keys -t e2e Enter
-wait_for_left 5 "South:"
-tmx send-keys -t e2e -l 543
-wait_for_left 5 "South: 543"
-tmx send-keys -t e2e Enter
+e2e_enter_hands AKQ2 543
 wait_for_text "select a line [A]"
 tmx send-keys -t e2e Escape
 

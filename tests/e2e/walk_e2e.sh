@@ -60,21 +60,9 @@ expect_diagram() {
 # Panel rows (screen row: class): 7 "xxxx - JT", 8 "T - Jxxxx".
 panel_row() { cols_of "$1" "$2" 41 80; }
 
-tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
-  "bash '$WORK/run.sh' '$BIN'"
-
-wait_for_text 'press "Enter" to continue'
-tmx send-keys -t e2e Enter
-wait_for_text "Select one of the following options"
+e2e_start
 tmx send-keys -t e2e 1
-wait_for_text "enter cards [AKQJT98765432 x]"
-tmx send-keys -t e2e -l AKQ2
-wait_for_left 4 "North: AKQ2"
-tmx send-keys -t e2e Enter
-wait_for_left 5 "South:"
-tmx send-keys -t e2e -l 543
-wait_for_left 5 "South: 543"
-tmx send-keys -t e2e Enter
+e2e_enter_hands AKQ2 543
 wait_for_text "select a line [A]"
 
 shot=$(screen)

@@ -95,3 +95,25 @@ expect_left() {
   [[ "$(left_of "$shot" "$row")" == "$text" ]] ||
     fail "row $row reads '$(left_of "$shot" "$row")', expected '$text'"
 }
+
+# Starts the program in the session "e2e" and goes past the About screen to
+# the menu.
+e2e_start() {
+  tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
+    "bash '$WORK/run.sh' '$BIN'"
+  wait_for_text 'press "Enter" to continue'
+  tmx send-keys -t e2e Enter
+  wait_for_text "Select one of the following options"
+}
+
+# At the entry: types North's and South's cards, each ended by Enter.
+e2e_enter_hands() {
+  wait_for_text "enter cards [AKQJT98765432 x]"
+  tmx send-keys -t e2e -l "$1"
+  wait_for_left 4 "North: $1"
+  tmx send-keys -t e2e Enter
+  wait_for_left 5 "South:"
+  tmx send-keys -t e2e -l "$2"
+  wait_for_left 5 "South: $2"
+  tmx send-keys -t e2e Enter
+}
