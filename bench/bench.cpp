@@ -60,7 +60,8 @@ Row Analyse(const Combination& c, Mode mode) {
   row.unknown = static_cast<int>(UnknownCards().size());
   LayoutList layouts = AllLayouts();
   SetEchoDepth(0);
-  StrategyList result = DeclarerNode(layouts);
+  AnalysisContext ctx;
+  StrategyList result = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(layouts);
   row.strategies = CountStrategies(result);
   row.joins = JoinCount();

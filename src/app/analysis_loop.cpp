@@ -105,7 +105,8 @@ void Analyse(const Entered& e) {
   LayoutList layouts = AllLayouts();
   DrawDeal();
   SetEchoDepth(1);
-  StrategyList result = DeclarerNode(layouts);
+  AnalysisContext ctx;
+  StrategyList result = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(layouts);
   SetEvaluationMode(e);
   BestTotalsArray best{};

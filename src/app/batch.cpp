@@ -423,7 +423,8 @@ int Analyse(const Settings& settings, const Combination& combination, const std:
   SetUpDeal(combination.north, combination.south, combination.knownWest, combination.knownEast);
   LayoutList layouts = AllLayouts();
   SetEchoDepth(0);
-  StrategyList result = DeclarerNode(layouts);
+  AnalysisContext ctx;
+  StrategyList result = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(layouts);
   SetEvaluationMode(settings);
   BestTotalsArray best{};

@@ -6,27 +6,27 @@
 #include "layouts/end_position.h"
 #include "strategy/combine.h"
 
-StrategyList DeclarerNode(LayoutList layouts) {
-  if (VoidPossible()) return TryDeclarerCard('-', layouts);
+StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
+  if (VoidPossible()) return TryDeclarerCard(ctx, '-', layouts);
   StrategyList acc = nullptr;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (MemoryOk() && NextDeclarerCandidate(card)) {
-    StrategyList next = TryDeclarerCard(card, layouts);
+    StrategyList next = TryDeclarerCard(ctx, card, layouts);
     acc = UniteStrategyLists(acc, next);
   }
   return acc;
 }
 
-StrategyList TryDeclarerCard(char card, LayoutList layouts) {
+StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts) {
   PlayCard(card);
-  StrategyList result = DefenderNode(layouts);
+  StrategyList result = DefenderNode(ctx, layouts);
   result = TagStrategies(result, card);
   PlayBackCard();
   return result;
 }
 
-StrategyList DefenderNode(LayoutList layouts) {
+StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
   const Seat defender = SeatToPlay();
   StrategyList acc = nullptr;
   char previous = '-';
@@ -43,7 +43,7 @@ StrategyList DefenderNode(LayoutList layouts) {
     } else {
       LayoutList holding = LayoutsWithCard(layouts, defender, card);
       if (holding) {
-        StrategyList next = TryDefenderCard(card, holding);
+        StrategyList next = TryDefenderCard(ctx, card, holding);
         acc = CrossStrategyLists(acc, next);
       }
     }
@@ -52,18 +52,18 @@ StrategyList DefenderNode(LayoutList layouts) {
   if (VoidPossible()) {
     LayoutList out = LayoutsWithFewer(layouts, defender, TrickCount());
     if (out) {
-      StrategyList next = TryDefenderCard('-', out);
+      StrategyList next = TryDefenderCard(ctx, '-', out);
       acc = CrossStrategyLists(acc, next);
     }
   }
   return acc;
 }
 
-StrategyList TryDefenderCard(char card, LayoutList& layouts) {
+StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layouts) {
   PlayCard(card);
   int tricks = EndPositionTricks();
   if (tricks == 255 && card != '-') {
-    StrategyList result = DeclarerNode(layouts);
+    StrategyList result = DeclarerNode(ctx, layouts);
     result = ExtendPlayTrees(result, card);
     ReleaseLayoutList(layouts);
     PlayBackCard();

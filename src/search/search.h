@@ -3,11 +3,12 @@
 #pragma once
 
 #include "layouts/layout_list.h"
+#include "search/analysis.h"
 #include "strategy/strategy.h"
 
 // The layout list stays the caller's.
-StrategyList DeclarerNode(LayoutList layouts);
-StrategyList TryDeclarerCard(char card, LayoutList layouts);
-StrategyList DefenderNode(LayoutList layouts);
+StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts);
+StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts);
+StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts);
 // Takes the list over: it goes to a leaf strategy or is released.
-StrategyList TryDefenderCard(char card, LayoutList& layouts);
+StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layouts);

@@ -61,7 +61,7 @@ class SearchTest : public ::testing::Test {
     SetUpDeal(north, south, knownWest, knownEast);
     LayoutList all = AllLayouts();
     SetEchoDepth(0);
-    result_ = DeclarerNode(all);
+    result_ = DeclarerNode(ctx_, all);
     ReleaseLayoutList(all);
   }
 
@@ -79,6 +79,7 @@ class SearchTest : public ::testing::Test {
 
   StrategyList result_ = nullptr;
   std::size_t held_ = 0;
+  AnalysisContext ctx_;
 };
 
 TEST_F(SearchTest, PlayStateIsUnchangedAfterTheSearch) {
@@ -88,7 +89,7 @@ TEST_F(SearchTest, PlayStateIsUnchangedAfterTheSearch) {
     const Snapshot before = TakeSnapshot();
     LayoutList all = AllLayouts();
     SetEchoDepth(0);
-    StrategyList r = DeclarerNode(all);
+    StrategyList r = DeclarerNode(ctx_, all);
     ReleaseLayoutList(all);
     EXPECT_TRUE(TakeSnapshot() == before) << north << " " << south;
     EXPECT_NE(r, nullptr);
@@ -117,7 +118,7 @@ TEST_F(SearchTest, LeadsAreTriedInRisingOrderOneCardPerEquivalentGroup) {
   SetUpDeal("AK32", "QJ4", 0, 0);
   LayoutList all = AllLayouts();
   SetEchoDepth(1);
-  result_ = DeclarerNode(all);
+  result_ = DeclarerNode(ctx_, all);
   ReleaseLayoutList(all);
   EXPECT_EQ(leads->leads, "34QA");
   EXPECT_EQ(con::RowTextTrimmed(1), "");  // the echo is gone again
@@ -159,7 +160,7 @@ TEST_F(SearchTest, NoMemoryGivesAnEmptyResultAndAnUntouchedDeal) {
   const Snapshot before = TakeSnapshot();
   LayoutList all = AllLayouts();
   SetMemoryOk(false);
-  result_ = DeclarerNode(all);
+  result_ = DeclarerNode(ctx_, all);
   EXPECT_EQ(result_, nullptr);
   EXPECT_TRUE(TakeSnapshot() == before);
   SetMemoryOk(true);
@@ -171,7 +172,7 @@ TEST_F(SearchTest, SmallBudgetRunsOutWithoutLeaking) {
   const Snapshot before = TakeSnapshot();
   mem::SetBudget(mem::Held() + 200 * 1024);
   LayoutList all = AllLayouts();
-  result_ = DeclarerNode(all);
+  result_ = DeclarerNode(ctx_, all);
   ReleaseLayoutList(all);
   EXPECT_FALSE(MemoryOk());
   EXPECT_TRUE(TakeSnapshot() == before);

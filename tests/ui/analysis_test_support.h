@@ -56,7 +56,8 @@ struct EvaluatedAnalysis {
     SetUpDeal(north, south, knownWest, knownEast);
     LayoutList all = AllLayouts();
     SetEchoDepth(0);
-    result = DeclarerNode(all);
+    AnalysisContext ctx;
+    result = DeclarerNode(ctx, all);
     ReleaseLayoutList(all);
     if (mode == Mode::kMatchpoint)
       SetMatchpointMode();

@@ -159,7 +159,8 @@ class WalkTest : public ::testing::Test {
     SetUpDeal(north, south, knownWest, knownEast);
     LayoutList all = AllLayouts();
     SetEchoDepth(0);
-    list_ = DeclarerNode(all);
+    AnalysisContext ctx;
+    list_ = DeclarerNode(ctx, all);
     ReleaseLayoutList(all);
     BestTotalsArray best{};
     GoalLinesArray goalLines{};

@@ -1,0 +1,8 @@
+// The working state of one analysis: everything the search, the evaluation
+// and the walk of a line read and write while one combination is analysed.
+// The caller owns it and passes it down, so that several analyses can run
+// side by side, each in its own context.
+#pragma once
+
+struct AnalysisContext {
+};
