@@ -1,0 +1,39 @@
+// What every layer of an analysis may use: the memory budget it allocates
+// from and the place its consistency reports go. The contexts of the layers
+// above extend it with their own state.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/memory.h"
+
+// Internal inconsistencies: conditions that correct callers never produce.
+// Each one is counted and handed to the hook the program installed (the
+// interactive program shows it in a window, the batch command on standard
+// error); the caller carries on.
+class ErrorReports {
+ public:
+  using Hook = std::function<void(std::string_view message)>;
+
+  void SetHook(Hook hook) { hook_ = std::move(hook); }
+  void Report(std::string_view message) {
+    ++count_;
+    if (hook_) hook_(message);
+  }
+  int Count() const { return count_; }
+  void ResetCount() { count_ = 0; }
+
+ private:
+  Hook hook_;
+  int count_ = 0;
+};
+
+struct WorkContext {
+  WorkContext() = default;
+  WorkContext(const WorkContext&) = delete;
+  WorkContext& operator=(const WorkContext&) = delete;
+
+  mem::Budget memory;
+  ErrorReports reports;
+};
