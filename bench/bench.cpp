@@ -12,18 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
-#include "cards/cards.h"
-#include "cards/deal.h"
-#include "cards/play.h"
-#include "layouts/layout_list.h"
 #include "layouts/masks.h"
-#include "platform/memory.h"
-#include "search/search.h"
-#include "strategy/combine.h"
-#include "strategy/evaluate.h"
-#include "strategy/results.h"
-#include "strategy/payoff.h"
+#include "search/analysis.h"
 
 namespace {
 
@@ -47,49 +37,45 @@ struct Row {
   double seconds = 0;
   std::size_t peakBytes = 0;
   int lines = 0;
+  bool complete = true;
 };
 
 enum class Mode { kStandard, kMatchpoint, kImp };
 
-Row Analyse(const Combination& c, Mode mode) {
-  Row row;
-  mem::ResetPeak();
-  ResetJoinCount();
-  const auto start = std::chrono::steady_clock::now();
-  SetUpDeal(c.north, c.south, 0, 0);
-  row.unknown = static_cast<int>(UnknownCards().size());
-  LayoutList layouts = AllLayouts();
-  SetEchoDepth(0);
-  AnalysisContext ctx;
-  StrategyList result = DeclarerNode(ctx, layouts);
-  ReleaseLayoutList(layouts);
-  row.strategies = CountStrategies(result);
-  row.joins = JoinCount();
+Problem ProblemOf(const Combination& c, Mode mode) {
+  Problem problem;
+  problem.north = c.north;
+  problem.south = c.south;
   switch (mode) {
-    case Mode::kStandard: SetStandardMode(); break;
-    case Mode::kMatchpoint: SetMatchpointMode(); break;
+    case Mode::kStandard: problem.scoring = Scoring::kStandard; break;
+    case Mode::kMatchpoint: problem.scoring = Scoring::kMatchpoint; break;
     case Mode::kImp: {
-      Contract contract;
-      contract.level = 4;
-      contract.denomination = 3;
+      problem.scoring = Scoring::kImp;
+      problem.contract.level = 4;
+      problem.contract.denomination = 3;
       const int longest = static_cast<int>(std::max(std::strlen(c.north), std::strlen(c.south)));
-      SetImpMode(contract, std::max(1, longest - 1));
+      problem.tricksNeeded = std::max(1, longest - 1);
       break;
     }
   }
-  BestTotalsArray best{};
-  LineTableArray lines{};
-  GoalLinesArray goalLines{};
-  std::string special;
-  EvaluateStrategies(result, best, lines, goalLines, special);
-  for (Strategy* s : lines)
+  return problem;
+}
+
+Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
+  Row row;
+  ctx.memory.ResetPeak();
+  const auto start = std::chrono::steady_clock::now();
+  AnalysisResult result = RunAnalysis(ctx, ProblemOf(c, mode));
+  row.unknown = static_cast<int>(UnknownCards(ctx).size());
+  row.strategies = result.strategiesFound;
+  row.joins = result.joins;
+  row.complete = result.complete;
+  for (Strategy* s : result.lineTable)
     if (s) ++row.lines;
-  ReleaseStrategyList(result);
-  DisposeSpareNodes();
+  ReleaseResult(ctx, result);
   row.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  row.peakBytes = mem::Peak();
-  CheckMemory();
+  row.peakBytes = ctx.memory.Peak();
   return row;
 }
 
@@ -115,11 +101,8 @@ int main(int argc, char** argv) {
     for (const Combination& c : kCorpus)
       if (!quick || std::strlen(c.north) + std::strlen(c.south) >= 7) corpus.push_back(c);
 
-  InitCardTables();
-  InitPlayState();
-  mem::SetExhaustedHandler(HeapExhausted);
-  SetMemoryOk(true);
-  const std::size_t heldAtStart = mem::Held();
+  AnalysisContext ctx;
+  const std::size_t heldAtStart = ctx.memory.Held();
 
   std::printf("%-12s %-10s %3s %8s %12s %9s %10s %5s\n", "north", "south", "unk", "strats",
               "joins", "seconds", "peak KiB", "lines");
@@ -128,7 +111,7 @@ int main(int argc, char** argv) {
   std::size_t hungriest = 0;
   std::string slowestName, hungriestName;
   for (const Combination& c : corpus) {
-    const Row row = Analyse(c, mode);
+    const Row row = Analyse(ctx, c, mode);
     std::printf("%-12s %-10s %3d %8d %12llu %9.3f %10zu %5d\n", c.north, c.south, row.unknown,
                 row.strategies, static_cast<unsigned long long>(row.joins), row.seconds,
                 row.peakBytes / 1024, row.lines);
@@ -139,14 +122,14 @@ int main(int argc, char** argv) {
     if (row.seconds > slowest) slowest = row.seconds, slowestName = std::string(c.north) + " - " + c.south;
     if (row.peakBytes > hungriest)
       hungriest = row.peakBytes, hungriestName = std::string(c.north) + " - " + c.south;
-    if (!MemoryOk()) std::printf("  (memory ran out)\n");
+    if (!row.complete) std::printf("  (memory ran out)\n");
   }
   std::printf("%-12s %-10s %3s %8d %12llu %9.3f\n", "total", "", "", total.strategies,
               static_cast<unsigned long long>(total.joins), total.seconds);
   std::printf("slowest: %s (%.3f s); most memory: %s (%zu KiB)\n", slowestName.c_str(), slowest,
               hungriestName.c_str(), hungriest / 1024);
-  if (mem::Held() != heldAtStart) {
-    std::printf("leak: %zu bytes still held\n", mem::Held() - heldAtStart);
+  if (ctx.memory.Held() != heldAtStart) {
+    std::printf("leak: %zu bytes still held\n", ctx.memory.Held() - heldAtStart);
     return 1;
   }
   return 0;

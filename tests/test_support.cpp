@@ -7,7 +7,7 @@
 
 void ResetEngineState() {
   InitCardTables();
-  DisposeSpareNodes();  // nodes pooled by an earlier test go back before the counters reset
+  DisposeSpareNodes(ctx);  // nodes pooled by an earlier test go back before the counters reset
   mem::ResetForTests();
   SetErrorListener(nullptr);
   ResetErrorReports();

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/errors.h"
-#include "app/menu.h"
 #include "cards/cards.h"
 #include "cards/deal.h"
 #include "cards/play.h"
@@ -13,13 +11,15 @@
 #include "platform/console.h"
 #include "platform/text_output.h"
 #include "scoring/contract.h"
-#include "search/search.h"
+#include "search/analysis.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
 #include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "strategy/tables.h"
 #include "ui/analysis_file.h"
+#include "ui/deal_diagram.h"
+#include "ui/echo.h"
 #include "ui/entry.h"
 #include "ui/keys.h"
 #include "ui/options.h"
@@ -34,6 +34,7 @@ struct Entered {
   std::uint8_t knownWest = 0, knownEast = 0;
   Contract contract;
   std::uint8_t tricksNeeded = 1;
+  Scoring scoring = Scoring::kStandard;
 };
 
 void WriteContractSummary(const Entered& e) {
@@ -61,73 +62,66 @@ bool EnterContract(Entered& e) {
   return true;
 }
 
-void SetEvaluationMode(const Entered& e) {
-  if (AnalysisMode.matchpoint)
-    SetMatchpointMode();
-  else if (AnalysisMode.imp)
-    SetImpMode(e.contract, e.tricksNeeded);
-  else
-    SetStandardMode();
-}
-
-void OfferToSave(const Entered& e, const BestTotalsArray& best, const LineTableArray& lines,
-                 const GoalLinesArray& goalLines, const std::string& special) {
+void OfferToSave(AnalysisContext& ctx, const Entered& e, const AnalysisResult& result) {
   con::ClrScr();
   WriteHands(e);
-  if (AnalysisMode.imp) WriteContractSummary(e);
+  if (e.scoring == Scoring::kImp) WriteContractSummary(e);
   con::WriteLn();
   if (ChooseYesNo("Save analysis to file: ", saveAnswer) == kKeyEnter && saveAnswer)
-    AppendAnalysis(kAnalysisFileName, e.north + " - " + e.south, e.knownWest, e.knownEast, best,
-                   lines, goalLines, special, e.contract, e.tricksNeeded);
+    AppendAnalysis(ctx, kAnalysisFileName, e.north + " - " + e.south, e.knownWest, e.knownEast,
+                   result.best, result.lineTable, result.goalLines, result.specialBest,
+                   e.contract, e.tricksNeeded);
 }
 
-void ReleaseAnalysis(StrategyList& result) {
-  ReleaseStrategyList(result);
-  DisposeSpareNodes();
-  CheckMemory();
-}
-
-void ReportTooLarge(StrategyList& result) {
+void ReportTooLarge(AnalysisContext& ctx, AnalysisResult& result) {
   ShowMessage("", "");
   con::WriteLn("Not enough memory for evaluating this");
   con::WriteLn("suit combination. You may try a");
   con::WriteLn("similar suit combination using more");
   con::WriteLn("sequential cards in each hand.");
   con::WriteLn();
-  ReleaseAnalysis(result);
+  ReleaseResult(ctx, result);
   con::Write("Press \"Enter\"");
   con::ReadLine();
 }
 
-void Analyse(const Entered& e) {
+// The deal diagram goes up before the search starts.
+class DrawDealWhenReady final : public AnalysisObserver {
+ public:
+  void DealReady(const AnalysisContext& ctx) override { DrawDeal(ctx); }
+};
+
+Problem ProblemOf(const Entered& e) {
+  Problem problem;
+  problem.north = e.north;
+  problem.south = e.south;
+  problem.knownWest = e.knownWest;
+  problem.knownEast = e.knownEast;
+  problem.scoring = e.scoring;
+  problem.contract = e.contract;
+  problem.tricksNeeded = e.tricksNeeded;
+  return problem;
+}
+
+void Analyse(AnalysisContext& ctx, const Entered& e) {
   ShowMessage("Quorvane is calculating ...", "you can stop this with \"ctrl-break\" only");
-  SetUpDeal(e.north, e.south, e.knownWest, e.knownEast);
-  LayoutList layouts = AllLayouts();
-  DrawDeal();
-  SetEchoDepth(1);
-  AnalysisContext ctx;
-  StrategyList result = DeclarerNode(ctx, layouts);
-  ReleaseLayoutList(layouts);
-  SetEvaluationMode(e);
-  BestTotalsArray best{};
-  LineTableArray lines{};
-  GoalLinesArray goalLines{};
-  std::string special;
-  EvaluateStrategies(result, best, lines, goalLines, special);
-  if (!MemoryOk() || !result) {
-    ReportTooLarge(result);
+  DrawDealWhenReady drawDeal;
+  AnalysisResult result = RunAnalysis(ctx, ProblemOf(e), &drawDeal);
+  if (!result.complete) {
+    ReportTooLarge(ctx, result);
     return;
   }
   ConsoleOut screen;
-  WriteResultsTable(screen, best, goalLines, special, kScreenLineWidth);
-  SelectLine(lines);
-  if (OutputOptions.writeEnabled) OfferToSave(e, best, lines, goalLines, special);
-  ReleaseAnalysis(result);
+  WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
+                    kScreenLineWidth);
+  SelectLine(ctx, result.lineTable);
+  if (OutputOptions.writeEnabled) OfferToSave(ctx, e, result);
+  ReleaseResult(ctx, result);
 }
 
 }  // namespace
 
-void RunAnalysisLoop() {
+void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
   con::Window(1, 1, 80, 25);
   con::ClrScr();
   con::GotoXY(1, 25);
@@ -137,13 +131,17 @@ void RunAnalysisLoop() {
   con::Write(" Suit Combination");
   con::WriteLn();
   Entered e;
+  e.scoring = scoring;
+  ConsoleEcho echo;
+  ctx.echo = &echo;
   for (;;) {
     if (!EnterCombination(e.north, e.south, e.knownWest, e.knownEast)) break;
-    const bool ready = !AnalysisMode.imp || EnterContract(e);
+    const bool ready = scoring != Scoring::kImp || EnterContract(e);
     con::WriteLn();
     if (!ready) continue;
-    Analyse(e);
+    Analyse(ctx, e);
   }
+  ctx.echo = nullptr;
   con::Window(1, 1, 80, 25);
   con::ClrScr();
 }

@@ -1,4 +1,6 @@
 // The analysis loop: one cycle per suit combination, from entry to release.
 #pragma once
 
-void RunAnalysisLoop();
+#include "search/analysis.h"
+
+void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring);

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/errors.h"
-#include "app/menu.h"
 #include "cards/cards.h"
 #include "cards/deal.h"
 #include "cards/play.h"
@@ -20,7 +18,7 @@
 #include "platform/memory.h"
 #include "platform/text_output.h"
 #include "scoring/contract.h"
-#include "search/search.h"
+#include "search/analysis.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
 #include "strategy/payoff.h"
@@ -84,15 +82,11 @@ struct Combination {
   int knownWest = 0, knownEast = 0;
 };
 
-// The stream for internal reports; the listener is a plain function.
-std::FILE* g_reportStream = nullptr;
 BatchProbe g_probe = nullptr;
 
-void ShowReport(std::string_view message) {
-  if (!g_reportStream) return;
-  std::fprintf(g_reportStream, "Error:\n  %.*s\n", static_cast<int>(message.size()),
-               message.data());
-  std::fflush(g_reportStream);
+void ShowReport(std::FILE* err, std::string_view message) {
+  std::fprintf(err, "Error:\n  %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(err);
 }
 
 void Complain(std::FILE* err, const std::string& context, const std::string& message) {
@@ -286,10 +280,10 @@ std::string ClassSide(const std::string& text, bool west) {
   return west ? text.substr(0, split) : text.substr(split + 3);
 }
 
-std::string JsonRecord(const Settings& settings, const Combination& combination,
+std::string JsonRecord(AnalysisContext& ctx, const Settings& settings, const Combination& combination,
                        const BestTotalsArray& best, const LineTableArray& lines,
                        const GoalLinesArray& goalLines, const std::string& special) {
-  const std::int64_t total = TotalWeight();
+  const std::int64_t total = TotalWeight(ctx);
   std::string j = "{";
   j += "\"combination\":" + JsonString(combination.north + " - " + combination.south);
   j += ",\"north\":" + JsonString(combination.north);
@@ -359,7 +353,7 @@ std::string JsonRecord(const Settings& settings, const Combination& combination,
         if (!lines[k]) continue;
         if (!firstPayoff) j += ',';
         firstPayoff = false;
-        const std::int32_t value = GetValue(*s, *lines[k]);
+        const std::int32_t value = GetValue(ctx, *s, *lines[k]);
         j += "{\"against\":\"" + std::string(1, static_cast<char>('A' + k)) + "\"," +
              (settings.imp ? Ratio(value, total, "imps", 1.0, 4)
                            : Ratio(value, total, "percent", 100.0, 2)) +
@@ -372,28 +366,28 @@ std::string JsonRecord(const Settings& settings, const Combination& combination,
   j += "]";
 
   j += ",\"layoutClasses\":[";
-  const char limit = SmallCardLimit();
-  const int unknown = static_cast<int>(UnknownCards().size());
-  LayoutMask c = ClassFirst(0, limit);
+  const char limit = SmallCardLimit(ctx);
+  const int unknown = static_cast<int>(UnknownCards(ctx).size());
+  LayoutMask c = ClassFirst(ctx, 0, limit);
   first = true;
   do {
     if (!first) j += ',';
     first = false;
     // At its natural width the class text is not padded.
-    const std::string text = ClassText(c, unknown + 3, limit);
+    const std::string text = ClassText(ctx, c, unknown + 3, limit);
     j += "{\"west\":" + JsonString(ClassSide(text, true)) +
          ",\"east\":" + JsonString(ClassSide(text, false)) + "," +
-         Ratio(ClassWeight(c, limit), total, "percent", 100.0, 4);
+         Ratio(ClassWeight(ctx, c, limit), total, "percent", 100.0, 4);
     std::string cells, values;
     for (const Strategy* s : lines) {
       if (!s) continue;
-      const std::uint8_t value = ClassValue(c, LayoutsOf(*s), limit, ClassConsistent(c, limit));
+      const std::uint8_t value = ClassValue(ctx, c, LayoutsOf(ctx, *s), limit, ClassConsistent(ctx, c, limit));
       cells += ValueChar(value);
       if (!values.empty()) values += ',';
       values += value <= 13 ? std::to_string(value) : std::string("null");
     }
     j += ",\"cells\":" + JsonString(cells) + ",\"values\":[" + values + "]}";
-    c = NextClass(c, limit);
+    c = NextClass(ctx, c, limit);
   } while (c != 0);
   j += "]}";
   return j;
@@ -401,39 +395,30 @@ std::string JsonRecord(const Settings& settings, const Combination& combination,
 
 // ---- one combination ----------------------------------------------------
 
-void SetEvaluationMode(const Settings& settings) {
-  if (settings.matchpoint)
-    SetMatchpointMode();
-  else if (settings.imp)
-    SetImpMode(settings.contract, settings.tricksNeeded);
-  else
-    SetStandardMode();
+Problem ProblemOf(const Settings& settings, const Combination& combination) {
+  Problem problem;
+  problem.north = combination.north;
+  problem.south = combination.south;
+  problem.knownWest = combination.knownWest;
+  problem.knownEast = combination.knownEast;
+  problem.scoring = settings.imp          ? Scoring::kImp
+                    : settings.matchpoint ? Scoring::kMatchpoint
+                                          : Scoring::kStandard;
+  problem.contract = settings.contract;
+  problem.tricksNeeded = settings.tricksNeeded;
+  return problem;
 }
 
-void ReleaseAnalysis(StrategyList& result) {
-  ReleaseStrategyList(result);
-  DisposeSpareNodes();
-  CheckMemory();
-}
-
-int Analyse(const Settings& settings, const Combination& combination, const std::string& context,
-            std::FILE* out, std::FILE* err) {
-  const int reportsBefore = ErrorReportCount();
-  CheckMemory();
-  SetUpDeal(combination.north, combination.south, combination.knownWest, combination.knownEast);
-  LayoutList layouts = AllLayouts();
-  SetEchoDepth(0);
-  AnalysisContext ctx;
-  StrategyList result = DeclarerNode(ctx, layouts);
-  ReleaseLayoutList(layouts);
-  SetEvaluationMode(settings);
-  BestTotalsArray best{};
-  LineTableArray lines{};
-  GoalLinesArray goalLines{};
-  std::string special;
-  EvaluateStrategies(result, best, lines, goalLines, special);
-  if (!MemoryOk() || !result) {
-    ReleaseAnalysis(result);
+int Analyse(AnalysisContext& ctx, const Settings& settings, const Combination& combination,
+            const std::string& context, std::FILE* out, std::FILE* err) {
+  const int reportsBefore = ctx.reports.Count();
+  AnalysisResult result = RunAnalysis(ctx, ProblemOf(settings, combination));
+  const BestTotalsArray& best = result.best;
+  const LineTableArray& lines = result.lineTable;
+  const GoalLinesArray& goalLines = result.goalLines;
+  const std::string& special = result.specialBest;
+  if (!result.complete) {
+    ReleaseResult(ctx, result);
     if (!context.empty()) Complain(err, context, combination.north + " - " + combination.south);
     std::fputs(
         "Not enough memory for evaluating this\n"
@@ -442,27 +427,27 @@ int Analyse(const Settings& settings, const Combination& combination, const std:
         "sequential cards in each hand.\n",
         err);
     std::fflush(err);
-    return ErrorReportCount() != reportsBefore ? kBatchInternal : kBatchMemory;
+    return ctx.reports.Count() != reportsBefore ? kBatchInternal : kBatchMemory;
   }
   if (g_probe) g_probe();
   if (settings.json) {
-    const std::string record = JsonRecord(settings, combination, best, lines, goalLines, special);
+    const std::string record = JsonRecord(ctx, settings, combination, best, lines, goalLines, special);
     std::fprintf(out, "%s\n", record.c_str());
   } else {
     StringOut text("\n");
     const RecordOptions options{true, true, true, false};
-    WriteAnalysisRecord(text, options, combination.north + " - " + combination.south,
+    WriteAnalysisRecord(ctx, text, options, combination.north + " - " + combination.south,
                         combination.knownWest, combination.knownEast, best, lines, goalLines,
                         special, settings.contract, settings.tricksNeeded);
     std::fwrite(text.Text().data(), 1, text.Text().size(), out);
   }
   std::fflush(out);
-  ReleaseAnalysis(result);
-  return ErrorReportCount() != reportsBefore ? kBatchInternal : kBatchOk;
+  ReleaseResult(ctx, result);
+  return ctx.reports.Count() != reportsBefore ? kBatchInternal : kBatchOk;
 }
 
 // Checks and analyses one combination; the known counts come with it.
-int Run(const Settings& settings, std::string_view north, std::string_view south,
+int Run(AnalysisContext& ctx, const Settings& settings, std::string_view north, std::string_view south,
         int knownWest, int knownEast, const std::string& context, std::FILE* out,
         std::FILE* err) {
   Combination combination;
@@ -475,7 +460,7 @@ int Run(const Settings& settings, std::string_view north, std::string_view south
     Complain(err, context, problem);
     return kBatchUsage;
   }
-  return Analyse(settings, combination, context, out, err);
+  return Analyse(ctx, settings, combination, context, out, err);
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -490,7 +475,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-int RunLines(const Settings& settings, std::FILE* in, std::FILE* out, std::FILE* err) {
+int RunLines(AnalysisContext& ctx, const Settings& settings, std::FILE* in, std::FILE* out, std::FILE* err) {
   int worst = kBatchOk;
   long number = 0;
   std::string line;
@@ -517,7 +502,7 @@ int RunLines(const Settings& settings, std::FILE* in, std::FILE* out, std::FILE*
         Complain(err, context, NotANumber("known East cards", fields[3]));
         status = kBatchUsage;
       } else {
-        status = Run(settings, fields[0], fields[1], static_cast<int>(west),
+        status = Run(ctx, settings, fields[0], fields[1], static_cast<int>(west),
                      static_cast<int>(east), context, out, err);
       }
     }
@@ -644,13 +629,6 @@ Parse ParseArguments(int argc, char** argv, Settings& settings, std::FILE* out, 
   return Parse::kRun;
 }
 
-// The module state a run changes, put back at its end so that a run inside
-// a test leaves nothing behind.
-struct SavedState {
-  AnalysisModeFlags mode = AnalysisMode;
-  std::size_t budget = mem::Budget();
-};
-
 }  // namespace
 
 void SetBatchProbe(BatchProbe probe) { g_probe = probe; }
@@ -668,41 +646,25 @@ int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* er
   }
   if (parsed == Parse::kFailed) return kBatchUsage;
 
-  const SavedState saved;
-  InitCardTables();
-  InitPlayState();
-  SetMemoryOk(true);
-  mem::SetExhaustedHandler(HeapExhausted);
-  mem::SetBudget(settings.budget);
-  DisposeSpareNodes();
-  SetStandardMode();
-  g_reportStream = err;
-  SetErrorListener(ShowReport);
-  AnalysisMode = AnalysisModeFlags{settings.matchpoint, settings.imp};
-  const int reportsBefore = ErrorReportCount();
-  const std::size_t heldBefore = mem::Held();
+  AnalysisContext ctx;
+  ctx.memory.SetLimit(settings.budget);
+  ctx.reports.SetHook([err](std::string_view message) { ShowReport(err, message); });
+  const std::size_t heldBefore = ctx.memory.Held();
 
   int status = kBatchOk;
   if (settings.fromStdin) {
-    status = RunLines(settings, in, out, err);
+    status = RunLines(ctx, settings, in, out, err);
   } else {
-    status = Run(settings, settings.hands[0], settings.hands[1], settings.knownWest,
+    status = Run(ctx, settings, settings.hands[0], settings.hands[1], settings.knownWest,
                  settings.knownEast, "", out, err);
   }
 
-  DisposeSpareNodes();
-  if (mem::Held() != heldBefore)
-    ReportError("Er lekt geheugen! (" +
-                std::to_string(static_cast<long long>(mem::Held()) -
-                               static_cast<long long>(heldBefore)) +
-                ")");
-  if (ErrorReportCount() != reportsBefore) status = std::max(status, kBatchInternal);
-
-  SetErrorListener(nullptr);
-  g_reportStream = nullptr;
-  SetStandardMode();
-  AnalysisMode = saved.mode;
-  mem::SetBudget(saved.budget);
-  CheckMemory();
+  DisposeSpareNodes(ctx);
+  if (ctx.memory.Held() != heldBefore)
+    ctx.reports.Report("Er lekt geheugen! (" +
+                       std::to_string(static_cast<long long>(ctx.memory.Held()) -
+                                      static_cast<long long>(heldBefore)) +
+                       ")");
+  if (ctx.reports.Count() != 0) status = std::max(status, kBatchInternal);
   return status;
 }

@@ -13,11 +13,7 @@
 #include "ui/keys.h"
 #include "ui/options.h"
 
-AnalysisModeFlags AnalysisMode;
-
 namespace {
-
-std::uint32_t g_startFreeMemory = 0;
 
 const std::string kRule = std::string(11, ' ') + std::string(59, '-') + " ";
 
@@ -52,7 +48,6 @@ void WriteAt(int row, const std::string& text) {
 
 }  // namespace
 
-std::uint32_t StartFreeMemory() { return g_startFreeMemory; }
 
 int SelectMenuOption() {
   con::TextColor(kWhite);
@@ -96,14 +91,14 @@ void ShowHelpNotice() {
   GetKey();
 }
 
-void RunMainMenu() {
+void RunMainMenu(AnalysisContext& ctx) {
   ShowAbout();
   int key = SelectMenuOption();
   while (key != kKeyEsc) {
     switch (key) {
-      case '1': AnalysisMode = {false, false}; RunAnalysisLoop(); break;
-      case '2': AnalysisMode = {true, false}; RunAnalysisLoop(); break;
-      case '3': AnalysisMode = {false, true}; RunAnalysisLoop(); break;
+      case '1': RunAnalysisLoop(ctx, Scoring::kStandard); break;
+      case '2': RunAnalysisLoop(ctx, Scoring::kMatchpoint); break;
+      case '3': RunAnalysisLoop(ctx, Scoring::kImp); break;
       case '4': ShowHelpNotice(); break;
       case '5': EditOutputOptions(); break;
       case '6': ShowAbout(); break;
@@ -113,21 +108,20 @@ void RunMainMenu() {
   }
 }
 
-int RunProgram() {
+int RunProgram(std::size_t memoryBudget) {
   InitOutputOptions();
-  InitCardTables();
-  InitPlayState();
-  InitErrorReporting();
-  DisposeSpareNodes();
-  SetStandardMode();
+  con::ClrScr();
+  AnalysisContext ctx;
+  ctx.memory.SetLimit(memoryBudget);
+  ctx.reports.SetHook(ShowErrorWindow);
   saveAnswer = false;
-  g_startFreeMemory = static_cast<std::uint32_t>(mem::FreeMemory());
-  RunMainMenu();
-  const auto freeNow = static_cast<std::uint32_t>(mem::FreeMemory());
-  if (freeNow != g_startFreeMemory)
-    ReportError("Er lekt geheugen! (" +
-                std::to_string(static_cast<long long>(g_startFreeMemory) -
-                               static_cast<long long>(freeNow)) +
-                ")");
+  const std::size_t heldAtStart = ctx.memory.Held();
+  RunMainMenu(ctx);
+  const std::size_t heldNow = ctx.memory.Held();
+  if (heldNow != heldAtStart)
+    ShowErrorWindow("Er lekt geheugen! (" +
+                    std::to_string(static_cast<long long>(heldNow) -
+                                   static_cast<long long>(heldAtStart)) +
+                    ")");
   return 0;
 }

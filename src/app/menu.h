@@ -2,23 +2,17 @@
 // the end of the run.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
-struct AnalysisModeFlags {
-  bool matchpoint = false;
-  bool imp = false;
-};
-
-extern AnalysisModeFlags AnalysisMode;
+#include "platform/memory.h"
+#include "search/analysis.h"
 
 // The whole run after the console is bound: initialisation, the main menu
-// until Esc, the leak check. Gives the exit code.
-int RunProgram();
+// until Esc, the leak check. The analyses share one context, with a budget of
+// `memoryBudget` bytes. Gives the exit code.
+int RunProgram(std::size_t memoryBudget = mem::kDefaultBudget);
 
-void RunMainMenu();
+void RunMainMenu(AnalysisContext& ctx);
 int SelectMenuOption();
 void ShowAbout();
 void ShowHelpNotice();
-
-// Free memory remembered after start-up.
-std::uint32_t StartFreeMemory();

@@ -2,9 +2,6 @@
 
 #include <array>
 
-char NextLower[256];
-char NextHigher[256];
-
 namespace {
 
 constexpr std::array<std::uint8_t, 256> MakeRankTable() {
@@ -17,13 +14,6 @@ constexpr std::array<std::uint8_t, 256> MakeRankTable() {
 constexpr std::array<std::uint8_t, 256> kRankPosition = MakeRankTable();
 
 }  // namespace
-
-void InitCardTables() {
-  for (std::size_t i = 0; i + 1 < kCardOrder.size(); ++i) {
-    NextLower[static_cast<unsigned char>(kCardOrder[i])] = kCardOrder[i + 1];
-    NextHigher[static_cast<unsigned char>(kCardOrder[i + 1])] = kCardOrder[i];
-  }
-}
 
 int RankPosition(char c) { return kRankPosition[static_cast<unsigned char>(c)]; }
 

@@ -23,13 +23,24 @@ inline constexpr Seat PartnerSeat[5] = {0, 3, 4, 1, 2};
 
 // The neighbour tables: NextLower['A'] is 'K', ..., NextLower['2'] is '-';
 // NextHigher is the reverse. Code 0 where not set.
-extern char NextLower[256];
-extern char NextHigher[256];
+struct NeighbourTables {
+  char lower[256];
+  char higher[256];
+};
 
-void InitCardTables();
+constexpr NeighbourTables MakeNeighbourTables() {
+  NeighbourTables t{};
+  for (std::size_t i = 0; i + 1 < kCardOrder.size(); ++i) {
+    t.lower[static_cast<unsigned char>(kCardOrder[i])] = kCardOrder[i + 1];
+    t.higher[static_cast<unsigned char>(kCardOrder[i + 1])] = kCardOrder[i];
+  }
+  return t;
+}
 
-inline char NextLowerOf(char c) { return NextLower[static_cast<unsigned char>(c)]; }
-inline char NextHigherOf(char c) { return NextHigher[static_cast<unsigned char>(c)]; }
+inline constexpr NeighbourTables kNeighbours = MakeNeighbourTables();
+
+inline char NextLowerOf(char c) { return kNeighbours.lower[static_cast<unsigned char>(c)]; }
+inline char NextHigherOf(char c) { return kNeighbours.higher[static_cast<unsigned char>(c)]; }
 
 // 1-based position in kCardOrder ('A' 1 .. '-' 14), 0 for any other character.
 int RankPosition(char c);

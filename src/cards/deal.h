@@ -8,19 +8,12 @@
 
 #include "cards/cards.h"
 
-struct HandRecord {
-  Holding holding;   // North/South: cards in hand; defenders: cards they may still hold
-  std::string played;  // cards played in completed tricks, most recent first
-  char trickCard = '?';  // card on the table in the trick in progress
-  std::uint8_t tricksWon = 0;
-};
+#include "cards/deal_context.h"
 
-extern HandRecord Hands[5];  // 1..4: North, East, South, West
-
-void SetUpDeal(std::string_view north, std::string_view south, int knownWest, int knownEast);
-void ComputeSmallCardLimit();
-char SmallCardLimit();
-std::string HandText(Seat seat);  // the holding cut to 13 characters
-void KnownCardTexts(std::string& west, std::string& east);
-void DrawDeal();
-void DrawSeat(Seat seat);
+// The four hands: North's and South's cards, every other card with both
+// defenders; no trick played. Chooses the small-card limit.
+void SetUpHands(DealContext& ctx, std::string_view north, std::string_view south);
+void ComputeSmallCardLimit(DealContext& ctx);
+char SmallCardLimit(const DealContext& ctx);
+std::string HandText(const DealContext& ctx, Seat seat);  // the holding cut to 13 characters
+void KnownCardTexts(const DealContext& ctx, std::string& west, std::string& east);

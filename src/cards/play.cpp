@@ -2,263 +2,259 @@
 
 #include <string>
 
-#include "app/errors.h"
 #include "cards/deal.h"
-#include "platform/console.h"
-
-PlayStateRecord PlayState;
 
 namespace {
 
 bool IsDefender(Seat seat) { return seat == kEast || seat == kWest; }
 
-bool Echoing() { return PlayState.trickCount <= PlayState.echoDepth; }
-
-void EraseEcho() {
-  con::WriteChar('\b');
-  con::WriteChar(' ');
-  con::WriteChar('\b');
+bool Echoing(const DealContext& ctx) {
+  return ctx.echo && ctx.play.trickCount <= ctx.play.echoDepth;
 }
 
-void PutCardOnTable(Seat seat, char card) {
-  HandRecord& hand = Hands[seat];
+void EraseEcho(DealContext& ctx) {
+  ctx.echo->EraseLast();
+}
+
+void PutCardOnTable(DealContext& ctx, Seat seat, char card) {
+  HandRecord& hand = ctx.hands[seat];
   hand.trickCard = card;
   if (card == '-') return;
   if (!DeleteCard(card, hand.holding))
-    ReportError(std::string("'") + card + "' not in '" + hand.holding + "'");
+    ctx.reports.Report(std::string("'") + card + "' not in '" + hand.holding + "'");
 }
 
-void ReturnTrickCard(Seat seat) {
-  HandRecord& hand = Hands[seat];
+void ReturnTrickCard(DealContext& ctx, Seat seat) {
+  HandRecord& hand = ctx.hands[seat];
   if (hand.trickCard != '-') InsertCard(hand.trickCard, hand.holding);
   hand.trickCard = '?';
 }
 
 // A defender who shows out plays '-' in every later trick, so a leading '-'
 // in the completed tricks means the seat was out before this trick.
-bool ShowedOutBefore(Seat seat) {
-  const std::string& played = Hands[seat].played;
+bool ShowedOutBefore(const DealContext& ctx, Seat seat) {
+  const std::string& played = ctx.hands[seat].played;
   return !played.empty() && played.front() == '-';
 }
 
-void ReopenTrick() {
+void ReopenTrick(DealContext& ctx) {
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
-    HandRecord& hand = Hands[seat];
+    HandRecord& hand = ctx.hands[seat];
     hand.trickCard = hand.played.front();
     hand.played.erase(0, 1);
   }
-  const int k = PlayState.trickCount;
-  PlayState.toPlay = PlayState.trickLeader[k];
-  const Seat winner = PlayState.trickWinner[k];
-  if (winner != kNone) --Hands[winner].tricksWon;
+  const int k = ctx.play.trickCount;
+  ctx.play.toPlay = ctx.play.trickLeader[k];
+  const Seat winner = ctx.play.trickWinner[k];
+  if (winner != kNone) --ctx.hands[winner].tricksWon;
   // Cleared so that taking back every card leaves the state as it began.
-  PlayState.trickWinner[k] = kNone;
+  ctx.play.trickWinner[k] = kNone;
 }
 
-bool CardInAnyPlayed(char card) {
+bool CardInAnyPlayed(const DealContext& ctx, char card) {
   for (Seat seat = kNorth; seat <= kWest; ++seat)
-    if (CardIn(card, Hands[seat].played)) return true;
+    if (CardIn(card, ctx.hands[seat].played)) return true;
   return false;
 }
 
-bool SeatShows(Seat seat, char card, bool inHolding) {
-  const HandRecord& hand = Hands[seat];
+bool SeatShows(const DealContext& ctx, Seat seat, char card, bool inHolding) {
+  const HandRecord& hand = ctx.hands[seat];
   return (inHolding && CardIn(card, hand.holding)) || CardIn(card, hand.played) ||
          hand.trickCard == card;
 }
 
 }  // namespace
 
-void InitPlayState() { PlayState = PlayStateRecord{}; }
+void InitPlayState(DealContext& ctx) { ctx.play = PlayStateRecord{}; }
 
-void SetEchoDepth(int depth) { PlayState.echoDepth = static_cast<std::uint16_t>(depth); }
-void AutoCompleteOff() { PlayState.autoComplete = false; }
-void AutoCompleteOn() { PlayState.autoComplete = true; }
-Seat SeatToPlay() { return PlayState.toPlay; }
-int TrickCount() { return PlayState.trickCount; }
+void SetEchoDepth(DealContext& ctx, int depth) { ctx.play.echoDepth = static_cast<std::uint16_t>(depth); }
+void AutoCompleteOff(DealContext& ctx) { ctx.play.autoComplete = false; }
+void AutoCompleteOn(DealContext& ctx) { ctx.play.autoComplete = true; }
+Seat SeatToPlay(const DealContext& ctx) { return ctx.play.toPlay; }
+int TrickCount(const DealContext& ctx) { return ctx.play.trickCount; }
 
-int TrickPosition() {
-  if (PlayState.toPlay == kNone) return 0;
-  Seat seat = PlayState.trickLeader[PlayState.trickCount];
+int TrickPosition(const DealContext& ctx) {
+  if (ctx.play.toPlay == kNone) return 0;
+  Seat seat = ctx.play.trickLeader[ctx.play.trickCount];
   int steps = 0;
-  while (seat != PlayState.toPlay && steps < 4) {
+  while (seat != ctx.play.toPlay && steps < 4) {
     seat = NextSeat[seat];
     ++steps;
   }
   return steps;
 }
 
-char LedCard() {
-  const Seat leader = PlayState.trickLeader[PlayState.trickCount];
+char LedCard(DealContext& ctx) {
+  const Seat leader = ctx.play.trickLeader[ctx.play.trickCount];
   if (leader == kNone) {
-    ReportError("Empty trick");
+    ctx.reports.Report("Empty trick");
     return '?';
   }
-  return Hands[leader].trickCard;
+  return ctx.hands[leader].trickCard;
 }
 
-int TricksTakenNS() { return Hands[kNorth].tricksWon + Hands[kSouth].tricksWon; }
+int TricksTakenNS(const DealContext& ctx) { return ctx.hands[kNorth].tricksWon + ctx.hands[kSouth].tricksWon; }
 
-int SuitCrossings() {
-  auto crossed = [](int k) {
-    const Seat leader = PlayState.trickLeader[k], winner = PlayState.trickWinner[k];
+int SuitCrossings(const DealContext& ctx) {
+  auto crossed = [&ctx](int k) {
+    const Seat leader = ctx.play.trickLeader[k], winner = ctx.play.trickWinner[k];
     return (leader == kNorth && winner == kSouth) || (leader == kSouth && winner == kNorth);
   };
   int count = 0;
-  for (int k = 1; k < PlayState.trickCount; ++k)
+  for (int k = 1; k < ctx.play.trickCount; ++k)
     if (crossed(k)) ++count;
-  if (TrickPosition() == 0 && crossed(PlayState.trickCount)) ++count;
+  if (TrickPosition(ctx) == 0 && crossed(ctx.play.trickCount)) ++count;
   return count;
 }
 
-int HandSwitches() {
+int HandSwitches(const DealContext& ctx) {
   int count = 0;
-  for (int k = 1; k < PlayState.trickCount; ++k) {
-    const Seat winner = PlayState.trickWinner[k], nextLeader = PlayState.trickLeader[k + 1];
+  for (int k = 1; k < ctx.play.trickCount; ++k) {
+    const Seat winner = ctx.play.trickWinner[k], nextLeader = ctx.play.trickLeader[k + 1];
     if ((winner == kNorth && nextLeader == kSouth) || (winner == kSouth && nextLeader == kNorth))
       ++count;
   }
   return count;
 }
 
-void PlayCard(char card) {
-  if (PlayState.toPlay == kNone) {
+void PlayCard(DealContext& ctx, char card) {
+  if (ctx.play.toPlay == kNone) {
     Seat leader;
-    if (CardIn(card, Hands[kNorth].holding)) {
+    if (CardIn(card, ctx.hands[kNorth].holding)) {
       leader = kNorth;
-    } else if (CardIn(card, Hands[kSouth].holding)) {
+    } else if (CardIn(card, ctx.hands[kSouth].holding)) {
       leader = kSouth;
     } else {
-      ReportError("First card of a trick should be in North or South");
+      ctx.reports.Report("First card of a trick should be in North or South");
       return;
     }
-    ++PlayState.trickCount;
-    PlayState.toPlay = leader;
-    PlayState.trickLeader[PlayState.trickCount] = leader;
+    ++ctx.play.trickCount;
+    ctx.play.toPlay = leader;
+    ctx.play.trickLeader[ctx.play.trickCount] = leader;
   }
 
-  const Seat seat = PlayState.toPlay;
+  const Seat seat = ctx.play.toPlay;
   if (!IsDefender(seat)) {
-    if (card == '-' && !Hands[seat].holding.empty()) ReportError("Void with cards in hand");
-    PutCardOnTable(seat, card);
+    if (card == '-' && !ctx.hands[seat].holding.empty()) ctx.reports.Report("Void with cards in hand");
+    PutCardOnTable(ctx, seat, card);
   } else {
-    HandRecord& own = Hands[seat];
-    HandRecord& partner = Hands[PartnerSeat[seat]];
+    HandRecord& own = ctx.hands[seat];
+    HandRecord& partner = ctx.hands[PartnerSeat[seat]];
     if (card == '-' && !own.holding.empty()) {
-      if (partner.holding.empty()) ReportError("Void while partner already voided");
+      if (partner.holding.empty()) ctx.reports.Report("Void while partner already voided");
       own.holding.clear();  // the partner now holds every card still out
     }
-    PutCardOnTable(seat, card);
+    PutCardOnTable(ctx, seat, card);
     if (card != '-' && !partner.holding.empty()) partner.holding = own.holding;
   }
 
-  if (Echoing()) con::WriteChar(card);
-  PlayState.toPlay = NextSeat[seat];
-  if (PlayState.autoComplete && PlayState.toPlay == PlayState.trickLeader[PlayState.trickCount])
-    CompleteTrick();
+  if (Echoing(ctx)) ctx.echo->Write(card);
+  ctx.play.toPlay = NextSeat[seat];
+  if (ctx.play.autoComplete && ctx.play.toPlay == ctx.play.trickLeader[ctx.play.trickCount])
+    CompleteTrick(ctx);
 }
 
-void PlayBackCard() {
-  if (PlayState.toPlay == kNone) {
-    if (PlayState.trickCount == 0) {
-      ReportError("PlayBackCard from initial situation");
+void PlayBackCard(DealContext& ctx) {
+  if (ctx.play.toPlay == kNone) {
+    if (ctx.play.trickCount == 0) {
+      ctx.reports.Report("PlayBackCard from initial situation");
       return;
     }
-    ReopenTrick();
-    if (Echoing()) EraseEcho();
+    ReopenTrick(ctx);
+    if (Echoing(ctx)) EraseEcho(ctx);
   }
-  if (Echoing()) EraseEcho();
+  if (Echoing(ctx)) EraseEcho(ctx);
 
-  const Seat seat = PreviousSeat[PlayState.toPlay];
-  PlayState.toPlay = seat;
-  const char card = Hands[seat].trickCard;
+  const Seat seat = PreviousSeat[ctx.play.toPlay];
+  ctx.play.toPlay = seat;
+  const char card = ctx.hands[seat].trickCard;
   if (!IsDefender(seat)) {
-    ReturnTrickCard(seat);
-    if (PlayState.trickLeader[PlayState.trickCount] == seat) {
+    ReturnTrickCard(ctx, seat);
+    if (ctx.play.trickLeader[ctx.play.trickCount] == seat) {
       // Cleared so that taking back every card leaves the state as it began.
-      PlayState.trickLeader[PlayState.trickCount] = kNone;
-      --PlayState.trickCount;
-      PlayState.toPlay = kNone;
+      ctx.play.trickLeader[ctx.play.trickCount] = kNone;
+      --ctx.play.trickCount;
+      ctx.play.toPlay = kNone;
     }
   } else {
     const Seat partnerSeat = PartnerSeat[seat];
-    HandRecord& partner = Hands[partnerSeat];
+    HandRecord& partner = ctx.hands[partnerSeat];
     if (card == '-') {
-      if (!ShowedOutBefore(seat)) Hands[seat].holding = partner.holding;
-    } else if (partner.trickCard != '-' && !ShowedOutBefore(partnerSeat)) {
+      if (!ShowedOutBefore(ctx, seat)) ctx.hands[seat].holding = partner.holding;
+    } else if (partner.trickCard != '-' && !ShowedOutBefore(ctx, partnerSeat)) {
       InsertCard(card, partner.holding);
     }
-    ReturnTrickCard(seat);
+    ReturnTrickCard(ctx, seat);
   }
 }
 
-Seat TrickWinner() {
-  char best = Hands[kNorth].trickCard;
+Seat TrickWinner(const DealContext& ctx) {
+  char best = ctx.hands[kNorth].trickCard;
   Seat winner = kNorth;
   for (Seat seat : {kEast, kSouth, kWest}) {
-    if (IsHigher(Hands[seat].trickCard, best)) {
-      best = Hands[seat].trickCard;
+    if (IsHigher(ctx.hands[seat].trickCard, best)) {
+      best = ctx.hands[seat].trickCard;
       winner = seat;
     }
   }
-  if (IsHigher(best, SmallCardLimit())) return winner;
-  if (Hands[kWest].trickCard == '-' && Hands[kEast].trickCard == '-') return winner;
+  if (IsHigher(best, SmallCardLimit(ctx))) return winner;
+  if (ctx.hands[kWest].trickCard == '-' && ctx.hands[kEast].trickCard == '-') return winner;
   return kNone;
 }
 
-void CompleteTrick() {
-  const Seat winner = TrickWinner();
-  PlayState.trickWinner[PlayState.trickCount] = winner;
-  if (winner != kNone) ++Hands[winner].tricksWon;
+void CompleteTrick(DealContext& ctx) {
+  const Seat winner = TrickWinner(ctx);
+  ctx.play.trickWinner[ctx.play.trickCount] = winner;
+  if (winner != kNone) ++ctx.hands[winner].tricksWon;
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
-    HandRecord& hand = Hands[seat];
+    HandRecord& hand = ctx.hands[seat];
     PrependCard(hand.trickCard, hand.played);
     hand.trickCard = '?';
   }
-  PlayState.toPlay = kNone;
-  if (Echoing()) con::WriteChar(';');
+  ctx.play.toPlay = kNone;
+  if (Echoing(ctx)) ctx.echo->Write(';');
 }
 
-Seat SeatOfCard(char card) {
-  if (SeatShows(kNorth, card, true)) return kNorth;
-  if (SeatShows(kSouth, card, true)) return kSouth;
-  if (SeatShows(kWest, card, false)) return kWest;
-  if (SeatShows(kEast, card, false)) return kEast;
+Seat SeatOfCard(const DealContext& ctx, char card) {
+  if (SeatShows(ctx, kNorth, card, true)) return kNorth;
+  if (SeatShows(ctx, kSouth, card, true)) return kSouth;
+  if (SeatShows(ctx, kWest, card, false)) return kWest;
+  if (SeatShows(ctx, kEast, card, false)) return kEast;
   return kNone;
 }
 
-int EndPositionTricks() {
-  if (TrickPosition() != 0) return 255;
-  const Holding& north = Hands[kNorth].holding;
-  const Holding& south = Hands[kSouth].holding;
-  if (Hands[kEast].holding.empty() && Hands[kWest].holding.empty())
-    return TricksTakenNS() + static_cast<int>(north.size() > south.size() ? north.size() : south.size());
-  if (north.empty() && south.empty()) return TricksTakenNS();
+int EndPositionTricks(const DealContext& ctx) {
+  if (TrickPosition(ctx) != 0) return 255;
+  const Holding& north = ctx.hands[kNorth].holding;
+  const Holding& south = ctx.hands[kSouth].holding;
+  if (ctx.hands[kEast].holding.empty() && ctx.hands[kWest].holding.empty())
+    return TricksTakenNS(ctx) + static_cast<int>(north.size() > south.size() ? north.size() : south.size());
+  if (north.empty() && south.empty()) return TricksTakenNS(ctx);
   return 255;
 }
 
-bool possible(char card) {
+bool possible(DealContext& ctx, char card) {
   if (card == '-') {
-    ReportError("Should not call possible with void");
+    ctx.reports.Report("Should not call possible with void");
     return false;
   }
-  if (PlayState.toPlay == kNone)
-    return CardIn(card, Hands[kSouth].holding) || CardIn(card, Hands[kNorth].holding);
-  return CardIn(card, Hands[PlayState.toPlay].holding);
+  if (ctx.play.toPlay == kNone)
+    return CardIn(card, ctx.hands[kSouth].holding) || CardIn(card, ctx.hands[kNorth].holding);
+  return CardIn(card, ctx.hands[ctx.play.toPlay].holding);
 }
 
-bool VoidPossible() {
-  const Seat seat = PlayState.toPlay;
+bool VoidPossible(const DealContext& ctx) {
+  const Seat seat = ctx.play.toPlay;
   if (seat == kNone) return false;
-  if (!IsDefender(seat)) return Hands[seat].holding.empty();
-  return Hands[seat].holding.empty() || !Hands[PartnerSeat[seat]].holding.empty();
+  if (!IsDefender(seat)) return ctx.hands[seat].holding.empty();
+  return ctx.hands[seat].holding.empty() || !ctx.hands[PartnerSeat[seat]].holding.empty();
 }
 
-char HighestEquivalent(char card) {
-  const Seat seat = CardIn(card, Hands[kNorth].holding) ? kNorth : kSouth;
-  const Holding& holding = Hands[seat].holding;
+char HighestEquivalent(DealContext& ctx, char card) {
+  const Seat seat = CardIn(card, ctx.hands[kNorth].holding) ? kNorth : kSouth;
+  const Holding& holding = ctx.hands[seat].holding;
   if (!CardIn(card, holding)) {
-    ReportError("HighestEquivalent: Card should be in North or South");
+    ctx.reports.Report("HighestEquivalent: Card should be in North or South");
     return card;
   }
   char result = card;
@@ -267,24 +263,24 @@ char HighestEquivalent(char card) {
     reached = NextHigherOf(reached);
     if (CardIn(reached, holding))
       result = reached;
-    else if (!CardInAnyPlayed(reached))
+    else if (!CardInAnyPlayed(ctx, reached))
       break;  // the partner's card, a defenders' card or one on the table
   }
   return result;
 }
 
-bool NextDefenderCandidate(char& card) {
+bool NextDefenderCandidate(DealContext& ctx, char& card) {
   bool found = false;
   while (!found && card != 'A') {
     card = NextHigherOf(card);
     if (card == 0) return false;  // started from a character outside the rank order
-    found = possible(card);
+    found = possible(ctx, card);
   }
   return found;
 }
 
-bool NextDeclarerCandidate(char& card) {
-  if (!NextDefenderCandidate(card)) return false;
-  card = HighestEquivalent(card);
+bool NextDeclarerCandidate(DealContext& ctx, char& card) {
+  if (!NextDefenderCandidate(ctx, card)) return false;
+  card = HighestEquivalent(ctx, card);
   return true;
 }

@@ -5,37 +5,27 @@
 #include <cstdint>
 
 #include "cards/cards.h"
+#include "cards/deal_context.h"
 
-struct PlayStateRecord {
-  Seat toPlay = 0;  // 0 when no trick is in progress
-  std::uint8_t trickCount = 0;
-  Seat trickLeader[14] = {};  // 1..13
-  Seat trickWinner[14] = {};  // 1..13, 0 for nobody
-  bool autoComplete = true;
-  std::uint16_t echoDepth = 10;
-};
-
-extern PlayStateRecord PlayState;
-
-void InitPlayState();
-void SetEchoDepth(int depth);
-void AutoCompleteOff();
-void AutoCompleteOn();
-Seat SeatToPlay();
-int TrickCount();
-int TrickPosition();
-char LedCard();
-int TricksTakenNS();
-int SuitCrossings();
-int HandSwitches();
-void PlayCard(char card);
-void PlayBackCard();
-Seat TrickWinner();
-void CompleteTrick();
-Seat SeatOfCard(char card);
-int EndPositionTricks();  // 255 when not an end position
-bool possible(char card);
-bool VoidPossible();
-char HighestEquivalent(char card);
-bool NextDeclarerCandidate(char& card);
-bool NextDefenderCandidate(char& card);
+void InitPlayState(DealContext& ctx);
+void SetEchoDepth(DealContext& ctx, int depth);
+void AutoCompleteOff(DealContext& ctx);
+void AutoCompleteOn(DealContext& ctx);
+Seat SeatToPlay(const DealContext& ctx);
+int TrickCount(const DealContext& ctx);
+int TrickPosition(const DealContext& ctx);
+char LedCard(DealContext& ctx);
+int TricksTakenNS(const DealContext& ctx);
+int SuitCrossings(const DealContext& ctx);
+int HandSwitches(const DealContext& ctx);
+void PlayCard(DealContext& ctx, char card);
+void PlayBackCard(DealContext& ctx);
+Seat TrickWinner(const DealContext& ctx);
+void CompleteTrick(DealContext& ctx);
+Seat SeatOfCard(const DealContext& ctx, char card);
+int EndPositionTricks(const DealContext& ctx);  // 255 when not an end position
+bool possible(DealContext& ctx, char card);
+bool VoidPossible(const DealContext& ctx);
+char HighestEquivalent(DealContext& ctx, char card);
+bool NextDeclarerCandidate(DealContext& ctx, char& card);
+bool NextDefenderCandidate(DealContext& ctx, char& card);

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "app/errors.h"
 #include "cards/cards.h"
 
 // Once one defender is void the position is fully known and small, so the
 // remaining tricks are counted by a bounded search over the three hands that
 // still hold cards. The hands are edited in place and every change is undone
-// before the routine that made it returns; nothing is allocated.
+// before the routine that made it returns; nothing is allocated: the hands
+// live on the stack of the count.
 //
 // All counts and bounds are North-South tricks from the point reached: v is
 // the count already secured, b an upper bound. A result is exact when the
@@ -30,9 +30,9 @@ struct EndPositionState {
   WorkHand before{};
   WorkHand defender{};
   WorkHand after{};
+  ErrorReports* reports;
 };
 
-EndPositionState g;
 
 constexpr std::array<std::uint8_t, 256> MakeRankTable() {
   std::array<std::uint8_t, 256> table{};
@@ -77,9 +77,9 @@ inline char Lowest(const WorkHand& hand) { return hand.cards[hand.length - 1]; }
 // Removes the lowest card that beats x (the last of the run of beating cards
 // at the front) and gives its position, to put it back; -1 when the hand has
 // no card that beats x.
-int PlayCheapestOver(WorkHand& hand, char x, char& card) {
+int PlayCheapestOver(EndPositionState& g, WorkHand& hand, char x, char& card) {
   if (hand.length == 0 || !Beats(hand.cards[0], x)) {
-    ReportError("Hand is lower than Card");
+    g.reports->Report("Hand is lower than Card");
     return -1;
   }
   int i = 0;
@@ -88,60 +88,60 @@ int PlayCheapestOver(WorkHand& hand, char x, char& card) {
   return i;
 }
 
-void SetUpEndPosition(std::string_view north, std::string_view east, std::string_view south,
+void SetUpEndPosition(EndPositionState& g, std::string_view north, std::string_view east, std::string_view south,
                       std::string_view west) {
   if (west.empty()) {
     Assign(g.before, north);
     Assign(g.defender, east);
     Assign(g.after, south);
-    if (east.empty()) ReportError("TricksNS called with both void");
+    if (east.empty()) g.reports->Report("TricksNS called with both void");
   } else if (east.empty()) {
     Assign(g.before, south);
     Assign(g.defender, west);
     Assign(g.after, north);
   } else {
-    ReportError("TricksNS called without void");
+    g.reports->Report("TricksNS called without void");
   }
 }
 
-Count TryLeads(Count v, Count b);
+Count TryLeads(EndPositionState& g, Count v, Count b);
 
-Count NSToLead(Count v, Count b) {
+Count NSToLead(EndPositionState& g, Count v, Count b) {
   if (v < 0) v = 0;
-  if (g.before.length > v || g.after.length > v) return TryLeads(v, b);
+  if (g.before.length > v || g.after.length > v) return TryLeads(g, v, b);
   return v;
 }
 
 // North-South win the trick: count it and search the rest with bounds one lower.
-inline Count WinAndLead(Count v, Count b) { return Plus(NSToLead(Plus(v, -1), Plus(b, -1)), 1); }
+inline Count WinAndLead(EndPositionState& g, Count v, Count b) { return Plus(NSToLead(g, Plus(v, -1), Plus(b, -1)), 1); }
 
 // AfterHand plays its lowest card under BeforeHand's winning card.
-Count AfterLow(Count v, Count b) {
+Count AfterLow(EndPositionState& g, Count v, Count b) {
   WorkHand& after = g.after;
-  if (after.length == 0) return WinAndLead(v, b);
+  if (after.length == 0) return WinAndLead(g, v, b);
   const int last = after.length - 1;
   const char card = TakeOut(after, last);
-  const Count r = WinAndLead(v, b);
+  const Count r = WinAndLead(g, v, b);
   PutBack(after, last, card);
   return r;
 }
 
 // The defender's x is winning; AfterHand either wins as cheaply as it can or
 // plays its lowest card.
-Count AfterThird(char x, Count v, Count b) {
+Count AfterThird(EndPositionState& g, char x, Count v, Count b) {
   WorkHand& after = g.after;
-  if (after.length == 0) return NSToLead(v, b);
+  if (after.length == 0) return NSToLead(g, v, b);
   Count r = v;
   if (Beats(after.cards[0], x)) {
     char card = 0;
-    const int i = PlayCheapestOver(after, x, card);
-    r = WinAndLead(v, b);
+    const int i = PlayCheapestOver(g, after, x, card);
+    r = WinAndLead(g, v, b);
     if (i >= 0) PutBack(after, i, card);
   }
   if (r < b && Beats(x, Lowest(after))) {
     const int last = after.length - 1;
     const char card = TakeOut(after, last);
-    r = NSToLead(r, b);
+    r = NSToLead(g, r, b);
     PutBack(after, last, card);
   }
   return r;
@@ -149,37 +149,37 @@ Count AfterThird(char x, Count v, Count b) {
 
 // The defender plays last to North-South's winning card c: he wins as
 // cheaply as he can, or else plays his lowest card.
-Count DefenderLast(char c, Count v, Count b) {
+Count DefenderLast(EndPositionState& g, char c, Count v, Count b) {
   WorkHand& defender = g.defender;
   if (defender.length > 0 && Beats(defender.cards[0], c)) {
     char card = 0;
-    const int i = PlayCheapestOver(defender, c, card);
-    const Count r = NSToLead(v, b);
+    const int i = PlayCheapestOver(g, defender, c, card);
+    const Count r = NSToLead(g, v, b);
     if (i >= 0) PutBack(defender, i, card);
     return r;
   }
-  if (defender.length == 0) return WinAndLead(v, b);
+  if (defender.length == 0) return WinAndLead(g, v, b);
   const int last = defender.length - 1;
   const char card = TakeOut(defender, last);
-  const Count r = WinAndLead(v, b);
+  const Count r = WinAndLead(g, v, b);
   PutBack(defender, last, card);
   return r;
 }
 
 // The defender, second to BeforeHand's card c, tries every card that beats
 // it, highest first, and then his lowest card; he minimises.
-Count DefenderSecond(char c, Count v, Count b) {
+Count DefenderSecond(EndPositionState& g, char c, Count v, Count b) {
   WorkHand& defender = g.defender;
   Count w = b;
   for (int i = 0; w > v && i < defender.length; ++i) {
     if (Beats(defender.cards[i], c)) {
       const char card = TakeOut(defender, i);
-      w = AfterThird(card, v, w);
+      w = AfterThird(g, card, v, w);
       PutBack(defender, i, card);
     } else {
       const int last = defender.length - 1;
       const char card = TakeOut(defender, last);
-      w = AfterLow(v, w);
+      w = AfterLow(g, v, w);
       PutBack(defender, last, card);
       break;
     }
@@ -189,19 +189,19 @@ Count DefenderSecond(char c, Count v, Count b) {
 
 // North-South lead: from BeforeHand while it holds cards, else from AfterHand,
 // trying every card of the leading hand.
-Count TryLeads(Count v, Count b) {
+Count TryLeads(EndPositionState& g, Count v, Count b) {
   if (g.before.length == 0) {
     WorkHand& after = g.after;
     for (int i = 0; i < after.length && v < b; ++i) {
       const char card = TakeOut(after, i);
-      v = DefenderLast(card, v, b);
+      v = DefenderLast(g, card, v, b);
       PutBack(after, i, card);
     }
   } else {
     WorkHand& before = g.before;
     for (int i = 0; i < before.length && v < b; ++i) {
       const char card = TakeOut(before, i);
-      v = DefenderSecond(card, v, b);
+      v = DefenderSecond(g, card, v, b);
       PutBack(before, i, card);
     }
   }
@@ -210,19 +210,19 @@ Count TryLeads(Count v, Count b) {
 
 // A trick in progress: AfterHand's c is winning; BeforeHand overtakes with
 // any card that beats it or plays its lowest card, then the defender plays.
-Count BeforeThird(char c, Count v, Count b) {
+Count BeforeThird(EndPositionState& g, char c, Count v, Count b) {
   WorkHand& before = g.before;
-  if (before.length == 0) return DefenderLast(c, v, b);
+  if (before.length == 0) return DefenderLast(g, c, v, b);
   Count r = v;
   for (int i = 0; r < b && i < before.length; ++i) {
     if (Beats(before.cards[i], c)) {
       const char card = TakeOut(before, i);
-      r = DefenderLast(card, r, b);
+      r = DefenderLast(g, card, r, b);
       PutBack(before, i, card);
     } else {
       const int last = before.length - 1;
       const char card = TakeOut(before, last);
-      r = DefenderLast(c, r, b);
+      r = DefenderLast(g, c, r, b);
       PutBack(before, last, card);
       break;
     }
@@ -234,9 +234,11 @@ Count Longer(Count a, Count b) { return a > b ? a : b; }
 
 }  // namespace
 
-int TricksNS(std::string_view north, std::string_view east, std::string_view south,
+int TricksNS(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
              std::string_view west) {
-  SetUpEndPosition(north, east, south, west);
+  EndPositionState g{};
+  g.reports = &ctx.reports;
+  SetUpEndPosition(g, north, east, south, west);
   const Count d = g.defender.length;
   const Count m = Longer(g.before.length, g.after.length);
   Count extra = 0;
@@ -249,12 +251,14 @@ int TricksNS(std::string_view north, std::string_view east, std::string_view sou
   } else if (m < d) {
     CutTo(g.defender, m);
   }
-  return Plus(TryLeads(0, g.defender.length), extra);
+  return Plus(TryLeads(g, 0, g.defender.length), extra);
 }
 
-int TricksNSLed(std::string_view north, std::string_view east, std::string_view south,
+int TricksNSLed(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led) {
-  SetUpEndPosition(north, east, south, west);
+  EndPositionState g{};
+  g.reports = &ctx.reports;
+  SetUpEndPosition(g, north, east, south, west);
   const Count d = g.defender.length;
   const Count m = Longer(g.before.length, Plus(g.after.length, 1));
   // With both defenders void every trick left, the one on the table
@@ -268,5 +272,5 @@ int TricksNSLed(std::string_view north, std::string_view east, std::string_view 
   } else if (m < d) {
     CutTo(g.defender, m);
   }
-  return Plus(BeforeThird(led, 0, g.defender.length), extra);
+  return Plus(BeforeThird(g, led, 0, g.defender.length), extra);
 }

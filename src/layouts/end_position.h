@@ -4,9 +4,11 @@
 
 #include <string_view>
 
-int TricksNS(std::string_view north, std::string_view east, std::string_view south,
+#include "platform/work_context.h"
+
+int TricksNS(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
              std::string_view west);
 // A trick in progress: the hand after the live defender has led `led`, the
 // void defender has shown out.
-int TricksNSLed(std::string_view north, std::string_view east, std::string_view south,
+int TricksNSLed(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led);

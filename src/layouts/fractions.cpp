@@ -4,15 +4,6 @@
 
 namespace {
 
-constexpr int kMaxCards = 13;
-
-struct WeightState {
-  std::int32_t denominator = 1;
-  std::array<std::int32_t, kMaxCards + 1> byWestCount{};
-};
-
-WeightState weights;
-
 // Products are formed in 64 bits and narrowed afterwards: the allowed inputs
 // keep every value far inside 32 bits, and anything larger wraps instead of
 // being undefined.
@@ -78,24 +69,24 @@ Fraction SpecificLayoutChance(int k, int m, int westKnown, int eastKnown) {
   return r;
 }
 
-void ComputeLayoutWeights(int n, int westKnown, int eastKnown) {
+void ComputeLayoutWeights(LayoutContext& ctx, int n, int westKnown, int eastKnown) {
   if (n < 0) n = 0;
-  if (n > kMaxCards) n = kMaxCards;
-  std::array<Fraction, kMaxCards + 1> chance{};
+  if (n > kMaxUnknownCards) n = kMaxUnknownCards;
+  std::array<Fraction, kMaxUnknownCards + 1> chance{};
   for (int k = 0; k <= n; ++k) chance[k] = SpecificLayoutChance(k, n - k, westKnown, eastKnown);
 
   std::int32_t denominator = 1;
   for (int k = 0; k <= n; ++k)
     denominator = Narrow(std::int64_t{denominator} * (chance[k].den / Gcd(denominator, chance[k].den)));
 
-  weights.denominator = denominator;
-  weights.byWestCount.fill(0);
+  ctx.weights.denominator = denominator;
+  ctx.weights.byWestCount.fill(0);
   for (int k = 0; k <= n; ++k)
-    weights.byWestCount[k] = Narrow(std::int64_t{chance[k].num} * (denominator / chance[k].den));
+    ctx.weights.byWestCount[k] = Narrow(std::int64_t{chance[k].num} * (denominator / chance[k].den));
 }
 
-std::int32_t LayoutDenominator() { return weights.denominator; }
+std::int32_t LayoutDenominator(LayoutContext& ctx) { return ctx.weights.denominator; }
 
-std::int32_t WeightOfWestCount(int k) {
-  return k >= 0 && k <= kMaxCards ? weights.byWestCount[k] : 0;
+std::int32_t WeightOfWestCount(LayoutContext& ctx, int k) {
+  return k >= 0 && k <= kMaxUnknownCards ? ctx.weights.byWestCount[k] : 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "layouts/layout_context.h"
+
 struct Fraction {
   std::int32_t num;
   std::int32_t den;
@@ -20,7 +22,7 @@ bool FractionGreater(Fraction x, Fraction y);
 Fraction SpecificLayoutChance(int k, int m, int westKnown, int eastKnown);
 
 // Fills the weights for n unknown cards (1..13) and the known counts.
-void ComputeLayoutWeights(int n, int westKnown, int eastKnown);
-std::int32_t LayoutDenominator();
+void ComputeLayoutWeights(LayoutContext& ctx, int n, int westKnown, int eastKnown);
+std::int32_t LayoutDenominator(LayoutContext& ctx);
 // Weight of one layout in which West holds exactly k unknown cards; 0 above 13.
-std::int32_t WeightOfWestCount(int k);
+std::int32_t WeightOfWestCount(LayoutContext& ctx, int k);

@@ -3,35 +3,27 @@
 #include <bit>
 #include <new>
 
-#include "app/errors.h"
-#include "platform/memory.h"
 
 namespace {
 
-struct PoolState {
-  LayoutNode* spareNodes = nullptr;
-};
-
-constinit PoolState pool;
-
-[[gnu::noinline]] LayoutNode* NodeFromHeap(LayoutMask mask, std::uint8_t value, LayoutList next) {
+[[gnu::noinline]] LayoutNode* NodeFromHeap(LayoutContext& ctx, LayoutMask mask, std::uint8_t value, LayoutList next) {
   // The exhaustion handler empties the pool and retries, so a null block
   // here means the memory is really gone.
-  void* block = MemoryOk() ? mem::Allocate(sizeof(LayoutNode)) : nullptr;
+  void* block = ctx.memory.Ok() ? ctx.memory.Allocate(sizeof(LayoutNode)) : nullptr;
   if (!block) {
-    ReleaseLayoutList(next);
+    ReleaseLayoutList(ctx, next);
     // Normally the handler has cleared the flag already; clearing it here as
     // well keeps a shortened list from passing for a complete one.
-    SetMemoryOk(false);
+    ctx.memory.SetOk(false);
     return nullptr;
   }
   return ::new (block) LayoutNode{mask, value, next};
 }
 
-inline LayoutNode* TakeNode(LayoutMask mask, std::uint8_t value, LayoutList next) {
-  LayoutNode* node = pool.spareNodes;
-  if (!node) return NodeFromHeap(mask, value, next);
-  pool.spareNodes = node->next;
+inline LayoutNode* TakeNode(LayoutContext& ctx, LayoutMask mask, std::uint8_t value, LayoutList next) {
+  LayoutNode* node = ctx.spareNodes;
+  if (!node) return NodeFromHeap(ctx, mask, value, next);
+  ctx.spareNodes = node->next;
   node->mask = mask;
   node->value = value;
   node->next = next;
@@ -41,11 +33,14 @@ inline LayoutNode* TakeNode(LayoutMask mask, std::uint8_t value, LayoutList next
 // Builds a list front to back. Once a node cannot be had nothing more is
 // added, so what was built is the leading part of the full result.
 struct Appender {
+  explicit Appender(LayoutContext& context) : ctx(context) {}
+
+  LayoutContext& ctx;
   LayoutList head = nullptr;
   LayoutNode** tail = &head;
 
   bool Add(LayoutMask mask, std::uint8_t value) {
-    LayoutNode* node = TakeNode(mask, value, nullptr);
+    LayoutNode* node = TakeNode(ctx, mask, value, nullptr);
     if (!node) return false;
     *tail = node;
     tail = &node->next;
@@ -70,13 +65,13 @@ enum class Inserted { kDone, kDuplicate, kFailed };
 // The walk of InsertLayout, starting at `link`: every node before it must have
 // a smaller mask, which lets a caller inserting many masks resume from the
 // last one instead of from the head.
-Inserted InsertFrom(LayoutNode** link, LayoutMask mask, std::uint8_t value, LayoutNode*& inserted) {
+Inserted InsertFrom(LayoutContext& ctx, LayoutNode** link, LayoutMask mask, std::uint8_t value, LayoutNode*& inserted) {
   while (*link && (*link)->mask < mask) link = &(*link)->next;
   if (*link && (*link)->mask == mask) {
-    ReportError("Div already present");
+    ctx.reports.Report("Div already present");
     return Inserted::kDuplicate;
   }
-  inserted = TakeNode(mask, value, *link);
+  inserted = TakeNode(ctx, mask, value, *link);
   *link = inserted;
   return inserted ? Inserted::kDone : Inserted::kFailed;
 }
@@ -88,46 +83,54 @@ bool StrictlyAscending(LayoutList list) {
   return true;
 }
 
-void AddExchangedLayoutsStepwise(LayoutList& list, char c1, char c2) {
-  LayoutList copy = CopyLayoutList(list);
-  ExchangeInLayoutList(copy, c1, c2);
-  SortLayoutList(copy);
-  LayoutList merged = MergeLayoutLists(copy, list);
-  ReleaseLayoutList(copy);
-  ReleaseLayoutList(list);
+void AddExchangedLayoutsStepwise(LayoutContext& ctx, LayoutList& list, char c1, char c2) {
+  LayoutList copy = CopyLayoutList(ctx, list);
+  ExchangeInLayoutList(ctx, copy, c1, c2);
+  SortLayoutList(ctx, copy);
+  LayoutList merged = MergeLayoutLists(ctx, copy, list);
+  ReleaseLayoutList(ctx, copy);
+  ReleaseLayoutList(ctx, list);
   list = merged;
 }
 
 }  // namespace
 
-LayoutNode* NewLayoutNode(LayoutMask mask, std::uint8_t value, LayoutList next) {
-  return TakeNode(mask, value, next);
+// A request the budget cannot meet first takes back the spare nodes.
+LayoutContext::LayoutContext() {
+  memory.SetSpareReleaser([](void* self) { return DisposeSpareNodes(*static_cast<LayoutContext*>(self)); },
+                          this);
 }
 
-LayoutList AllLayouts() {
+LayoutContext::~LayoutContext() { DisposeSpareNodes(*this); }
+
+LayoutNode* NewLayoutNode(LayoutContext& ctx, LayoutMask mask, std::uint8_t value, LayoutList next) {
+  return TakeNode(ctx, mask, value, next);
+}
+
+LayoutList AllLayouts(LayoutContext& ctx) {
   LayoutList list = nullptr;
-  for (int mask = static_cast<int>(LayoutCount()) - 1; mask >= 0; --mask) {
+  for (int mask = static_cast<int>(LayoutCount(ctx)) - 1; mask >= 0; --mask) {
     const auto m = static_cast<LayoutMask>(mask);
-    if (LayoutWeight(m) > 0) list = TakeNode(m, kValueUnset, list);
+    if (LayoutWeight(ctx, m) > 0) list = TakeNode(ctx, m, kValueUnset, list);
   }
   return list;
 }
 
-LayoutList LayoutsWithCard(LayoutList list, Seat seat, char card) {
-  const std::uint16_t bit = CardBit(card);
+LayoutList LayoutsWithCard(LayoutContext& ctx, LayoutList list, Seat seat, char card) {
+  const std::uint16_t bit = CardBit(ctx, card);
   const bool withWest = seat != kEast;
-  Appender result;
+  Appender result(ctx);
   for (; list; list = list->next)
     if (((list->mask & bit) != 0) == withWest && !result.Add(list->mask, list->value)) break;
   return result.head;
 }
 
-LayoutList LayoutsWithFewer(LayoutList list, Seat seat, int limit) {
+LayoutList LayoutsWithFewer(LayoutContext& ctx, LayoutList list, Seat seat, int limit) {
   // Only the bits of the unknown cards count, as in SeatHoldsFewer.
-  const auto cardBits = static_cast<std::uint16_t>(LayoutCount() - 1u);
-  const int cards = static_cast<int>(UnknownCards().size());
+  const auto cardBits = static_cast<std::uint16_t>(LayoutCount(ctx) - 1u);
+  const int cards = static_cast<int>(UnknownCards(ctx).size());
   const bool east = seat == kEast;
-  Appender result;
+  Appender result(ctx);
   for (; list; list = list->next) {
     const int west = std::popcount(static_cast<std::uint16_t>(list->mask & cardBits));
     if ((east ? cards - west : west) < limit && !result.Add(list->mask, list->value)) break;
@@ -135,34 +138,34 @@ LayoutList LayoutsWithFewer(LayoutList list, Seat seat, int limit) {
   return result.head;
 }
 
-LayoutList CopyLayoutList(LayoutList list) {
-  Appender result;
+LayoutList CopyLayoutList(LayoutContext& ctx, LayoutList list) {
+  Appender result(ctx);
   result.AddAll(list);
   return result.head;
 }
 
-void ReleaseLayoutList(LayoutList& list) {
+void ReleaseLayoutList(LayoutContext& ctx, LayoutList& list) {
   if (!list) return;
   LayoutNode* last = list;
   while (last->next) last = last->next;
-  last->next = pool.spareNodes;
-  pool.spareNodes = list;
+  last->next = ctx.spareNodes;
+  ctx.spareNodes = list;
   list = nullptr;
 }
 
-bool DisposeSpareNodes() {
-  LayoutNode* node = pool.spareNodes;
+bool DisposeSpareNodes(LayoutContext& ctx) {
+  LayoutNode* node = ctx.spareNodes;
   if (!node) {
-    mem::TrimPools();
+    ctx.memory.TrimPools();
     return false;
   }
-  pool.spareNodes = nullptr;
+  ctx.spareNodes = nullptr;
   while (node) {
     LayoutNode* next = node->next;
-    mem::Release(node, sizeof(LayoutNode));
+    ctx.memory.Release(node, sizeof(LayoutNode));
     node = next;
   }
-  mem::TrimPools();
+  ctx.memory.TrimPools();
   return true;
 }
 
@@ -170,12 +173,12 @@ void SetLayoutValues(std::uint8_t value, LayoutList list) {
   for (; list; list = list->next) list->value = value;
 }
 
-void InsertLayout(LayoutMask mask, std::uint8_t value, LayoutList& list) {
+void InsertLayout(LayoutContext& ctx, LayoutMask mask, std::uint8_t value, LayoutList& list) {
   LayoutNode* inserted = nullptr;
-  InsertFrom(&list, mask, value, inserted);
+  InsertFrom(ctx, &list, mask, value, inserted);
 }
 
-void SortLayoutList(LayoutList& list) {
+void SortLayoutList(LayoutContext& ctx, LayoutList& list) {
   LayoutList result = nullptr;
   // Lists to be sorted are mostly in order already, so each walk resumes at
   // the node inserted last when the new mask lies beyond it.
@@ -183,24 +186,24 @@ void SortLayoutList(LayoutList& list) {
   for (LayoutNode* p = list; p; p = p->next) {
     LayoutNode** from = last && last->mask < p->mask ? &last->next : &result;
     LayoutNode* inserted = nullptr;
-    switch (InsertFrom(from, p->mask, p->value, inserted)) {
+    switch (InsertFrom(ctx, from, p->mask, p->value, inserted)) {
       case Inserted::kDone: last = inserted; break;
       case Inserted::kDuplicate: break;
       case Inserted::kFailed: last = nullptr; break;  // the tail it stood in is gone
     }
   }
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
   list = result;
 }
 
-void ExchangeInLayoutList(LayoutList list, char c1, char c2) {
-  const std::uint16_t bit1 = CardBit(c1);
-  const std::uint16_t bit2 = CardBit(c2);
+void ExchangeInLayoutList(LayoutContext& ctx, LayoutList list, char c1, char c2) {
+  const std::uint16_t bit1 = CardBit(ctx, c1);
+  const std::uint16_t bit2 = CardBit(ctx, c2);
   for (; list; list = list->next) list->mask = ExchangeBits(list->mask, bit1, bit2);
 }
 
-LayoutList MergeLayoutLists(LayoutList a, LayoutList b) {
-  Appender result;
+LayoutList MergeLayoutLists(LayoutContext& ctx, LayoutList a, LayoutList b) {
+  Appender result(ctx);
   while (a && b) {
     bool ok;
     if (a->mask < b->mask) {
@@ -226,13 +229,13 @@ LayoutList MergeLayoutLists(LayoutList a, LayoutList b) {
 // sort: the layouts the exchange leaves alone stay where they are, and those
 // it moves up (by the difference of the two bits) or down keep their order
 // among themselves, so the image is three ordered runs read off the list.
-void AddExchangedLayouts(LayoutList& list, char c1, char c2) {
-  const std::uint16_t bit1 = CardBit(c1);
-  const std::uint16_t bit2 = CardBit(c2);
+void AddExchangedLayouts(LayoutContext& ctx, LayoutList& list, char c1, char c2) {
+  const std::uint16_t bit1 = CardBit(ctx, c1);
+  const std::uint16_t bit2 = CardBit(ctx, c2);
   // The shortcut needs a true exchange (two unknown cards) on a list in
   // order; anything else takes the long way, messages and all.
   if (bit1 == 0 || bit2 == 0 || !StrictlyAscending(list)) {
-    AddExchangedLayoutsStepwise(list, c1, c2);
+    AddExchangedLayoutsStepwise(ctx, list, c1, c2);
     return;
   }
   const std::uint16_t high = bit1 > bit2 ? bit1 : bit2;
@@ -245,7 +248,7 @@ void AddExchangedLayouts(LayoutList& list, char c1, char c2) {
   LayoutNode* own = list;
   LayoutNode* up = list;
   LayoutNode* down = list;
-  Appender result;
+  Appender result(ctx);
   for (;;) {
     while (up && !movesUp(up)) up = up->next;
     while (down && !movesDown(down)) down = down->next;
@@ -272,7 +275,7 @@ void AddExchangedLayouts(LayoutList& list, char c1, char c2) {
     }
     if (!ok) break;
   }
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
   list = result.head;
 }
 
@@ -282,4 +285,4 @@ int LayoutListLength(LayoutList list) {
   return length;
 }
 
-int SpareNodeCount() { return LayoutListLength(pool.spareNodes); }
+int SpareNodeCount(LayoutContext& ctx) { return LayoutListLength(ctx.spareNodes); }

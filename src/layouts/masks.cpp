@@ -3,75 +3,71 @@
 #include <array>
 #include <bit>
 
+#include "cards/deal.h"
 #include "layouts/fractions.h"
 
 namespace {
 
-constexpr std::size_t kMaxUnknown = 13;
-
-struct MaskState {
-  Holding unknownCards;
-  std::array<std::uint16_t, 256> cardBit{};  // every character, so a stray one reads 0
-  std::uint16_t layoutCount = 0;
-  int unknownCount = 0;
-};
-
-MaskState state;
-
-std::uint16_t BitOf(char card) { return state.cardBit[static_cast<unsigned char>(card)]; }
+std::uint16_t BitOf(LayoutContext& ctx, char card) { return ctx.masks.cardBit[static_cast<unsigned char>(card)]; }
 
 // The small-card boundary of the class routines. A limit that is not an
 // unknown card would give 0 and a division by zero; treating it as "no small
 // cards" (every layout its own class) keeps the walks finite.
-std::uint32_t ClassModulus(char limit) {
-  const std::uint32_t c = 2u * BitOf(limit);
+std::uint32_t ClassModulus(LayoutContext& ctx, char limit) {
+  const std::uint32_t c = 2u * BitOf(ctx, limit);
   return c != 0 ? c : 1u;
 }
 
-std::uint16_t Wrap(std::uint32_t value) {
-  const std::uint32_t count = state.layoutCount;
+std::uint16_t Wrap(LayoutContext& ctx, std::uint32_t value) {
+  const std::uint32_t count = ctx.masks.layoutCount;
   return static_cast<std::uint16_t>(count != 0 ? value % count : 0);
 }
 
 }  // namespace
 
-void SetUpLayouts(std::string_view cards, int westKnown, int eastKnown) {
-  state.unknownCards.assign(cards.substr(0, kMaxUnknown));
-  state.cardBit.fill(0);
-  std::uint32_t bit = 1;
-  for (std::size_t i = state.unknownCards.size(); i > 0; --i) {
-    state.cardBit[static_cast<unsigned char>(state.unknownCards[i - 1])] = static_cast<std::uint16_t>(bit);
-    bit *= 2;
-  }
-  state.cardBit[static_cast<unsigned char>('-')] = 0;
-  state.layoutCount = static_cast<std::uint16_t>(bit);
-  state.unknownCount = static_cast<int>(state.unknownCards.size());
-  ComputeLayoutWeights(state.unknownCount, westKnown, eastKnown);
+void SetUpDeal(LayoutContext& ctx, std::string_view north, std::string_view south, int knownWest,
+               int knownEast) {
+  SetUpHands(ctx, north, south);
+  SetUpLayouts(ctx, ctx.hands[kEast].holding, knownWest, knownEast);
 }
 
-const Holding& UnknownCards() { return state.unknownCards; }
-std::uint16_t CardBit(char card) { return BitOf(card); }
-std::uint16_t LayoutCount() { return state.layoutCount; }
+void SetUpLayouts(LayoutContext& ctx, std::string_view cards, int westKnown, int eastKnown) {
+  ctx.masks.unknownCards.assign(cards.substr(0, kMaxUnknownCards));
+  ctx.masks.cardBit.fill(0);
+  std::uint32_t bit = 1;
+  for (std::size_t i = ctx.masks.unknownCards.size(); i > 0; --i) {
+    ctx.masks.cardBit[static_cast<unsigned char>(ctx.masks.unknownCards[i - 1])] = static_cast<std::uint16_t>(bit);
+    bit *= 2;
+  }
+  ctx.masks.cardBit[static_cast<unsigned char>('-')] = 0;
+  ctx.masks.layoutCount = static_cast<std::uint16_t>(bit);
+  ctx.masks.unknownCount = static_cast<int>(ctx.masks.unknownCards.size());
+  ComputeLayoutWeights(ctx, ctx.masks.unknownCount, westKnown, eastKnown);
+}
 
-LayoutMask MaskOfHolding(std::string_view holding) {
+const Holding& UnknownCards(LayoutContext& ctx) { return ctx.masks.unknownCards; }
+std::uint16_t CardBit(LayoutContext& ctx, char card) { return BitOf(ctx, card); }
+std::uint16_t LayoutCount(LayoutContext& ctx) { return ctx.masks.layoutCount; }
+
+LayoutMask MaskOfHolding(LayoutContext& ctx, std::string_view holding) {
   std::uint32_t mask = 0;
-  for (char c : holding.substr(0, kMaxUnknown)) mask += BitOf(c);
+  for (char c : holding.substr(0, kMaxUnknownCards)) mask += BitOf(ctx, c);
   return static_cast<LayoutMask>(mask);
 }
 
 // Reading the card's bit directly gives the same answer as walking the
 // unknown cards: a card that is not unknown has bit 0 and reads as East's.
-bool CardIsWith(char card, Seat seat, LayoutMask mask) {
-  const bool west = (mask & BitOf(card)) != 0;
+bool CardIsWith(LayoutContext& ctx, char card, Seat seat, LayoutMask mask) {
+  const bool west = (mask & BitOf(ctx, card)) != 0;
   return seat == kEast ? !west : west;
 }
 
-void SplitLayout(LayoutMask mask, Holding& east, Holding& west) {
+void SplitLayout(LayoutContext& ctx, LayoutMask mask, Holding& east, Holding& west) {
   east.clear();
   west.clear();
-  const std::size_t n = state.unknownCards.size();
+  const std::size_t n = ctx.masks.unknownCards.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const char card = state.unknownCards[i];
+    const char card = ctx.masks.unknownCards[i];
     if ((mask >> (n - 1 - i)) & 1u)
       west.push_back(card);
     else
@@ -79,10 +75,10 @@ void SplitLayout(LayoutMask mask, Holding& east, Holding& west) {
   }
 }
 
-std::string LayoutText(LayoutMask mask, int width) {
+std::string LayoutText(LayoutContext& ctx, LayoutMask mask, int width) {
   if (width < 1) return std::string();
   Holding east, west;
-  SplitLayout(mask, east, west);
+  SplitLayout(ctx, mask, east, west);
   const std::size_t target = static_cast<std::size_t>(width);
   // The shorter side is padded first (West on a tie) so that " - " lines up
   // in the same columns on every row of a table.
@@ -100,9 +96,9 @@ std::string LayoutText(LayoutMask mask, int width) {
   return text;
 }
 
-std::string ClassText(LayoutMask mask, int width, char limit) {
-  std::string text = LayoutText(mask, width);
-  const Holding& cards = state.unknownCards;
+std::string ClassText(LayoutContext& ctx, LayoutMask mask, int width, char limit) {
+  std::string text = LayoutText(ctx, mask, width);
+  const Holding& cards = ctx.masks.unknownCards;
   const std::size_t d = cards.find(limit);
   // With the lowest unknown card as the limit every class is a single layout,
   // so there is nothing to hide.
@@ -114,20 +110,20 @@ std::string ClassText(LayoutMask mask, int width, char limit) {
   return text;
 }
 
-std::int32_t LayoutWeight(LayoutMask mask) { return WeightOfWestCount(std::popcount(mask)); }
+std::int32_t LayoutWeight(LayoutContext& ctx, LayoutMask mask) { return WeightOfWestCount(ctx, std::popcount(mask)); }
 
-std::int32_t TotalWeight() { return LayoutDenominator(); }
+std::int32_t TotalWeight(LayoutContext& ctx) { return LayoutDenominator(ctx); }
 
-bool SeatHoldsFewer(Seat seat, LayoutMask mask, int limit) {
+bool SeatHoldsFewer(LayoutContext& ctx, Seat seat, LayoutMask mask, int limit) {
   // Only the bits of the unknown cards count, as they would in the split.
-  const int westCount = std::popcount(static_cast<std::uint16_t>(mask & (state.layoutCount - 1u)));
-  const int count = seat == kEast ? state.unknownCount - westCount : westCount;
+  const int westCount = std::popcount(static_cast<std::uint16_t>(mask & (ctx.masks.layoutCount - 1u)));
+  const int count = seat == kEast ? ctx.masks.unknownCount - westCount : westCount;
   return count < limit;
 }
 
 Holding ExchangeInHolding(std::string_view holding, char c1, char c2) {
   Holding result;
-  for (char c : holding.substr(0, kMaxUnknown)) {
+  for (char c : holding.substr(0, kMaxUnknownCards)) {
     if (c == c1)
       c = c2;
     else if (c == c2)
@@ -140,8 +136,8 @@ Holding ExchangeInHolding(std::string_view holding, char c1, char c2) {
 // Swapping the two cards between the hands is the same as swapping their
 // bits; that also holds for a card that is not unknown (bit 0), which is what
 // splitting, exchanging in both holdings and re-reading West's mask gives.
-LayoutMask ExchangeInLayout(LayoutMask mask, char c1, char c2) {
-  return ExchangeBits(mask, BitOf(c1), BitOf(c2));
+LayoutMask ExchangeInLayout(LayoutContext& ctx, LayoutMask mask, char c1, char c2) {
+  return ExchangeBits(mask, BitOf(ctx, c1), BitOf(ctx, c2));
 }
 
 std::uint16_t PackLowBits(std::uint16_t w) {
@@ -158,20 +154,20 @@ std::uint16_t NextWithSameCount(std::uint16_t w) {
 
 std::uint16_t SetLowestZeroBit(std::uint16_t w) { return static_cast<std::uint16_t>(w | (w + 1u)); }
 
-LayoutMask ClassFirst(LayoutMask mask, char limit) {
-  const std::uint32_t c = ClassModulus(limit);
+LayoutMask ClassFirst(LayoutContext& ctx, LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(ctx, limit);
   return static_cast<LayoutMask>((mask / c) * c + PackLowBits(static_cast<std::uint16_t>(mask % c)));
 }
 
-LayoutMask NextInClass(LayoutMask mask, char limit) {
-  const std::uint32_t c = ClassModulus(limit);
+LayoutMask NextInClass(LayoutContext& ctx, LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(ctx, limit);
   const std::uint32_t next = NextWithSameCount(static_cast<std::uint16_t>(mask % c));
-  if (next >= c) return ClassFirst(mask, limit);
+  if (next >= c) return ClassFirst(ctx, mask, limit);
   return static_cast<LayoutMask>((mask / c) * c + next);
 }
 
-LayoutMask NextClass(LayoutMask mask, char limit) {
-  const std::uint32_t c = ClassModulus(limit);
-  if (mask % c == c - 1) return Wrap(c * (mask / c + 1u));
-  return Wrap(ClassFirst(SetLowestZeroBit(mask), limit));
+LayoutMask NextClass(LayoutContext& ctx, LayoutMask mask, char limit) {
+  const std::uint32_t c = ClassModulus(ctx, limit);
+  if (mask % c == c - 1) return Wrap(ctx, c * (mask / c + 1u));
+  return Wrap(ctx, ClassFirst(ctx, SetLowestZeroBit(mask), limit));
 }

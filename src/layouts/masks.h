@@ -9,25 +9,29 @@
 #include <string_view>
 
 #include "cards/cards.h"
+#include "layouts/layout_context.h"
 
-using LayoutMask = std::uint16_t;
+// The hands (SetUpHands) and the layouts of their unknown cards, with the
+// known counts of West and East.
+void SetUpDeal(LayoutContext& ctx, std::string_view north, std::string_view south, int knownWest,
+               int knownEast);
 
-void SetUpLayouts(std::string_view cards, int westKnown, int eastKnown);
-const Holding& UnknownCards();
-std::uint16_t CardBit(char card);  // 0 for a card that is not unknown
-std::uint16_t LayoutCount();       // 2 to the number of unknown cards
+void SetUpLayouts(LayoutContext& ctx, std::string_view cards, int westKnown, int eastKnown);
+const Holding& UnknownCards(LayoutContext& ctx);
+std::uint16_t CardBit(LayoutContext& ctx, char card);  // 0 for a card that is not unknown
+std::uint16_t LayoutCount(LayoutContext& ctx);       // 2 to the number of unknown cards
 
-LayoutMask MaskOfHolding(std::string_view holding);
+LayoutMask MaskOfHolding(LayoutContext& ctx, std::string_view holding);
 // East (seat 2): the card's bit is clear; any other seat (West): it is set.
-bool CardIsWith(char card, Seat seat, LayoutMask mask);
-void SplitLayout(LayoutMask mask, Holding& east, Holding& west);
-std::string LayoutText(LayoutMask mask, int width);
-std::string ClassText(LayoutMask mask, int width, char limit);
-std::int32_t LayoutWeight(LayoutMask mask);
-std::int32_t TotalWeight();
-bool SeatHoldsFewer(Seat seat, LayoutMask mask, int limit);
+bool CardIsWith(LayoutContext& ctx, char card, Seat seat, LayoutMask mask);
+void SplitLayout(LayoutContext& ctx, LayoutMask mask, Holding& east, Holding& west);
+std::string LayoutText(LayoutContext& ctx, LayoutMask mask, int width);
+std::string ClassText(LayoutContext& ctx, LayoutMask mask, int width, char limit);
+std::int32_t LayoutWeight(LayoutContext& ctx, LayoutMask mask);
+std::int32_t TotalWeight(LayoutContext& ctx);
+bool SeatHoldsFewer(LayoutContext& ctx, Seat seat, LayoutMask mask, int limit);
 Holding ExchangeInHolding(std::string_view holding, char c1, char c2);
-LayoutMask ExchangeInLayout(LayoutMask mask, char c1, char c2);
+LayoutMask ExchangeInLayout(LayoutContext& ctx, LayoutMask mask, char c1, char c2);
 // The exchange on the cards' bits (CardBit of the two cards): when exactly
 // one of the two bits is set, both flip.
 inline LayoutMask ExchangeBits(LayoutMask mask, std::uint16_t bit1, std::uint16_t bit2) {
@@ -40,6 +44,6 @@ std::uint16_t PackLowBits(std::uint16_t w);
 std::uint16_t NextWithSameCount(std::uint16_t w);
 std::uint16_t SetLowestZeroBit(std::uint16_t w);
 
-LayoutMask ClassFirst(LayoutMask mask, char limit);
-LayoutMask NextInClass(LayoutMask mask, char limit);
-LayoutMask NextClass(LayoutMask mask, char limit);
+LayoutMask ClassFirst(LayoutContext& ctx, LayoutMask mask, char limit);
+LayoutMask NextInClass(LayoutContext& ctx, LayoutMask mask, char limit);
+LayoutMask NextClass(LayoutContext& ctx, LayoutMask mask, char limit);

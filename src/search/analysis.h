@@ -1,8 +1,56 @@
-// The working state of one analysis: everything the search, the evaluation
-// and the walk of a line read and write while one combination is analysed.
-// The caller owns it and passes it down, so that several analyses can run
-// side by side, each in its own context.
+// One analysis as a value: the problem that goes in, the result that comes
+// out, and the working state in between. The working state lives in a
+// context that the caller owns and passes down, so that several analyses can
+// run side by side, each in its own context.
 #pragma once
 
-struct AnalysisContext {
+#include <cstdint>
+#include <string>
+
+#include "cards/cards.h"
+#include "scoring/contract.h"
+#include "strategy/results.h"
+#include "strategy/strategy_context.h"
+
+struct AnalysisContext : StrategyContext {
 };
+
+enum class Scoring { kStandard, kMatchpoint, kImp };
+
+struct Problem {
+  Holding north, south;
+  int knownWest = 0, knownEast = 0;
+  Scoring scoring = Scoring::kStandard;
+  Contract contract;     // the IMP analysis only
+  int tricksNeeded = 1;  // the IMP analysis only
+};
+
+struct AnalysisResult {
+  // The evaluated lines; they stay with the context's memory until
+  // ReleaseResult.
+  StrategyList lines = nullptr;
+  BestTotalsArray best{};
+  LineTableArray lineTable{};
+  GoalLinesArray goalLines{};
+  std::string specialBest;
+  // False when the memory ran out: the combination is too large and nothing
+  // but `lines` (to be released) is filled.
+  bool complete = false;
+  int strategiesFound = 0;  // by the search, before the evaluation
+  std::uint64_t joins = 0;  // made by the cross products of the search
+};
+
+// Told where an analysis stands; the interactive program draws it.
+class AnalysisObserver {
+ public:
+  virtual ~AnalysisObserver() = default;
+  // The deal is set up and the search is about to start.
+  virtual void DealReady(const AnalysisContext& ctx) = 0;
+};
+
+// Sets up the deal and the layouts, searches every line of play and
+// evaluates the lines for the problem's scoring.
+AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
+                           AnalysisObserver* observer = nullptr);
+// Everything the result holds goes back; the memory guard is re-armed.
+void ReleaseResult(AnalysisContext& ctx, AnalysisResult& result);

@@ -1,84 +1,83 @@
 #include "search/search.h"
 
-#include "app/errors.h"
 #include "cards/deal.h"
 #include "cards/play.h"
 #include "layouts/end_position.h"
 #include "strategy/combine.h"
 
 StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
-  if (VoidPossible()) return TryDeclarerCard(ctx, '-', layouts);
+  if (VoidPossible(ctx)) return TryDeclarerCard(ctx, '-', layouts);
   StrategyList acc = nullptr;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
-  while (MemoryOk() && NextDeclarerCandidate(card)) {
+  while (ctx.memory.Ok() && NextDeclarerCandidate(ctx, card)) {
     StrategyList next = TryDeclarerCard(ctx, card, layouts);
-    acc = UniteStrategyLists(acc, next);
+    acc = UniteStrategyLists(ctx, acc, next);
   }
   return acc;
 }
 
 StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts) {
-  PlayCard(card);
+  PlayCard(ctx, card);
   StrategyList result = DefenderNode(ctx, layouts);
-  result = TagStrategies(result, card);
-  PlayBackCard();
+  result = TagStrategies(ctx, result, card);
+  PlayBackCard(ctx);
   return result;
 }
 
 StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
-  const Seat defender = SeatToPlay();
+  const Seat defender = SeatToPlay(ctx);
   StrategyList acc = nullptr;
   char previous = '-';
   char card = '-';
-  while (MemoryOk() && NextDefenderCandidate(card)) {
+  while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
     const bool equivalent =
-        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit()));
+        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit(ctx)));
     if (equivalent) {
       // The results found for the previous card serve for this one, with the
       // two cards exchanged in every layout.
-      PlayCard(card);
-      AddEquivalentLayouts(acc, card, previous);
-      PlayBackCard();
+      PlayCard(ctx, card);
+      AddEquivalentLayouts(ctx, acc, card, previous);
+      PlayBackCard(ctx);
     } else {
-      LayoutList holding = LayoutsWithCard(layouts, defender, card);
+      LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
       if (holding) {
         StrategyList next = TryDefenderCard(ctx, card, holding);
-        acc = CrossStrategyLists(acc, next);
+        acc = CrossStrategyLists(ctx, acc, next);
       }
     }
     previous = card;
   }
-  if (VoidPossible()) {
-    LayoutList out = LayoutsWithFewer(layouts, defender, TrickCount());
+  if (VoidPossible(ctx)) {
+    LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
     if (out) {
       StrategyList next = TryDefenderCard(ctx, '-', out);
-      acc = CrossStrategyLists(acc, next);
+      acc = CrossStrategyLists(ctx, acc, next);
     }
   }
   return acc;
 }
 
 StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layouts) {
-  PlayCard(card);
-  int tricks = EndPositionTricks();
+  PlayCard(ctx, card);
+  int tricks = EndPositionTricks(ctx);
   if (tricks == 255 && card != '-') {
     StrategyList result = DeclarerNode(ctx, layouts);
-    result = ExtendPlayTrees(result, card);
-    ReleaseLayoutList(layouts);
-    PlayBackCard();
+    result = ExtendPlayTrees(ctx, result, card);
+    ReleaseLayoutList(ctx, layouts);
+    PlayBackCard(ctx);
     return result;
   }
   if (tricks == 255) {
-    const std::string north = HandText(kNorth), east = HandText(kEast), south = HandText(kSouth),
-                      west = HandText(kWest);
-    if (TrickPosition() == 0)
-      tricks = TricksNS(north, east, south, west) + TricksTakenNS();
+    const std::string north = HandText(ctx, kNorth), east = HandText(ctx, kEast), south = HandText(ctx, kSouth),
+                      west = HandText(ctx, kWest);
+    if (TrickPosition(ctx) == 0)
+      tricks = TricksNS(ctx, north, east, south, west) + TricksTakenNS(ctx);
     else
-      tricks = TricksNSLed(north, east, south, west, LedCard()) + TricksTakenNS();
+      tricks = TricksNSLed(ctx, north, east, south, west, LedCard(ctx)) + TricksTakenNS(ctx);
   }
   SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
-  StrategyList result = MakeLeafStrategy(layouts, SuitCrossings(), HandSwitches());
-  PlayBackCard();
+  StrategyList result = MakeLeafStrategy(ctx, layouts, SuitCrossings(ctx), HandSwitches(ctx));
+  PlayBackCard(ctx);
   return result;
 }

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <vector>
 
-#include "app/errors.h"
 #include "platform/console.h"
 #include "strategy/dominance.h"
 
@@ -33,8 +32,8 @@ char Combine(bool anyGreater, bool anyLess) {
 
 // Packed comparison; gives 0 when the two do not cover the same layouts, so
 // the caller falls back on the lists (and their reports).
-char ComparePacked(const Strategy& first, const Strategy& second) {
-  const int words = PackedBlockCount();
+char ComparePacked(StrategyContext& ctx, const Strategy& first, const Strategy& second) {
+  const int words = PackedBlockCount(ctx);
   bool anyGreater = false, anyLess = false;
   // Block sums first: a block whose sum is larger holds a layout with more
   // tricks, so two blocks differing both ways settle '|' at once.
@@ -78,22 +77,22 @@ std::uint64_t ListLength(StrategyList list) {
 
 }  // namespace
 
-char CompareTricks(std::uint8_t first, std::uint8_t second) {
+char CompareTricks(StrategyContext& ctx, std::uint8_t first, std::uint8_t second) {
   if (first == second) return '=';
   if (static_cast<std::int8_t>(first) < 0 || static_cast<std::int8_t>(second) < 0)
-    ReportError("Only one is Unassigned or Unknown");
+    ctx.reports.Report("Only one is Unassigned or Unknown");
   return first < second ? '<' : '>';
 }
 
-char CompareStrategies(LayoutList first, LayoutList second) {
+char CompareStrategies(StrategyContext& ctx, LayoutList first, LayoutList second) {
   char result = '=';
   while ((first || second) && result != '|') {
     if (!first || !second) {
-      ReportError("should not compare different sets");
+      ctx.reports.Report("should not compare different sets");
       break;
     }
-    if (first->mask != second->mask) ReportError("should not compare different sets");
-    switch (CompareTricks(first->value, second->value)) {
+    if (first->mask != second->mask) ctx.reports.Report("should not compare different sets");
+    switch (CompareTricks(ctx, first->value, second->value)) {
       case '<':
         result = (result == '<' || result == '=') ? '<' : '|';
         break;
@@ -109,29 +108,29 @@ char CompareStrategies(LayoutList first, LayoutList second) {
   return result;
 }
 
-char CompareStrategyRecords(const Strategy& first, const Strategy& second) {
+char CompareStrategyRecords(StrategyContext& ctx, const Strategy& first, const Strategy& second) {
   if (first.packedClean && second.packedClean) {
-    const char packed = ComparePacked(first, second);
+    const char packed = ComparePacked(ctx, first, second);
     if (packed) return packed;
   }
-  return CompareStrategies(LayoutsOf(first), LayoutsOf(second));
+  return CompareStrategies(ctx, LayoutsOf(ctx, first), LayoutsOf(ctx, second));
 }
 
-void DropDominated(StrategyList& list, const Strategy& candidate, bool& dominated) {
+void DropDominated(StrategyContext& ctx, StrategyList& list, const Strategy& candidate, bool& dominated) {
   dominated = false;
   Strategy* before = nullptr;
   Strategy* current = list;
   while (current && !dominated) {
-    switch (CompareStrategyRecords(*current, candidate)) {
+    switch (CompareStrategyRecords(ctx, *current, candidate)) {
       case '<':
-        RemoveStrategyAt(current, before, list);
+        RemoveStrategyAt(ctx, current, before, list);
         break;
       case '>':
         dominated = true;
         break;
       case '=':
         if (CandidateWinsTie(*current, candidate))
-          RemoveStrategyAt(current, before, list);
+          RemoveStrategyAt(ctx, current, before, list);
         else
           dominated = true;
         break;
@@ -154,8 +153,8 @@ struct FlatList {
 
 // Fills `flat` from the list; false when some strategy has no packed values
 // or covers other layouts than the first one does.
-bool Flatten(StrategyList list, const Strategy& reference, FlatList& flat) {
-  const int words = PackedBlockCount();
+bool Flatten(StrategyContext& ctx, StrategyList list, const Strategy& reference, FlatList& flat) {
+  const int words = PackedBlockCount(ctx);
   const int sumWords = (words + 7) / 8;
   flat.members.clear();
   flat.values.clear();
@@ -300,9 +299,9 @@ void WalkIndexed(const Strategy& reference, int words) {
 
 // The union, walking flat copies of the lists: every test, removal and stop
 // of the walk below is the one DropDominated makes, in the same order.
-bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) {
-  if (!Flatten(first, *first, g_flatFirst) || !Flatten(second, *first, g_flatSecond)) return false;
-  const int words = PackedBlockCount();
+bool UniteFlat(StrategyContext& ctx, StrategyList& first, StrategyList& second, StrategyList& result) {
+  if (!Flatten(ctx, first, *first, g_flatFirst) || !Flatten(ctx, second, *first, g_flatSecond)) return false;
+  const int words = PackedBlockCount(ctx);
   const int sumWords = (words + 7) / 8;
   const std::size_t n = g_flatFirst.members.size();
   constexpr std::size_t kIndexFrom = 16384;  // tests worth indexing the first list
@@ -336,7 +335,7 @@ bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) 
       } else {
         s->next = nullptr;
         StrategyList gone = s;
-        DeleteFirstStrategy(gone);
+        DeleteFirstStrategy(ctx, gone);
       }
     }
   *link = nullptr;
@@ -347,19 +346,19 @@ bool UniteFlat(StrategyList& first, StrategyList& second, StrategyList& result) 
 
 }  // namespace
 
-StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
+StrategyList UniteStrategyLists(StrategyContext& ctx, StrategyList& first, StrategyList& second) {
   constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
   if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
-    if (UniteFlat(first, second, result)) return result;
+    if (UniteFlat(ctx, first, second, result)) return result;
   }
   Strategy* before = nullptr;
   Strategy* current = second;
   while (current) {
     bool dominated;
-    DropDominated(first, *current, dominated);
+    DropDominated(ctx, first, *current, dominated);
     if (dominated) {
-      RemoveStrategyAt(current, before, second);
+      RemoveStrategyAt(ctx, current, before, second);
     } else {
       before = current;
       current = current->next;
@@ -377,11 +376,11 @@ StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second) {
   return result;
 }
 
-Strategy* JoinStrategies(const Strategy& first, const Strategy& second) {
-  LayoutList merged = MergeLayoutLists(LayoutsOf(first), LayoutsOf(second));
-  PlayTreeNode* tree = JoinPlayTrees(SharePlayTree(first.tree), SharePlayTree(second.tree));
+Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Strategy& second) {
+  LayoutList merged = MergeLayoutLists(ctx, LayoutsOf(ctx, first), LayoutsOf(ctx, second));
+  PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
-  return NewStrategy(merged, '?', tree, Sum16(first.crossings, second.crossings),
+  return NewStrategy(ctx, merged, '?', tree, Sum16(first.crossings, second.crossings),
                      Sum16(first.switches, second.switches), none);
 }
 
@@ -396,8 +395,8 @@ struct JoinScratch {
 JoinScratch g_scratch;
 
 // The join's values (its block sums are left to the caller that needs them).
-void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
-  const int bytes = PackedValueBytes();
+void MergePackedValues(StrategyContext& ctx, const Strategy& a, const Strategy& b, Strategy& into) {
+  const int bytes = PackedValueBytes(ctx);
   for (int i = 0; i < bytes; ++i) {
     const std::uint8_t x = a.values[i], y = b.values[i];
     into.values[i] = x < y ? x : y;  // kAbsent is above every trick count
@@ -406,11 +405,11 @@ void MergePackedValues(const Strategy& a, const Strategy& b, Strategy& into) {
 
 // The join of two strategies with packed values: its values are given, so
 // its layout list waits for first use.
-Strategy* JoinWithValues(const Strategy& first, const Strategy& second,
+Strategy* JoinWithValues(StrategyContext& ctx, const Strategy& first, const Strategy& second,
                          const std::uint8_t* values) {
-  PlayTreeNode* tree = JoinPlayTrees(SharePlayTree(first.tree), SharePlayTree(second.tree));
+  PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
-  return NewStrategyFromValues('?', tree, Sum16(first.crossings, second.crossings),
+  return NewStrategyFromValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
                                Sum16(first.switches, second.switches), none, values);
 }
 
@@ -458,11 +457,11 @@ class CoverCache {
     byColumn_.assign(static_cast<std::size_t>(columns), nullptr);
     for (Strategy*& r : recent_) r = nullptr;
   }
-  Strategy* Find(int column, const Strategy& candidate) const {
-    if (Strategy* s = byColumn_[static_cast<std::size_t>(column)]; s && Covers(*s, candidate))
+  Strategy* Find(StrategyContext& ctx, int column, const Strategy& candidate) const {
+    if (Strategy* s = byColumn_[static_cast<std::size_t>(column)]; s && Covers(ctx, *s, candidate))
       return s;
     for (Strategy* s : recent_)
-      if (s && Covers(*s, candidate)) return s;
+      if (s && Covers(ctx, *s, candidate)) return s;
     return nullptr;
   }
   void Remember(int column, Strategy* s) {
@@ -479,8 +478,8 @@ class CoverCache {
       if (entry == s) entry = nullptr;
   }
 
-  static bool Covers(const Strategy& inList, const Strategy& candidate) {
-    const char c = CompareStrategyRecords(inList, candidate);
+  static bool Covers(StrategyContext& ctx, const Strategy& inList, const Strategy& candidate) {
+    const char c = CompareStrategyRecords(ctx, inList, candidate);
     return c == '>' || (c == '=' && !CandidateWinsTie(inList, candidate));
   }
 
@@ -493,15 +492,15 @@ CoverCache g_covers;
 
 // DropDominated that tells which strategy covered the candidate and keeps
 // the cache clear of the strategies it removes.
-Strategy* DropCovered(StrategyList& list, const Strategy& candidate) {
+Strategy* DropCovered(StrategyContext& ctx, StrategyList& list, const Strategy& candidate) {
   Strategy* before = nullptr;
   Strategy* current = list;
   while (current) {
-    const char c = CompareStrategyRecords(*current, candidate);
+    const char c = CompareStrategyRecords(ctx, *current, candidate);
     if (c == '>') return current;
     if (c == '<' || (c == '=' && CandidateWinsTie(*current, candidate))) {
       g_covers.Forget(current);
-      RemoveStrategyAt(current, before, list);
+      RemoveStrategyAt(ctx, current, before, list);
     } else if (c == '=') {
       return current;
     } else {
@@ -547,8 +546,8 @@ class ExactCross {
  public:
   // False when the lists do not suit (a strategy without packed values, or
   // covering other layouts than the rest of its list).
-  bool Prepare(StrategyList first, StrategyList second);
-  StrategyList Run(StrategyList& first, StrategyList& second, bool display);
+  bool Prepare(StrategyContext& ctx, StrategyList first, StrategyList second);
+  StrategyList Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, bool display);
 
  private:
   // One of the two lists, flat. Members with equal values on their own
@@ -796,8 +795,8 @@ void ExactCross::StoreAbove(Side& side) {
   side.aboveStart.push_back(static_cast<int>(side.above.size()));
 }
 
-bool ExactCross::Prepare(StrategyList first, StrategyList second) {
-  words_ = PackedBlockCount();
+bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second) {
+  words_ = PackedBlockCount(ctx);
   std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
       onlySecond(static_cast<std::size_t>(words_));
   sharedIndex_.clear();
@@ -1058,7 +1057,7 @@ int ExactCross::ClassSurvivor(int row, int k) {
   return bestRow == row ? bestColumn : -1;
 }
 
-StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool display) {
+StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, bool display) {
   Strategy joined{};
   joined.values = g_scratch.values;
   joined.blockSums = g_scratch.blockSums;
@@ -1073,7 +1072,7 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
     // The joins of the row fall into classes of equal values (and column
     // group); at most one join of a class survives, so the questions are
     // asked once per class.
-    if (MemoryOk()) {
+    if (ctx.memory.Ok()) {
       ClassifyColumns(row);
       classSurvivor_.resize(classGroup_.size());
       for (std::size_t k = 0; k < classGroup_.size(); ++k)
@@ -1081,21 +1080,21 @@ StrategyList ExactCross::Run(StrategyList& first, StrategyList& second, bool dis
     }
     for (int column = 0; column < columns; ++column) {
       ++g_joins;
-      if (!MemoryOk()) continue;
+      if (!ctx.memory.Ok()) continue;
       if (classSurvivor_[static_cast<std::size_t>(classOf_[static_cast<std::size_t>(column)])] !=
           column)
         continue;
       const Strategy& b = *columns_.members[static_cast<std::size_t>(column)];
-      MergePackedValues(a, b, joined);
-      if (Strategy* made = JoinWithValues(a, b, g_scratch.values)) {
+      MergePackedValues(ctx, a, b, joined);
+      if (Strategy* made = JoinWithValues(ctx, a, b, g_scratch.values)) {
         made->next = acc;
         acc = made;
       }
     }
-    DeleteFirstStrategy(first);
+    DeleteFirstStrategy(ctx, first);
     if (display) EraseBack(counterWidth);
   }
-  ReleaseStrategyList(second);
+  ReleaseStrategyList(ctx, second);
   return acc;
 }
 
@@ -1117,7 +1116,7 @@ bool AllPacked(StrategyList list) {
 // tests. That lets a join be tested before it is built, and lets the cache
 // of recent covering strategies be tried first.
 constexpr std::uint32_t kExactFrom = 64;  // joins from which preparing the lists pays
-StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
+StrategyList CrossStrategyLists(StrategyContext& ctx, StrategyList& first, StrategyList& second) {
   if (!second || !first) {
     StrategyList result = second ? second : first;
     first = nullptr;
@@ -1142,8 +1141,8 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
   }
   // Small products are cheaper walked than prepared.
   if (product >= kExactFrom && AllPacked(first) && AllPacked(second) &&
-      g_exactCross.Prepare(first, second)) {
-    StrategyList acc = g_exactCross.Run(first, second, display);
+      g_exactCross.Prepare(ctx, first, second)) {
+    StrategyList acc = g_exactCross.Run(ctx, first, second, display);
     if (display) EraseBack(displayWidth);
     return acc;
   }
@@ -1161,31 +1160,31 @@ StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second) {
     for (Strategy* other = second; other; other = other->next, ++column) {
       ++g_joins;
       if (first->packedClean && other->packedClean) {
-        MergePackedValues(*first, *other, candidate);
-        ComputeBlockSums(candidate);  // the comparisons read them
+        MergePackedValues(ctx, *first, *other, candidate);
+        ComputeBlockSums(ctx, candidate);  // the comparisons read them
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
-        Strategy* cover = g_covers.Find(column, candidate);
-        if (!cover) cover = DropCovered(acc, candidate);
+        Strategy* cover = g_covers.Find(ctx, column, candidate);
+        if (!cover) cover = DropCovered(ctx, acc, candidate);
         if (cover) {
           g_covers.Remember(column, cover);
           continue;
         }
-        if (Strategy* joined = JoinWithValues(*first, *other, g_scratch.values)) {
+        if (Strategy* joined = JoinWithValues(ctx, *first, *other, g_scratch.values)) {
           joined->next = acc;
           acc = joined;
         }
-      } else if (Strategy* joined = JoinStrategies(*first, *other)) {
+      } else if (Strategy* joined = JoinStrategies(ctx, *first, *other)) {
         // The plain path removes strategies behind the cache's back.
         g_covers.Start(static_cast<int>(columns));
         StrategyList single = joined;
-        acc = UniteStrategyLists(acc, single);
+        acc = UniteStrategyLists(ctx, acc, single);
       }
     }
-    DeleteFirstStrategy(first);
+    DeleteFirstStrategy(ctx, first);
     if (display) EraseBack(counterWidth);
   }
-  ReleaseStrategyList(second);
+  ReleaseStrategyList(ctx, second);
   if (display) EraseBack(displayWidth);
   return acc;
 }

@@ -7,19 +7,19 @@
 #include "strategy/strategy.h"
 
 // '=', '<' or '>' for two trick values.
-char CompareTricks(std::uint8_t first, std::uint8_t second);
+char CompareTricks(StrategyContext& ctx, std::uint8_t first, std::uint8_t second);
 // '=', '<', '>' or '|' for two layout lists covering the same layouts.
-char CompareStrategies(LayoutList first, LayoutList second);
+char CompareStrategies(StrategyContext& ctx, LayoutList first, LayoutList second);
 // The same comparison on two strategies, by their packed values where both
 // allow it.
-char CompareStrategyRecords(const Strategy& first, const Strategy& second);
+char CompareStrategyRecords(StrategyContext& ctx, const Strategy& first, const Strategy& second);
 
-void DropDominated(StrategyList& list, const Strategy& candidate, bool& dominated);
-StrategyList UniteStrategyLists(StrategyList& first, StrategyList& second);
-Strategy* JoinStrategies(const Strategy& first, const Strategy& second);
-StrategyList CrossStrategyLists(StrategyList& first, StrategyList& second);
+void DropDominated(StrategyContext& ctx, StrategyList& list, const Strategy& candidate, bool& dominated);
+StrategyList UniteStrategyLists(StrategyContext& ctx, StrategyList& first, StrategyList& second);
+Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Strategy& second);
+StrategyList CrossStrategyLists(StrategyContext& ctx, StrategyList& first, StrategyList& second);
 
 // Joins made by CrossStrategyLists since the last reset (the benchmark's
 // signature of the search).
 std::uint64_t JoinCount();
-void ResetJoinCount();
+void ResetJoinCount(StrategyContext& ctx);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
 #include "strategy/payoff.h"
@@ -27,20 +26,20 @@ bool Goes(const Strategy* s, bool special, bool unbeatenFound) {
 
 }  // namespace
 
-void ComputeGoalTotals(LayoutList layouts, GoalTotals& totals) {
+void ComputeGoalTotals(StrategyContext& ctx, LayoutList layouts, GoalTotals& totals) {
   for (std::int32_t& e : totals.element) e = 0;
   for (LayoutNode* node = layouts; node; node = node->next) {
     const int v = Signed(node->value);
-    const std::int32_t w = LayoutWeight(node->mask);
+    const std::int32_t w = LayoutWeight(ctx, node->mask);
     totals.element[0] += v * w;
     for (int g = 1; g <= 10 && g <= v; ++g) totals.element[g] += w;
   }
 }
 
-bool SameSuccessLayouts(LayoutList first, LayoutList second, int goal) {
+bool SameSuccessLayouts(StrategyContext& ctx, LayoutList first, LayoutList second, int goal) {
   for (; first || second; first = first->next, second = second->next) {
     if (!first || !second || first->mask != second->mask) {
-      ReportError("Different Sets");
+      ctx.reports.Report("Different Sets");
       // Inconsistent lists are never taken to succeed alike, so they cannot
       // let one line dominate another.
       return false;
@@ -54,9 +53,9 @@ namespace {
 
 // SameSuccessLayouts on the packed values: 1 or 0, or -1 when the two do
 // not cover the same layouts (the lists then decide, with their report).
-int SameSuccessPacked(const Strategy& first, const Strategy& second, int goal) {
+int SameSuccessPacked(StrategyContext& ctx, const Strategy& first, const Strategy& second, int goal) {
   const std::uint64_t goals = 0x0101010101010101ull * static_cast<std::uint64_t>(goal);
-  const int words = PackedBlockCount();
+  const int words = PackedBlockCount(ctx);
   for (int w = 0; w < words; ++w) {
     const std::uint64_t a = PackedWord(first.values + 8 * w);
     const std::uint64_t b = PackedWord(second.values + 8 * w);
@@ -71,12 +70,12 @@ int SameSuccessPacked(const Strategy& first, const Strategy& second, int goal) {
   return 1;
 }
 
-bool SameSuccess(const Strategy& first, const Strategy& second, int goal) {
+bool SameSuccess(StrategyContext& ctx, const Strategy& first, const Strategy& second, int goal) {
   if (first.packedClean && second.packedClean) {
-    const int packed = SameSuccessPacked(first, second, goal);
+    const int packed = SameSuccessPacked(ctx, first, second, goal);
     if (packed >= 0) return packed == 1;
   }
-  return SameSuccessLayouts(LayoutsOf(first), LayoutsOf(second), goal);
+  return SameSuccessLayouts(ctx, LayoutsOf(ctx, first), LayoutsOf(ctx, second), goal);
 }
 
 }  // namespace
@@ -85,15 +84,15 @@ namespace {
 
 // CompareByGoals on goal totals given apart from the strategies, so that
 // MarkMaximal can read them from one flat array.
-char CompareTotals(const std::int32_t* s, const std::int32_t* t, const Strategy& first,
+char CompareTotals(StrategyContext& ctx, const std::int32_t* s, const std::int32_t* t, const Strategy& first,
                    const Strategy& second) {
   if (s[0] == t[0]) return '|';
   char result = s[0] > t[0] ? '>' : '<';
-  const std::int32_t total = TotalWeight();
+  const std::int32_t total = TotalWeight(ctx);
   for (int g = 1; g <= 10 && result != '|'; ++g) {
     if (s[g] == t[g]) {
       if (s[g] <= 0 || s[g] >= total) continue;
-      if (!SameSuccess(first, second, g)) result = '|';
+      if (!SameSuccess(ctx, first, second, g)) result = '|';
     } else if (s[g] > t[g]) {
       if (result == '<') result = '|';
     } else if (result == '>') {
@@ -105,8 +104,8 @@ char CompareTotals(const std::int32_t* s, const std::int32_t* t, const Strategy&
 
 }  // namespace
 
-char CompareByGoals(const Strategy& first, const Strategy& second) {
-  return CompareTotals(first.goals->element, second.goals->element, first, second);
+char CompareByGoals(StrategyContext& ctx, const Strategy& first, const Strategy& second) {
+  return CompareTotals(ctx, first.goals->element, second.goals->element, first, second);
 }
 
 // A line is marked down when some other line beats it. Beating ('>' of
@@ -114,7 +113,7 @@ char CompareByGoals(const Strategy& first, const Strategy& second) {
 // transitive, since equal successes per goal are. So every beaten line is
 // beaten by an unbeaten one, and it is enough to test each line, in falling
 // order of element 0, against the unbeaten lines found before it.
-void MarkMaximal(StrategyList list) {
+void MarkMaximal(StrategyContext& ctx, StrategyList list) {
   std::vector<Strategy*> members;
   std::vector<GoalTotals> totals;
   for (Strategy* s = list; s; s = s->next) {
@@ -131,7 +130,7 @@ void MarkMaximal(StrategyList list) {
   for (std::size_t r : order) {
     for (std::size_t q : unbeaten) {
       if (totals[q].element[0] <= totals[r].element[0]) break;  // the rest cannot beat it
-      if (CompareTotals(totals[q].element, totals[r].element, *members[q], *members[r]) == '>') {
+      if (CompareTotals(ctx, totals[q].element, totals[r].element, *members[q], *members[r]) == '>') {
         members[r]->maximal = 0;
         break;
       }
@@ -140,8 +139,8 @@ void MarkMaximal(StrategyList list) {
   }
 }
 
-void PruneStrategies(StrategyList& list, bool unbeatenFound) {
-  const bool special = SpecialAnalysis();
+void PruneStrategies(StrategyContext& ctx, StrategyList& list, bool unbeatenFound) {
+  const bool special = SpecialAnalysis(ctx);
   // A kept line whose beater is about to go would be left with a dangling
   // reference. It is beaten all the same, so it points at itself instead:
   // still "beaten" for the tests on a missing beater, and never taken for a
@@ -159,14 +158,14 @@ void PruneStrategies(StrategyList& list, bool unbeatenFound) {
       before = current;
       current = current->next;
     } else {
-      RemoveStrategyAt(current, before, list);
+      RemoveStrategyAt(ctx, current, before, list);
     }
   }
 }
 
-GoalRangeResult GoalRange(StrategyList list) {
+GoalRangeResult GoalRange(StrategyContext& ctx, StrategyList list) {
   GoalRangeResult range{10, 0};
-  const std::int32_t total = TotalWeight();
+  const std::int32_t total = TotalWeight(ctx);
   for (Strategy* s = list; s; s = s->next) {
     const std::int32_t* e = s->goals->element;
     int i = 10;
@@ -197,12 +196,12 @@ void AssignLetter(Strategy& strategy, char& nextLetter, LineTableArray& lineTabl
   ++nextLetter;
 }
 
-std::string InsertLetter(char letter, const std::string& text) {
+std::string InsertLetter(StrategyContext& ctx, char letter, const std::string& text) {
   std::string result = text;
   if (letter == '*') {
     result += '*';
   } else if (letter < 'A' || letter > 'Z') {
-    ReportError("wrong strategy letter");
+    ctx.reports.Report("wrong strategy letter");
     return text;
   } else {
     std::size_t at = 0;
@@ -213,27 +212,27 @@ std::string InsertLetter(char letter, const std::string& text) {
   return result;
 }
 
-void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
+void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
                         GoalLinesArray& goalLines, std::string& specialBest) {
   for (Strategy* s = list; s; s = s->next) {
     if (!s->goals) {
-      s->goals = mem::New<GoalTotals>();
-      if (!s->goals) SetMemoryOk(false);
+      s->goals = mem::New<GoalTotals>(ctx.memory);
+      if (!s->goals) ctx.memory.SetOk(false);
     }
-    if (MemoryOk()) ComputeGoalTotals(LayoutsOf(*s), *s->goals);
+    if (ctx.memory.Ok()) ComputeGoalTotals(ctx, LayoutsOf(ctx, *s), *s->goals);
   }
-  if (!MemoryOk()) return;
+  if (!ctx.memory.Ok()) return;
 
-  MarkMaximal(list);
-  const bool special = SpecialAnalysis();
+  MarkMaximal(ctx, list);
+  const bool special = SpecialAnalysis(ctx);
   int unbeaten = 0;
   if (special) {
-    unbeaten = FindUnbeaten(list);
-    if (unbeaten == 0) EliminateDominated(list);
+    unbeaten = FindUnbeaten(ctx, list);
+    if (unbeaten == 0) EliminateDominated(ctx, list);
   }
-  PruneStrategies(list, unbeaten > 0);
+  PruneStrategies(ctx, list, unbeaten > 0);
 
-  const GoalRangeResult range = GoalRange(list);
+  const GoalRangeResult range = GoalRange(ctx, list);
   BestPerGoal(list, bestTotals);
 
   lineTable.fill(nullptr);
@@ -249,7 +248,7 @@ void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTab
     for (Strategy* s = list; s; s = s->next) {
       if (s->goals->element[g] != bestTotals[static_cast<std::size_t>(g)]) continue;
       AssignLetter(*s, nextLetter, lineTable);
-      text = InsertLetter(s->letter, text);
+      text = InsertLetter(ctx, s->letter, text);
     }
     text = "[" + text + "]";
     if (text.size() > kMaxLetterText) text.resize(kMaxLetterText);
@@ -257,5 +256,5 @@ void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTab
 
   specialBest.clear();
   if (special)
-    BuildSpecialBest(list, unbeaten, bestTotals, goalLines, lineTable, nextLetter, specialBest);
+    BuildSpecialBest(ctx, list, unbeaten, bestTotals, goalLines, lineTable, nextLetter, specialBest);
 }

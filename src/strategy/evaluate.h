@@ -13,27 +13,27 @@ inline constexpr std::size_t kMaxLetterText = 255;
 
 // Fills the results from the list, which stays with the caller, pruned. When
 // the memory guard is down after the goal totals nothing is filled.
-void EvaluateStrategies(StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
+void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
                         GoalLinesArray& goalLines, std::string& specialBest);
 
-void ComputeGoalTotals(LayoutList layouts, GoalTotals& totals);
+void ComputeGoalTotals(StrategyContext& ctx, LayoutList layouts, GoalTotals& totals);
 // '<', '>' or '|'; equal expected tricks always give '|'.
-char CompareByGoals(const Strategy& first, const Strategy& second);
+char CompareByGoals(StrategyContext& ctx, const Strategy& first, const Strategy& second);
 // Whether both lists reach the goal on exactly the same layouts.
-bool SameSuccessLayouts(LayoutList first, LayoutList second, int goal);
-void MarkMaximal(StrategyList list);
+bool SameSuccessLayouts(StrategyContext& ctx, LayoutList first, LayoutList second, int goal);
+void MarkMaximal(StrategyContext& ctx, StrategyList list);
 // unbeatenFound: some line is beaten by no other (special analysis only).
-void PruneStrategies(StrategyList& list, bool unbeatenFound);
+void PruneStrategies(StrategyContext& ctx, StrategyList& list, bool unbeatenFound);
 
 struct GoalRangeResult {
   int sureCount;  // goals from 1 up that every line reaches with certainty
   int topGoal;    // highest goal some line reaches with a chance above 0
 };
-GoalRangeResult GoalRange(StrategyList list);
+GoalRangeResult GoalRange(StrategyContext& ctx, StrategyList list);
 void BestPerGoal(StrategyList list, BestTotalsArray& bestTotals);
 
 // Gives the next letter to a strategy that has none yet; beyond 'Y' it is
 // marked '*' and stays out of the line table.
 void AssignLetter(Strategy& strategy, char& nextLetter, LineTableArray& lineTable);
 // The letter text with the letter in alphabetical place, '*' at the end.
-std::string InsertLetter(char letter, const std::string& text);
+std::string InsertLetter(StrategyContext& ctx, char letter, const std::string& text);

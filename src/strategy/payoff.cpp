@@ -1,24 +1,10 @@
 #include "strategy/payoff.h"
 
-#include "app/errors.h"
 #include "layouts/fractions.h"
 #include "layouts/masks.h"
 #include "strategy/evaluate.h"
 
 namespace {
-
-struct SpecialState {
-  bool matchpoint = false;
-  bool imp = false;
-  Contract contract;
-  std::uint8_t tricksNeeded = 0;
-  const Strategy* reference = nullptr;
-};
-
-SpecialState& State() {
-  static SpecialState state;
-  return state;
-}
 
 std::int8_t Signed(std::uint8_t value) { return static_cast<std::int8_t>(value); }
 
@@ -40,13 +26,13 @@ int Length(StrategyList list) {
 // Walks two layout lists in step and sums the payoff of each layout, which
 // depends on the two trick values only.
 template <class Payoff>
-std::int32_t SumPayoff(LayoutList x, LayoutList y, Payoff payoff) {
+std::int32_t SumPayoff(StrategyContext& ctx, LayoutList x, LayoutList y, Payoff payoff) {
   std::int32_t sum = 0;
   for (; x && y; x = x->next, y = y->next) {
-    if (x->mask != y->mask) ReportError("out of order");
-    sum += payoff(Signed(x->value), Signed(y->value)) * LayoutWeight(x->mask);
+    if (x->mask != y->mask) ctx.reports.Report("out of order");
+    sum += payoff(Signed(x->value), Signed(y->value)) * LayoutWeight(ctx, x->mask);
   }
-  if (x || y) ReportError("out of order");
+  if (x || y) ctx.reports.Report("out of order");
   return sum;
 }
 
@@ -54,7 +40,7 @@ void AppendCapped(std::string& text, char c) {
   if (text.size() < kMaxLetterText) text += c;
 }
 
-void SetReference(const Strategy* s) { State().reference = s; }
+void SetReference(StrategyContext& ctx, const Strategy* s) { ctx.special.reference = s; }
 
 // Whether the beater links from start lead back to it through remaining
 // strategies only.
@@ -69,93 +55,93 @@ bool ClosesAt(const Strategy& start, int maxSteps) {
 
 }  // namespace
 
-void SetStandardMode() { State() = SpecialState{}; }
+void SetStandardMode(StrategyContext& ctx) { ctx.special = SpecialState{}; }
 
-void SetMatchpointMode() {
-  State() = SpecialState{};
-  State().matchpoint = true;
+void SetMatchpointMode(StrategyContext& ctx) {
+  ctx.special = SpecialState{};
+  ctx.special.matchpoint = true;
 }
 
-void SetImpMode(const Contract& contract, int tricksNeeded) {
-  State() = SpecialState{};
-  State().imp = true;
-  State().contract = contract;
-  State().tricksNeeded = static_cast<std::uint8_t>(tricksNeeded);
+void SetImpMode(StrategyContext& ctx, const Contract& contract, int tricksNeeded) {
+  ctx.special = SpecialState{};
+  ctx.special.imp = true;
+  ctx.special.contract = contract;
+  ctx.special.tricksNeeded = static_cast<std::uint8_t>(tricksNeeded);
 }
 
-bool SpecialAnalysis() { return State().matchpoint || State().imp; }
+bool SpecialAnalysis(StrategyContext& ctx) { return ctx.special.matchpoint || ctx.special.imp; }
 
-const Strategy* ReferenceStrategy() { return State().reference; }
+const Strategy* ReferenceStrategy(StrategyContext& ctx) { return ctx.special.reference; }
 
-std::int32_t MatchpointValue(LayoutList x, LayoutList y) {
-  return SumPayoff(x, y, [](int vx, int vy) { return vx > vy ? 1 : (vx < vy ? -1 : 0); });
+std::int32_t MatchpointValue(StrategyContext& ctx, LayoutList x, LayoutList y) {
+  return SumPayoff(ctx, x, y, [](int vx, int vy) { return vx > vy ? 1 : (vx < vy ? -1 : 0); });
 }
 
-std::int32_t ImpValue(LayoutList x, LayoutList y) {
-  const Contract& contract = State().contract;
-  const int needed = State().tricksNeeded;
-  return SumPayoff(x, y, [&](int vx, int vy) {
+std::int32_t ImpValue(StrategyContext& ctx, LayoutList x, LayoutList y) {
+  const Contract& contract = ctx.special.contract;
+  const int needed = ctx.special.tricksNeeded;
+  return SumPayoff(ctx, x, y, [&](int vx, int vy) {
     const auto difference = static_cast<std::int16_t>(ContractScore(contract, vx - needed) -
                                                       ContractScore(contract, vy - needed));
     return static_cast<int>(Imps(difference));
   });
 }
 
-std::int32_t GetValue(const Strategy& x, const Strategy& y) {
-  if (State().imp) return ImpValue(LayoutsOf(x), LayoutsOf(y));
-  if (State().matchpoint) return MatchpointValue(LayoutsOf(x), LayoutsOf(y));
-  ReportError("Call to GetValue without special analysis");
+std::int32_t GetValue(StrategyContext& ctx, const Strategy& x, const Strategy& y) {
+  if (ctx.special.imp) return ImpValue(ctx, LayoutsOf(ctx, x), LayoutsOf(ctx, y));
+  if (ctx.special.matchpoint) return MatchpointValue(ctx, LayoutsOf(ctx, x), LayoutsOf(ctx, y));
+  ctx.reports.Report("Call to GetValue without special analysis");
   return 0;
 }
 
-int FindUnbeaten(StrategyList list) {
+int FindUnbeaten(StrategyContext& ctx, StrategyList list) {
   int count = 0;
   for (Strategy* s = list; s; s = s->next) s->beater = nullptr;
   for (Strategy* q = list; q; q = q->next) {
     if (q->beater) continue;
     for (Strategy* s = q->next; s && !q->beater; s = s->next) {
-      const std::int32_t v = GetValue(*q, *s);
+      const std::int32_t v = GetValue(ctx, *q, *s);
       if (v < 0) q->beater = s;
       if (v > 0) s->beater = q;
     }
     for (Strategy* s = list; s != q && !q->beater; s = s->next)
-      if (GetValue(*q, *s) < 0) q->beater = s;
+      if (GetValue(ctx, *q, *s) < 0) q->beater = s;
     if (!q->beater) ++count;
   }
   return count;
 }
 
-bool DominatedBy(const Strategy& s, const Strategy& r, StrategyList list) {
-  const Strategy* ref = State().reference;
-  if (ref && Remaining(*ref) && !(GetValue(s, *ref) < GetValue(r, *ref))) return false;
+bool DominatedBy(StrategyContext& ctx, const Strategy& s, const Strategy& r, StrategyList list) {
+  const Strategy* ref = ctx.special.reference;
+  if (ref && Remaining(*ref) && !(GetValue(ctx, s, *ref) < GetValue(ctx, r, *ref))) return false;
   for (const Strategy* q = list; q; q = q->next) {
     if (!Remaining(*q)) continue;
-    if (!(GetValue(s, *q) < GetValue(r, *q))) {
-      SetReference(q);
+    if (!(GetValue(ctx, s, *q) < GetValue(ctx, r, *q))) {
+      SetReference(ctx, q);
       return false;
     }
   }
   return true;
 }
 
-bool DominatedByMixture(const Strategy& s, const Strategy& q, const Strategy& r,
+bool DominatedByMixture(StrategyContext& ctx, const Strategy& s, const Strategy& q, const Strategy& r,
                         StrategyList list) {
   Fraction lo = MakeFraction(0, 1);
   Fraction hi = MakeFraction(1, 1);
   bool possible = true;
-  const Strategy* ref = State().reference;
+  const Strategy* ref = ctx.special.reference;
   if (ref && Remaining(*ref)) {
-    const std::int32_t vs = GetValue(s, *ref);
-    if (GetValue(q, *ref) <= vs && GetValue(r, *ref) <= vs) possible = false;
+    const std::int32_t vs = GetValue(ctx, s, *ref);
+    if (GetValue(ctx, q, *ref) <= vs && GetValue(ctx, r, *ref) <= vs) possible = false;
   }
   for (const Strategy* x = list; x && possible; x = x->next) {
     if (!Remaining(*x)) continue;
-    const std::int32_t vq = GetValue(q, *x);
-    const std::int32_t vr = GetValue(r, *x);
-    const std::int32_t vs = GetValue(s, *x);
+    const std::int32_t vq = GetValue(ctx, q, *x);
+    const std::int32_t vr = GetValue(ctx, r, *x);
+    const std::int32_t vs = GetValue(ctx, s, *x);
     if (vq <= vs && vr <= vs) {
       possible = false;
-      SetReference(x);
+      SetReference(ctx, x);
     } else if (vq <= vs) {
       // The mixture beats s here only for a share of q below t.
       const Fraction t = MakeFraction(vr - vs, vr - vq);
@@ -171,26 +157,26 @@ bool DominatedByMixture(const Strategy& s, const Strategy& q, const Strategy& r,
   return possible;
 }
 
-bool LosesToAll(const Strategy& s, StrategyList list) {
+bool LosesToAll(StrategyContext& ctx, const Strategy& s, StrategyList list) {
   bool any = false;
   for (const Strategy* r = list; r; r = r->next) {
     if (r == &s || !Remaining(*r)) continue;
-    if (GetValue(s, *r) >= 0) return false;
+    if (GetValue(ctx, s, *r) >= 0) return false;
     any = true;
   }
   return any;
 }
 
-void EliminateDominated(StrategyList list) {
+void EliminateDominated(StrategyContext& ctx, StrategyList list) {
   for (Strategy* s = list; s; s = s->next) s->eliminated = 0;
-  SetReference(nullptr);
+  SetReference(ctx, nullptr);
   for (;;) {
     bool changed = false;
     for (Strategy* s = list; s; s = s->next) {
       if (!Remaining(*s)) continue;
       for (const Strategy* r = list; r; r = r->next) {
         if (r == s || !Remaining(*r)) continue;
-        if (DominatedBy(*s, *r, list)) {
+        if (DominatedBy(ctx, *s, *r, list)) {
           s->eliminated = 1;
           changed = true;
           break;
@@ -198,7 +184,7 @@ void EliminateDominated(StrategyList list) {
       }
     }
     for (Strategy* s = list; s; s = s->next) {
-      if (Remaining(*s) && LosesToAll(*s, list)) {
+      if (Remaining(*s) && LosesToAll(ctx, *s, list)) {
         s->eliminated = 1;
         changed = true;
       }
@@ -212,7 +198,7 @@ void EliminateDominated(StrategyList list) {
         if (q == s || !Remaining(*q)) continue;
         for (const Strategy* r = q->next; r && !mixed; r = r->next) {
           if (r == s || !Remaining(*r)) continue;
-          mixed = DominatedByMixture(*s, *q, *r, list);
+          mixed = DominatedByMixture(ctx, *s, *q, *r, list);
         }
       }
       if (mixed) {
@@ -231,11 +217,11 @@ bool InCycle(const Strategy& s, const Strategy& start, int maxSteps) {
   return false;
 }
 
-bool InsertIntoCycle(Strategy& s, Strategy& start, int maxSteps) {
+bool InsertIntoCycle(StrategyContext& ctx, Strategy& s, Strategy& start, int maxSteps) {
   Strategy* b = &start;
   for (int step = 0; step < maxSteps; ++step) {
     if (!b->beater) return false;
-    if (GetValue(*b, s) < 0 && GetValue(s, *b->beater) < 0) {
+    if (GetValue(ctx, *b, s) < 0 && GetValue(ctx, s, *b->beater) < 0) {
       s.beater = b->beater;
       b->beater = &s;
       return true;
@@ -246,10 +232,10 @@ bool InsertIntoCycle(Strategy& s, Strategy& start, int maxSteps) {
   return false;
 }
 
-Strategy* BuildBeatCycle(StrategyList list) {
+Strategy* BuildBeatCycle(StrategyContext& ctx, StrategyList list) {
   for (Strategy* s = list; s; s = s->next) {
     if (!s->beater) {
-      ReportError("onverwacht: hier hoort geen maximale strategy te bestaan.");
+      ctx.reports.Report("onverwacht: hier hoort geen maximale strategy te bestaan.");
       continue;
     }
     // A line that points at itself lost its beater to the pruning, and the
@@ -258,11 +244,11 @@ Strategy* BuildBeatCycle(StrategyList list) {
     if (!Remaining(*s) || !beaterGone) continue;
     Strategy* found = nullptr;
     for (Strategy* t = list; t && !found; t = t->next)
-      if (Remaining(*t) && GetValue(*s, *t) < 0) found = t;
+      if (Remaining(*t) && GetValue(ctx, *s, *t) < 0) found = t;
     if (found)
       s->beater = found;
     else
-      ReportError("Geen winner gevonden die niet gedomineerd wordt");
+      ctx.reports.Report("Geen winner gevonden die niet gedomineerd wordt");
   }
 
   const int n = CountRemaining(list);
@@ -279,7 +265,7 @@ Strategy* BuildBeatCycle(StrategyList list) {
     bool inserted = false;
     for (Strategy* s = list; s; s = s->next) {
       if (!Remaining(*s) || s == start || InCycle(*s, *start, maxSteps)) continue;
-      if (InsertIntoCycle(*s, *start, maxSteps))
+      if (InsertIntoCycle(ctx, *s, *start, maxSteps))
         inserted = true;
       else
         allIn = false;
@@ -299,7 +285,7 @@ bool UnbeatenMatchMax(StrategyList list, std::int32_t bestExpected) {
   return true;
 }
 
-void BuildSpecialBest(StrategyList list, int unbeatenCount, const BestTotalsArray& bestTotals,
+void BuildSpecialBest(StrategyContext& ctx, StrategyList list, int unbeatenCount, const BestTotalsArray& bestTotals,
                       const GoalLinesArray& goalLines, LineTableArray& lineTable, char& nextLetter,
                       std::string& specialBest) {
   specialBest.clear();
@@ -312,13 +298,13 @@ void BuildSpecialBest(StrategyList list, int unbeatenCount, const BestTotalsArra
     for (Strategy* s = list; s; s = s->next) {
       if (s->beater) continue;
       AssignLetter(*s, nextLetter, lineTable);
-      letters = InsertLetter(s->letter, letters);
+      letters = InsertLetter(ctx, s->letter, letters);
     }
     specialBest = "[" + letters + "]";
     if (specialBest.size() > kMaxLetterText) specialBest.resize(kMaxLetterText);
     return;
   }
-  Strategy* start = BuildBeatCycle(list);
+  Strategy* start = BuildBeatCycle(ctx, list);
   if (!start) {
     for (Strategy* s = list; s; s = s->next)
       if (Remaining(*s)) AssignLetter(*s, nextLetter, lineTable);

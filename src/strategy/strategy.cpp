@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/errors.h"
 #include "platform/memory.h"
 
 namespace {
@@ -11,8 +10,8 @@ constexpr std::size_t kWord = 8;
 
 std::size_t RoundToWords(std::size_t bytes) { return (bytes + kWord - 1) / kWord * kWord; }
 
-std::size_t ValueBytes() { return RoundToWords(LayoutCount() ? LayoutCount() : 1); }
-std::size_t SumBytes() { return RoundToWords(ValueBytes() / kWord); }
+std::size_t ValueBytes(StrategyContext& ctx) { return RoundToWords(LayoutCount(ctx) ? LayoutCount(ctx) : 1); }
+std::size_t SumBytes(StrategyContext& ctx) { return RoundToWords(ValueBytes(ctx) / kWord); }
 
 
 // Lanes (0xFF) holding kAbsent.
@@ -22,10 +21,10 @@ std::uint64_t AbsentLanes(std::uint64_t v) {
   return ((~nonzero & kHighLanes) >> 7) * 0xFF;
 }
 
-void MarkClean(Strategy& s) {
+void MarkClean(StrategyContext& ctx, Strategy& s) {
   // A covered value above 13 (or a marker with the high bit) is not a trick
   // count the packed comparisons can take.
-  const std::size_t words = ValueBytes() / kWord;
+  const std::size_t words = ValueBytes(ctx) / kWord;
   std::uint64_t unclean = 0;
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t v = PackedWord(s.values + w * kWord);
@@ -37,10 +36,10 @@ void MarkClean(Strategy& s) {
 
 }  // namespace
 
-void ComputeBlockSums(Strategy& s) {
-  const std::size_t blocks = ValueBytes() / kWord;
+void ComputeBlockSums(StrategyContext& ctx, Strategy& s) {
+  const std::size_t blocks = ValueBytes(ctx) / kWord;
   // Only the padding needs clearing (a library memset is slow at this size).
-  for (std::size_t b = blocks; b < SumBytes(); ++b) s.blockSums[b] = 0;
+  for (std::size_t b = blocks; b < SumBytes(ctx); ++b) s.blockSums[b] = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::uint64_t v = PackedWord(s.values + b * kWord);
     const std::uint64_t present = v & ~AbsentLanes(v);
@@ -54,28 +53,28 @@ void ComputeBlockSums(Strategy& s) {
 namespace {
 
 // The record with room for its packed values behind it.
-Strategy* AllocateStrategy() {
-  if (!MemoryOk()) return nullptr;
-  const std::size_t bytes = sizeof(Strategy) + SumBytes() + ValueBytes();
-  void* block = mem::Allocate(bytes);
+Strategy* AllocateStrategy(StrategyContext& ctx) {
+  if (!ctx.memory.Ok()) return nullptr;
+  const std::size_t bytes = sizeof(Strategy) + SumBytes(ctx) + ValueBytes(ctx);
+  void* block = ctx.memory.Allocate(bytes);
   if (!block) return nullptr;
   auto* s = static_cast<Strategy*>(block);
   auto* tail = reinterpret_cast<std::uint8_t*>(s + 1);
   *s = Strategy{};
   s->blockSums = tail;
-  s->values = tail + SumBytes();
+  s->values = tail + SumBytes(ctx);
   s->recordBytes = static_cast<std::uint32_t>(bytes);
   return s;
 }
 
-Strategy* FillNewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree,
+Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree,
                           std::uint16_t crossings, std::uint16_t switches, StrategyList& following,
                           const std::uint8_t* values) {
-  Strategy* s = AllocateStrategy();
+  Strategy* s = AllocateStrategy(ctx);
   if (!s) {
-    ReleaseLayoutList(layouts);
-    ReleasePlayTree(tree);
-    ReleaseStrategyList(following);
+    ReleaseLayoutList(ctx, layouts);
+    ReleasePlayTree(ctx, tree);
+    ReleaseStrategyList(ctx, following);
     return nullptr;
   }
   s->layouts = layouts;
@@ -93,38 +92,38 @@ Strategy* FillNewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree,
   tree = nullptr;
   following = nullptr;
   if (values) {
-    std::memcpy(s->values, values, ValueBytes());
-    ComputeBlockSums(*s);
-    MarkClean(*s);
+    std::memcpy(s->values, values, ValueBytes(ctx));
+    ComputeBlockSums(ctx, *s);
+    MarkClean(ctx, *s);
   } else {
-    PackStrategyValues(*s);
+    PackStrategyValues(ctx, *s);
   }
   return s;
 }
 
 }  // namespace
 
-int PackedBlockCount() { return static_cast<int>(ValueBytes() / kWord); }
-int PackedValueBytes() { return static_cast<int>(ValueBytes()); }
+int PackedBlockCount(StrategyContext& ctx) { return static_cast<int>(ValueBytes(ctx) / kWord); }
+int PackedValueBytes(StrategyContext& ctx) { return static_cast<int>(ValueBytes(ctx)); }
 
-void PackStrategyValues(Strategy& s) {
-  const std::size_t bytes = ValueBytes();
+void PackStrategyValues(StrategyContext& ctx, Strategy& s) {
+  const std::size_t bytes = ValueBytes(ctx);
   for (std::size_t w = 0; w < bytes; w += kWord) {
     const std::uint64_t absent = 0x0101010101010101ull * kAbsent;
     std::memcpy(s.values + w, &absent, kWord);
   }
   for (LayoutNode* node = s.layouts; node; node = node->next)
     if (node->mask < bytes) s.values[node->mask] = node->value;
-  ComputeBlockSums(s);
-  MarkClean(s);
+  ComputeBlockSums(ctx, s);
+  MarkClean(ctx, s);
 }
 
-PlayTreeNode* NewPlayTreeNode(char defence, char reply, PlayTreeNode* continuation,
+PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, PlayTreeNode* continuation,
                               PlayTreeNode* sibling) {
-  PlayTreeNode* node = MemoryOk() ? mem::New<PlayTreeNode>() : nullptr;
+  PlayTreeNode* node = ctx.memory.Ok() ? mem::New<PlayTreeNode>(ctx.memory) : nullptr;
   if (!node) {
-    ReleasePlayTree(continuation);
-    ReleasePlayTree(sibling);
+    ReleasePlayTree(ctx, continuation);
+    ReleasePlayTree(ctx, sibling);
     return nullptr;
   }
   *node = PlayTreeNode{1, defence, reply, continuation, sibling};
@@ -136,7 +135,7 @@ PlayTreeNode* SharePlayTree(PlayTreeNode* node) {
   return node;
 }
 
-void ReleasePlayTree(PlayTreeNode*& node) {
+void ReleasePlayTree(StrategyContext& ctx, PlayTreeNode*& node) {
   // Siblings are released in a loop rather than by recursion, since chains
   // can be long; continuations recurse one level per trick.
   while (node) {
@@ -146,13 +145,13 @@ void ReleasePlayTree(PlayTreeNode*& node) {
       return;
     }
     PlayTreeNode* sibling = node->sibling;
-    ReleasePlayTree(node->continuation);
-    mem::Delete(node);
+    ReleasePlayTree(ctx, node->continuation);
+    mem::Delete(ctx.memory, node);
     node = sibling;
   }
 }
 
-PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second) {
+PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second) {
   if (!first) return second;
   // Walk the first chain; unshared nodes are relinked in place, and from the
   // first shared node on every node is copied (its continuation shared).
@@ -168,11 +167,11 @@ PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second) {
     }
     --node->refs;
     PlayTreeNode* copy =
-        NewPlayTreeNode(node->defence, node->reply, SharePlayTree(node->continuation), nullptr);
+        NewPlayTreeNode(ctx, node->defence, node->reply, SharePlayTree(node->continuation), nullptr);
     PlayTreeNode* rest = SharePlayTree(node->sibling);
     if (!copy) {
-      ReleasePlayTree(rest);
-      ReleasePlayTree(second);
+      ReleasePlayTree(ctx, rest);
+      ReleasePlayTree(ctx, second);
       *link = nullptr;
       return head;
     }
@@ -187,28 +186,28 @@ PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second) {
   return head;
 }
 
-Strategy* NewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                       std::uint16_t switches, StrategyList& following) {
-  return FillNewStrategy(layouts, card, tree, crossings, switches, following, nullptr);
+  return FillNewStrategy(ctx, layouts, card, tree, crossings, switches, following, nullptr);
 }
 
-Strategy* NewStrategyFromValues(char card, PlayTreeNode*& tree, std::uint16_t crossings,
+Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
                                 const std::uint8_t* values) {
   LayoutList none = nullptr;
-  Strategy* s = FillNewStrategy(none, card, tree, crossings, switches, following, values);
+  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values);
   if (s) s->layoutsPending = 1;
   return s;
 }
 
-LayoutList LayoutsOf(const Strategy& s) {
+LayoutList LayoutsOf(StrategyContext& ctx, const Strategy& s) {
   if (s.layoutsPending) {
     s.layoutsPending = 0;
-    const std::size_t bytes = ValueBytes();
+    const std::size_t bytes = ValueBytes(ctx);
     LayoutNode** link = &s.layouts;
     for (std::size_t mask = 0; mask < bytes; ++mask) {
       if (s.values[mask] == kAbsent) continue;
-      LayoutNode* node = NewLayoutNode(static_cast<LayoutMask>(mask), s.values[mask], nullptr);
+      LayoutNode* node = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), s.values[mask], nullptr);
       if (!node) break;
       *link = node;
       link = &node->next;
@@ -217,36 +216,36 @@ LayoutList LayoutsOf(const Strategy& s) {
   return s.layouts;
 }
 
-Strategy* MakeLeafStrategy(LayoutList& layouts, int crossings, int switches) {
+Strategy* MakeLeafStrategy(StrategyContext& ctx, LayoutList& layouts, int crossings, int switches) {
   PlayTreeNode* tree = nullptr;
   StrategyList following = nullptr;
-  return NewStrategy(layouts, '?', tree, static_cast<std::uint16_t>(crossings),
+  return NewStrategy(ctx, layouts, '?', tree, static_cast<std::uint16_t>(crossings),
                      static_cast<std::uint16_t>(switches), following);
 }
 
-void DeleteFirstStrategy(StrategyList& list) {
+void DeleteFirstStrategy(StrategyContext& ctx, StrategyList& list) {
   if (!list) {
-    ReportError("could not delete empty strat");
+    ctx.reports.Report("could not delete empty strat");
     return;
   }
   Strategy* first = list;
   list = first->next;
-  ReleaseLayoutList(first->layouts);
-  ReleasePlayTree(first->tree);
-  if (first->goals) mem::Delete(first->goals);
-  mem::Release(first, first->recordBytes);
+  ReleaseLayoutList(ctx, first->layouts);
+  ReleasePlayTree(ctx, first->tree);
+  if (first->goals) mem::Delete(ctx.memory, first->goals);
+  ctx.memory.Release(first, first->recordBytes);
 }
 
-void ReleaseStrategyList(StrategyList& list) {
-  while (list) DeleteFirstStrategy(list);
+void ReleaseStrategyList(StrategyContext& ctx, StrategyList& list) {
+  while (list) DeleteFirstStrategy(ctx, list);
 }
 
-void RemoveStrategyAt(Strategy*& current, Strategy* before, StrategyList& head) {
+void RemoveStrategyAt(StrategyContext& ctx, Strategy*& current, Strategy* before, StrategyList& head) {
   if (current == head) {
-    DeleteFirstStrategy(head);
+    DeleteFirstStrategy(ctx, head);
     current = head;
   } else {
-    DeleteFirstStrategy(before->next);
+    DeleteFirstStrategy(ctx, before->next);
     current = before->next;
   }
 }
@@ -257,11 +256,11 @@ std::uint16_t CountStrategies(StrategyList list) {
   return count;
 }
 
-StrategyList TagStrategies(StrategyList list, char card) {
+StrategyList TagStrategies(StrategyContext& ctx, StrategyList list, char card) {
   StrategyList* link = &list;
   while (*link) {
-    if (!MemoryOk()) {
-      ReleaseStrategyList(*link);
+    if (!ctx.memory.Ok()) {
+      ReleaseStrategyList(ctx, *link);
       break;
     }
     (*link)->card = card;
@@ -270,24 +269,24 @@ StrategyList TagStrategies(StrategyList list, char card) {
   return list;
 }
 
-StrategyList ExtendPlayTrees(StrategyList list, char card) {
+StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card) {
   for (Strategy* s = list; s; s = s->next) {
-    s->tree = NewPlayTreeNode(card, s->card, s->tree, nullptr);
+    s->tree = NewPlayTreeNode(ctx, card, s->card, s->tree, nullptr);
     s->card = '?';
   }
   return list;
 }
 
-void AddEquivalentLayouts(StrategyList& list, char card, char equivalent) {
+void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent) {
   for (Strategy* s = list; s; s = s->next) {
     const bool pending = s->layoutsPending;
-    LayoutsOf(*s);
-    AddExchangedLayouts(s->layouts, card, equivalent);
-    PackStrategyValues(*s);
+    LayoutsOf(ctx, *s);
+    AddExchangedLayouts(ctx, s->layouts, card, equivalent);
+    PackStrategyValues(ctx, *s);
     // A strategy whose list waited for first use waits again, the values
     // saying all of it.
-    if (pending && s->packedClean && MemoryOk()) {
-      ReleaseLayoutList(s->layouts);
+    if (pending && s->packedClean && ctx.memory.Ok()) {
+      ReleaseLayoutList(ctx, s->layouts);
       s->layoutsPending = 1;
     }
   }

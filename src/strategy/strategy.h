@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "layouts/layout_list.h"
+#include "strategy/strategy_context.h"
 
 inline constexpr std::uint8_t kAbsent = 0xFF;  // packed value of a layout not covered
 inline constexpr std::uint64_t kHighLanes = 0x8080808080808080ull;  // high bit of each byte
@@ -63,38 +64,38 @@ struct Strategy {
 using StrategyList = Strategy*;
 
 // Play trees.
-PlayTreeNode* NewPlayTreeNode(char defence, char reply, PlayTreeNode* continuation,
+PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, PlayTreeNode* continuation,
                               PlayTreeNode* sibling);
 PlayTreeNode* SharePlayTree(PlayTreeNode* node);
-void ReleasePlayTree(PlayTreeNode*& node);
-PlayTreeNode* JoinPlayTrees(PlayTreeNode* first, PlayTreeNode* second);
+void ReleasePlayTree(StrategyContext& ctx, PlayTreeNode*& node);
+PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second);
 
 // Strategies and lists.
-Strategy* NewStrategy(LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                       std::uint16_t switches, StrategyList& following);
-Strategy* MakeLeafStrategy(LayoutList& layouts, int crossings, int switches);
-void DeleteFirstStrategy(StrategyList& list);
-void ReleaseStrategyList(StrategyList& list);
-void RemoveStrategyAt(Strategy*& current, Strategy* before, StrategyList& head);
+Strategy* MakeLeafStrategy(StrategyContext& ctx, LayoutList& layouts, int crossings, int switches);
+void DeleteFirstStrategy(StrategyContext& ctx, StrategyList& list);
+void ReleaseStrategyList(StrategyContext& ctx, StrategyList& list);
+void RemoveStrategyAt(StrategyContext& ctx, Strategy*& current, Strategy* before, StrategyList& head);
 std::uint16_t CountStrategies(StrategyList list);
-StrategyList TagStrategies(StrategyList list, char card);
-StrategyList ExtendPlayTrees(StrategyList list, char card);
-void AddEquivalentLayouts(StrategyList& list, char card, char equivalent);
+StrategyList TagStrategies(StrategyContext& ctx, StrategyList list, char card);
+StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card);
+void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent);
 
 // Packed values of the current analysis: bytes for one strategy's values and
 // number of sixteen-layout blocks. Fixed by SetUpLayouts' LayoutCount.
-int PackedBlockCount();
-int PackedValueBytes();
+int PackedBlockCount(StrategyContext& ctx);
+int PackedValueBytes(StrategyContext& ctx);
 // Fills values and blockSums of a strategy from its layout list.
-void PackStrategyValues(Strategy& strategy);
+void PackStrategyValues(StrategyContext& ctx, Strategy& strategy);
 // Fills blockSums from values.
-void ComputeBlockSums(Strategy& strategy);
+void ComputeBlockSums(StrategyContext& ctx, Strategy& strategy);
 // A strategy given by its packed values alone (trick counts, kAbsent where
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
-Strategy* NewStrategyFromValues(char card, PlayTreeNode*& tree, std::uint16_t crossings,
+Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
                                 const std::uint8_t* values);
 // The strategy's layout list, built now if it was left to first use (when
 // no node can be had, the leading part of it and MemoryOk false).
-LayoutList LayoutsOf(const Strategy& strategy);
+LayoutList LayoutsOf(StrategyContext& ctx, const Strategy& strategy);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/menu.h"
 #include "layouts/masks.h"
 #include "strategy/payoff.h"
 
@@ -29,26 +28,26 @@ std::string Cut(const std::string& text, int width) {
   return text.substr(0, static_cast<std::size_t>(width < 0 ? 0 : width));
 }
 
-double Total() { return static_cast<double>(TotalWeight()); }
+double Total(StrategyContext& ctx) { return static_cast<double>(TotalWeight(ctx)); }
 
 // The percentage of the total weight that a weight sum stands for.
-double Percent(std::int32_t sum) { return static_cast<double>(sum) * 100.0 / Total(); }
+double Percent(StrategyContext& ctx, std::int32_t sum) { return static_cast<double>(sum) * 100.0 / Total(ctx); }
 
-double Expected(std::int32_t sum) { return static_cast<double>(sum) / Total(); }
+double Expected(StrategyContext& ctx, std::int32_t sum) { return static_cast<double>(sum) / Total(ctx); }
 
 bool Shown(const GoalLinesArray& goalLines, int goal) {
   return !goalLines[static_cast<std::size_t>(goal)].empty();
 }
 
-std::string MaxLine(const std::string& label, const BestTotalsArray& bestTotals,
+std::string MaxLine(StrategyContext& ctx, const std::string& label, const BestTotalsArray& bestTotals,
                     const GoalLinesArray& goalLines, int lineWidth) {
-  return PadRight(label, 14) + Real(Expected(bestTotals[0]), 7, 4) + " " +
+  return PadRight(label, 14) + Real(Expected(ctx, bestTotals[0]), 7, 4) + " " +
          Cut(goalLines[0], lineWidth);
 }
 
 }  // namespace
 
-void WriteResultsTable(TextOut& out, const BestTotalsArray& bestTotals,
+void WriteResultsTable(StrategyContext& ctx, TextOut& out, const BestTotalsArray& bestTotals,
                        const GoalLinesArray& goalLines, const std::string& specialBest,
                        int lineWidth) {
   out.WriteLn("Goal Succ prob Tricks Line");
@@ -56,21 +55,21 @@ void WriteResultsTable(TextOut& out, const BestTotalsArray& bestTotals,
   for (int g = 10; g >= 1; --g) {
     if (!Shown(goalLines, g)) continue;
     anyGoal = true;
-    out.WriteLn(Integer(g, 3) + "  " + Real(Percent(bestTotals[static_cast<std::size_t>(g)]), 8, 4) +
+    out.WriteLn(Integer(g, 3) + "  " + Real(Percent(ctx, bestTotals[static_cast<std::size_t>(g)]), 8, 4) +
                 "%        " + Cut(goalLines[static_cast<std::size_t>(g)], lineWidth));
   }
   if (!anyGoal) out.WriteLn(Integer(0, 3) + "  " + Real(100.0, 8, 4) + "%        " + "[A]");
 
-  if (!AnalysisMode.matchpoint && !AnalysisMode.imp) {
-    out.WriteLn(MaxLine(" max", bestTotals, goalLines, lineWidth));
+  if (!ctx.special.matchpoint && !ctx.special.imp) {
+    out.WriteLn(MaxLine(ctx, " max", bestTotals, goalLines, lineWidth));
     return;
   }
-  const std::string label = AnalysisMode.matchpoint ? "mp-best" : "imp-best";
+  const std::string label = ctx.special.matchpoint ? "mp-best" : "imp-best";
   if (specialBest == goalLines[0]) {
-    out.WriteLn(MaxLine("max & " + label, bestTotals, goalLines, lineWidth));
+    out.WriteLn(MaxLine(ctx, "max & " + label, bestTotals, goalLines, lineWidth));
     return;
   }
-  out.WriteLn(MaxLine(" max", bestTotals, goalLines, lineWidth));
+  out.WriteLn(MaxLine(ctx, " max", bestTotals, goalLines, lineWidth));
   if (specialBest.empty()) {
     out.WriteLn(" " + label + " does not exist !!");
   } else if (specialBest[0] == '[') {
@@ -81,7 +80,7 @@ void WriteResultsTable(TextOut& out, const BestTotalsArray& bestTotals,
   }
 }
 
-void WriteStrategyGoalTable(TextOut& out, const LineTableArray& lineTable,
+void WriteStrategyGoalTable(StrategyContext& ctx, TextOut& out, const LineTableArray& lineTable,
                             const GoalLinesArray& goalLines) {
   std::string heading = "Line";
   for (int g = 10; g >= 1; --g) {
@@ -98,16 +97,16 @@ void WriteStrategyGoalTable(TextOut& out, const LineTableArray& lineTable,
     for (int g = 10; g >= 1; --g) {
       if (!Shown(goalLines, g)) continue;
       row += ' ';
-      row += Real(Percent(s->goals->element[g]), 8, 4);
+      row += Real(Percent(ctx, s->goals->element[g]), 8, 4);
       row += '%';
     }
     row += ' ';
-    row += Real(Expected(s->goals->element[0]), 8, 4);
+    row += Real(Expected(ctx, s->goals->element[0]), 8, 4);
     out.WriteLn(row);
   }
 }
 
-void WritePayoffTable(TextOut& out, const LineTableArray& lineTable) {
+void WritePayoffTable(StrategyContext& ctx, TextOut& out, const LineTableArray& lineTable) {
   out.WriteLn("Payoff table:");
   std::string heading;
   for (std::size_t i = 0; i < lineTable.size(); ++i) {
@@ -117,7 +116,7 @@ void WritePayoffTable(TextOut& out, const LineTableArray& lineTable) {
     heading += ' ';
   }
   out.WriteLn(heading);
-  const bool imp = AnalysisMode.imp;
+  const bool imp = ctx.special.imp;
   for (std::size_t i = 0; i < lineTable.size(); ++i) {
     const Strategy* row = lineTable[i];
     if (!row) continue;
@@ -125,11 +124,11 @@ void WritePayoffTable(TextOut& out, const LineTableArray& lineTable) {
     text += "  ";
     for (const Strategy* column : lineTable) {
       if (!column) continue;
-      const std::int32_t value = GetValue(*row, *column);
+      const std::int32_t value = GetValue(ctx, *row, *column);
       if (imp) {
-        text += Real(Expected(value), 8, 4);  // IMPs per deal
+        text += Real(Expected(ctx, value), 8, 4);  // IMPs per deal
       } else {
-        text += Real(Percent(value), 7, 2);
+        text += Real(Percent(ctx, value), 7, 2);
         text += '%';
       }
     }

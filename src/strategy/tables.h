@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text_output.h"
+#include "strategy/strategy.h"
 #include "strategy/results.h"
 
 inline constexpr int kScreenLineWidth = 15;
@@ -12,11 +13,11 @@ inline constexpr int kFileLineWidth = 255;
 
 // lineWidth: letter texts are cut to this many characters (a beat cycle
 // excepted).
-void WriteResultsTable(TextOut& out, const BestTotalsArray& bestTotals,
+void WriteResultsTable(StrategyContext& ctx, TextOut& out, const BestTotalsArray& bestTotals,
                        const GoalLinesArray& goalLines, const std::string& specialBest,
                        int lineWidth);
-void WriteStrategyGoalTable(TextOut& out, const LineTableArray& lineTable,
+void WriteStrategyGoalTable(StrategyContext& ctx, TextOut& out, const LineTableArray& lineTable,
                             const GoalLinesArray& goalLines);
 // Matchpoint or IMP analysis only: the payoff of every lettered line against
 // every other.
-void WritePayoffTable(TextOut& out, const LineTableArray& lineTable);
+void WritePayoffTable(StrategyContext& ctx, TextOut& out, const LineTableArray& lineTable);

@@ -1,9 +1,9 @@
 #include "ui/analysis_file.h"
 
-#include "app/menu.h"
 #include "cards/cards.h"
 #include "cards/deal.h"
 #include "layouts/layout_table.h"
+#include "ui/layout_table_text.h"
 #include "layouts/masks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -54,7 +54,7 @@ RecordOptions CurrentRecordOptions() {
                        OutputOptions.payoffTable, OutputOptions.dateAndTime};
 }
 
-void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
+void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
                          const std::string& combination, int knownWest, int knownEast,
                          const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
                          const GoalLinesArray& goalLines, const std::string& specialBest,
@@ -65,27 +65,27 @@ void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
     out.WriteLn("Nb known cards West: " + std::to_string(knownWest));
     out.WriteLn("Nb known cards East: " + std::to_string(knownEast));
   }
-  if (AnalysisMode.imp) {
+  if (ctx.special.imp) {
     out.WriteLn("Contract: " + ContractFileText(contract));
     out.WriteLn("Tricks needed: " + std::to_string(tricksNeeded));
   }
   out.WriteLn();
-  WriteResultsTable(out, bestTotals, goalLines, specialBest, kFileLineWidth);
+  WriteResultsTable(ctx, out, bestTotals, goalLines, specialBest, kFileLineWidth);
   out.WriteLn();
   if (options.strategyGoalTable) {
-    WriteStrategyGoalTable(out, lineTable, goalLines);
+    WriteStrategyGoalTable(ctx, out, lineTable, goalLines);
     out.WriteLn();
   }
   if (options.tricksTable) {
-    WriteLayoutTable(out, lineTable, 'A', 26, nullptr, 0, SmallCardLimit(), LayoutCount());
+    WriteLayoutTable(ctx, out, lineTable, 'A', 26, nullptr, 0, SmallCardLimit(ctx), LayoutCount(ctx));
     // The table leaves its last row open: one line end closes it, two more
     // give the two empty lines.
     out.WriteLn();
     out.WriteLn();
     out.WriteLn();
   }
-  if (options.payoffTable && (AnalysisMode.matchpoint || AnalysisMode.imp)) {
-    WritePayoffTable(out, lineTable);
+  if (options.payoffTable && (ctx.special.matchpoint || ctx.special.imp)) {
+    WritePayoffTable(ctx, out, lineTable);
     out.WriteLn();
   }
   if (options.dateAndTime) {
@@ -95,7 +95,7 @@ void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
   out.WriteLn(std::string(42, '-'));
 }
 
-void AppendAnalysis(const std::string& fileName, const std::string& combination, int knownWest,
+void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
                     int knownEast, const BestTotalsArray& bestTotals,
                     const LineTableArray& lineTable, const GoalLinesArray& goalLines,
                     const std::string& specialBest, const Contract& contract, int tricksNeeded) {
@@ -110,7 +110,7 @@ void AppendAnalysis(const std::string& fileName, const std::string& combination,
     return;
   }
   FileOut out(file);
-  WriteAnalysisRecord(out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
+  WriteAnalysisRecord(ctx, out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
                       lineTable, goalLines, specialBest, contract, tricksNeeded);
   file.Close();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/text_output.h"
 #include "scoring/contract.h"
+#include "search/analysis.h"
 #include "strategy/results.h"
 
 inline constexpr const char* kAnalysisFileName = "Quorvane.txt";
@@ -15,7 +16,7 @@ extern bool saveAnswer;
 
 // Appends the record of one analysis, creating the file with its header when
 // there is none; shows a notice and writes nothing when it cannot.
-void AppendAnalysis(const std::string& fileName, const std::string& combination, int knownWest,
+void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
                     int knownEast, const BestTotalsArray& bestTotals,
                     const LineTableArray& lineTable, const GoalLinesArray& goalLines,
                     const std::string& specialBest, const Contract& contract, int tricksNeeded);
@@ -35,7 +36,7 @@ RecordOptions CurrentRecordOptions();
 // One record of the analysis just evaluated, in the current AnalysisMode,
 // each line ended with the destination's line end. AppendAnalysis writes it
 // to the file; the batch command writes it to standard output.
-void WriteAnalysisRecord(TextOut& out, const RecordOptions& options,
+void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
                          const std::string& combination, int knownWest, int knownEast,
                          const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
                          const GoalLinesArray& goalLines, const std::string& specialBest,

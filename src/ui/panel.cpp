@@ -1,8 +1,8 @@
 #include "ui/panel.h"
 
-#include "app/errors.h"
 #include "cards/deal.h"
 #include "layouts/layout_table.h"
+#include "ui/layout_table_text.h"
 #include "platform/console.h"
 #include "platform/text_output.h"
 #include "ui/keys.h"
@@ -21,19 +21,19 @@ void PanelWindow() { con::Window(kLeft, kTop, kRight, kBottom); }
 const LayoutPanelRecord& LayoutPanel() { return panel; }
 void ResetLayoutPanel() { panel = LayoutPanelRecord{}; }
 
-void InitLayoutPanel(const LineTableArray& lines) {
+void InitLayoutPanel(AnalysisContext& ctx, const LineTableArray& lines) {
   panel.top = 0;
   panel.lines = lines;
   panel.firstColumn = 'A';
   panel.currentLine = nullptr;
-  const char limit = SmallCardLimit();
-  const LayoutMask first = ClassFirst(0, limit);
+  const char limit = SmallCardLimit(ctx);
+  const LayoutMask first = ClassFirst(ctx, 0, limit);
   // NextClass climbs through the class firsts and wraps to 0 after the last,
   // so the walk ends within LayoutCount steps; the bound only guards a state
   // that was never set up.
   std::uint32_t count = 1;
-  const std::uint32_t bound = LayoutCount() > 0 ? LayoutCount() : 1;
-  for (LayoutMask c = NextClass(first, limit); c != first && count < bound; c = NextClass(c, limit))
+  const std::uint32_t bound = LayoutCount(ctx) > 0 ? LayoutCount(ctx) : 1;
+  for (LayoutMask c = NextClass(ctx, first, limit); c != first && count < bound; c = NextClass(ctx, c, limit))
     ++count;
   panel.rows = static_cast<std::uint16_t>(count);
 }
@@ -41,34 +41,34 @@ void InitLayoutPanel(const LineTableArray& lines) {
 void SetPanelCurrentLine(const Strategy* line) { panel.currentLine = line; }
 void SetPanelFirstColumn(char letter) { panel.firstColumn = letter; }
 
-LayoutMask ClassAt(int n) {
-  const char limit = SmallCardLimit();
-  LayoutMask c = ClassFirst(0, limit);
-  for (int i = 0; i < n; ++i) c = NextClass(c, limit);
+LayoutMask ClassAt(AnalysisContext& ctx, int n) {
+  const char limit = SmallCardLimit(ctx);
+  LayoutMask c = ClassFirst(ctx, 0, limit);
+  for (int i = 0; i < n; ++i) c = NextClass(ctx, c, limit);
   return c;
 }
 
-void DrawLayoutPanel() {
-  if (!MemoryOk()) return;
+void DrawLayoutPanel(AnalysisContext& ctx) {
+  if (!ctx.memory.Ok()) return;
   ConsoleState saved;
   SaveConsole(saved);
   PanelWindow();
   con::ClrScr();
-  const char limit = SmallCardLimit();
+  const char limit = SmallCardLimit(ctx);
   ConsoleOut out;
-  WriteLayoutTable(out, panel.lines, panel.firstColumn, kPanelColumns, panel.currentLine,
-                   ClassAt(panel.top), limit, kPanelClassRows);
+  WriteLayoutTable(ctx, out, panel.lines, panel.firstColumn, kPanelColumns, panel.currentLine,
+                   ClassAt(ctx, panel.top), limit, kPanelClassRows);
   if (panel.top > 0) {
     con::GotoXY(1, 2);
     con::ClrEol();
-    con::TextColor(AnyClassConsistent(ClassAt(0), limit, panel.top + 1) ? kWhite : kDarkGrey);
+    con::TextColor(AnyClassConsistent(ctx, ClassAt(ctx, 0), limit, panel.top + 1) ? kWhite : kDarkGrey);
     con::Write("PgUp   ^ PgUp  ^  PgUp   ^");
     con::WriteLn();
   }
   if (panel.top + kPanelClassRows < panel.rows) {
     con::GotoXY(1, kPanelClassRows + 1);
     con::ClrEol();
-    const bool below = AnyClassConsistent(ClassAt(panel.top + kPanelClassRows - 1), limit,
+    const bool below = AnyClassConsistent(ctx, ClassAt(ctx, panel.top + kPanelClassRows - 1), limit,
                                           panel.rows - panel.top - (kPanelClassRows - 1));
     con::TextColor(below ? kWhite : kDarkGrey);
     con::Write("PgDn   v PgDn  v  PgDn   v");
@@ -76,15 +76,15 @@ void DrawLayoutPanel() {
   RestoreConsole(saved);
 }
 
-void ScrollPanelDown(int n) {
+void ScrollPanelDown(AnalysisContext& ctx, int n) {
   for (int i = 0; i < n && panel.top + kPanelClassRows < panel.rows; ++i) ++panel.top;
-  DrawLayoutPanel();
+  DrawLayoutPanel(ctx);
 }
 
-void ScrollPanelUp(int n) {
+void ScrollPanelUp(AnalysisContext& ctx, int n) {
   const int step = n < panel.top ? n : panel.top;
   if (step > 0) panel.top = static_cast<std::uint16_t>(panel.top - step);
-  DrawLayoutPanel();
+  DrawLayoutPanel(ctx);
 }
 
 void ClearLayoutPanel() {
@@ -95,21 +95,21 @@ void ClearLayoutPanel() {
   RestoreConsole(saved);
 }
 
-int GetKeyScrolling() {
+int GetKeyScrolling(AnalysisContext& ctx) {
   for (;;) {
     const int key = GetKey();
     switch (key) {
       case kKeyUp:
-        ScrollPanelUp(1);
+        ScrollPanelUp(ctx, 1);
         break;
       case kKeyDown:
-        ScrollPanelDown(1);
+        ScrollPanelDown(ctx, 1);
         break;
       case kKeyPgUp:
-        ScrollPanelUp(kPageRows);
+        ScrollPanelUp(ctx, kPageRows);
         break;
       case kKeyPgDn:
-        ScrollPanelDown(kPageRows);
+        ScrollPanelDown(ctx, kPageRows);
         break;
       default:
         return key;

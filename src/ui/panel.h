@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layouts/masks.h"
+#include "search/analysis.h"
 #include "strategy/results.h"
 #include "strategy/strategy.h"
 
@@ -23,15 +24,15 @@ struct LayoutPanelRecord {
 const LayoutPanelRecord& LayoutPanel();
 void ResetLayoutPanel();
 
-void InitLayoutPanel(const LineTableArray& lines);
+void InitLayoutPanel(AnalysisContext& ctx, const LineTableArray& lines);
 void SetPanelCurrentLine(const Strategy* line);
 void SetPanelFirstColumn(char letter);
 
-LayoutMask ClassAt(int n);
-void DrawLayoutPanel();
-void ScrollPanelUp(int n);
-void ScrollPanelDown(int n);
+LayoutMask ClassAt(AnalysisContext& ctx, int n);
+void DrawLayoutPanel(AnalysisContext& ctx);
+void ScrollPanelUp(AnalysisContext& ctx, int n);
+void ScrollPanelDown(AnalysisContext& ctx, int n);
 void ClearLayoutPanel();
 // The next key that is not a scroll key; every scroll key read before it
 // scrolls the panel (and redraws it, moved or not).
-int GetKeyScrolling();
+int GetKeyScrolling(AnalysisContext& ctx);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/errors.h"
 #include "cards/cards.h"
 #include "cards/deal.h"
+#include "ui/deal_diagram.h"
 #include "cards/play.h"
 #include "layouts/end_position.h"
 #include "layouts/layout_table.h"
@@ -23,14 +23,14 @@ bool IsCardKey(int key) { return key > 0 && key < 128; }
 
 void EraseLastChar() { con::Write("\b \b"); }
 
-bool BelongsToDeclarer(char card) {
-  const Seat seat = SeatOfCard(card);
+bool BelongsToDeclarer(AnalysisContext& ctx, char card) {
+  const Seat seat = SeatOfCard(ctx, card);
   return seat == kNorth || seat == kSouth;
 }
 
-const PlayTreeNode* NodeFor(const PlayTreeNode* nodes, char card) {
+const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
   for (const PlayTreeNode* node = nodes; node; node = node->sibling)
-    if (SameForDefenders(node->defence, card)) return node;
+    if (SameForDefenders(ctx, node->defence, card)) return node;
   return nullptr;
 }
 
@@ -46,7 +46,7 @@ std::string FinishedText(int won, int more) {
 
 }  // namespace
 
-bool SameForDefenders(char a, char b) {
+bool SameForDefenders(AnalysisContext& ctx, char a, char b) {
   if (a == b) return true;
   if (a == '-' || b == '-') return false;
   // Step the higher card down over every card that North and South neither
@@ -56,38 +56,38 @@ bool SameForDefenders(char a, char b) {
   const char low = high == a ? b : a;
   while (IsHigher(high, low)) {
     const char below = NextLowerOf(high);
-    if (below == 0 || BelongsToDeclarer(below)) break;
+    if (below == 0 || BelongsToDeclarer(ctx, below)) break;
     high = below;
   }
-  return high == low || !IsHigher(high, SmallCardLimit());
+  return high == low || !IsHigher(high, SmallCardLimit(ctx));
 }
 
-void ShowFinished(bool& quit) {
-  const std::string n = HandText(kNorth), e = HandText(kEast), s = HandText(kSouth),
-                    w = HandText(kWest);
+void ShowFinished(AnalysisContext& ctx, bool& quit) {
+  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
+                    w = HandText(ctx, kWest);
   int more = 0;
   if (n.empty() && s.empty()) {
     more = 0;
   } else if (e.empty() && w.empty()) {
     more = static_cast<int>(n.size() > s.size() ? n.size() : s.size());
   } else if (e.empty() || w.empty()) {
-    more = TrickPosition() == 0 ? TricksNS(n, e, s, w) : TricksNSLed(n, e, s, w, LedCard());
+    more = TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w) : TricksNSLed(ctx, n, e, s, w, LedCard(ctx));
   }
-  ShowMessage(FinishedText(TricksTakenNS(), more), kOtherDefence);
-  quit = GetKeyScrolling() == kKeyEsc;
+  ShowMessage(FinishedText(TricksTakenNS(ctx), more), kOtherDefence);
+  quit = GetKeyScrolling(ctx) == kKeyEsc;
 }
 
-void ChooseDefence(const PlayTreeNode* nodes, bool& quit) {
-  const Seat defender = SeatToPlay();
-  const std::string own = HandText(defender);
+void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit) {
+  const Seat defender = SeatToPlay(ctx);
+  const std::string own = HandText(ctx, defender);
   const std::string choices = own.empty() ? std::string("-") : own + " x -";
   quit = false;
   int key = 0;
   do {
-    const bool undoable = TrickCount() > 1 || TrickPosition() > 2;
-    ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay()) + " [" + choices + "]",
+    const bool undoable = TrickCount(ctx) > 1 || TrickPosition(ctx) > 2;
+    ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay(ctx)) + " [" + choices + "]",
                 undoable ? "or press \"Backspace\" to undo last defence" : "");
-    key = GetKeyScrolling();
+    key = GetKeyScrolling(ctx);
     if (key == kKeyEsc) {
       quit = true;
       break;
@@ -96,44 +96,44 @@ void ChooseDefence(const PlayTreeNode* nodes, bool& quit) {
     if (upper == 'X' && !own.empty()) upper = static_cast<unsigned char>(own.back());
     const char card = IsCardKey(upper) ? static_cast<char>(upper) : '\0';
     const bool choice =
-        card != '\0' && ((card != '-' && CardIn(card, own)) || (card == '-' && VoidPossible()));
+        card != '\0' && ((card != '-' && CardIn(card, own)) || (card == '-' && VoidPossible(ctx)));
     if (!choice) continue;  // Backspace ends the loop through its condition
 
-    const PlayTreeNode* node = NodeFor(nodes, card);
-    PlayCard(card);
-    DrawDeal();
-    DrawLayoutPanel();
-    if (ConsistentWeight() == 0) {
+    const PlayTreeNode* node = NodeFor(ctx, nodes, card);
+    PlayCard(ctx, card);
+    DrawDeal(ctx);
+    DrawLayoutPanel(ctx);
+    if (ConsistentWeight(ctx) == 0) {
       ShowMessage("Impossible defence: probability of this defence is zero", kOtherDefence);
-      key = GetKeyScrolling();
+      key = GetKeyScrolling(ctx);
       if (key == kKeyEsc) quit = true;
     } else {
-      if (TrickPosition() == 0) {
-        ShowMessage(std::string("trick for ") + SeatName(TrickWinner()), "press \"Enter\"");
-        key = GetKeyScrolling();
-        CompleteTrick();
-        DrawDeal();
+      if (TrickPosition(ctx) == 0) {
+        ShowMessage(std::string("trick for ") + SeatName(TrickWinner(ctx)), "press \"Enter\"");
+        key = GetKeyScrolling(ctx);
+        CompleteTrick(ctx);
+        DrawDeal(ctx);
       }
       if (key == kKeyEsc) {
         quit = true;
       } else if (key == kKeyBackspace) {
         key = ' ';  // takes back this defence only: the same defender chooses again
       } else if (node == nullptr) {
-        ShowFinished(quit);
+        ShowFinished(ctx, quit);
       } else {
-        PlayCard(node->reply);
-        DrawDeal();
-        ChooseDefence(node->continuation, quit);
-        PlayBackCard();
+        PlayCard(ctx, node->reply);
+        DrawDeal(ctx);
+        ChooseDefence(ctx, node->continuation, quit);
+        PlayBackCard(ctx);
       }
     }
-    PlayBackCard();
-    DrawDeal();
-    DrawLayoutPanel();
+    PlayBackCard(ctx);
+    DrawDeal(ctx);
+    DrawLayoutPanel(ctx);
   } while (!quit && key != kKeyBackspace);
 }
 
-void WalkLine(const Strategy& line, std::string_view letters) {
+void WalkLine(AnalysisContext& ctx, const Strategy& line, std::string_view letters) {
   SetPanelCurrentLine(&line);
   // Nine columns with the walked line in the middle where the letters allow.
   const std::size_t found = letters.find(line.letter);
@@ -143,32 +143,32 @@ void WalkLine(const Strategy& line, std::string_view letters) {
   if (first + 8 > count) first = count - 8;
   if (first < 1) first = 1;
   if (first <= count) SetPanelFirstColumn(letters[static_cast<std::size_t>(first - 1)]);
-  SetEchoDepth(10);
-  DrawLayoutPanel();
-  AutoCompleteOff();
+  SetEchoDepth(ctx, 10);
+  DrawLayoutPanel(ctx);
+  AutoCompleteOff(ctx);
 
   ConsoleState saved;
   SaveConsole(saved);
   con::Window(2, 16, 40, 16);
   con::Write("Play: ");
-  PlayCard(line.card);
-  DrawDeal();
+  PlayCard(ctx, line.card);
+  DrawDeal(ctx);
   bool quit = false;
-  ChooseDefence(line.tree, quit);
-  PlayBackCard();
+  ChooseDefence(ctx, line.tree, quit);
+  PlayBackCard(ctx);
   con::ClrScr();
   RestoreConsole(saved);
-  AutoCompleteOn();
+  AutoCompleteOn(ctx);
 
-  CheckMemory();
+  ctx.memory.Check();
   SetPanelCurrentLine(nullptr);
 }
 
-void SelectLine(const LineTableArray& lines) {
+void SelectLine(AnalysisContext& ctx, const LineTableArray& lines) {
   ConsoleState saved;
   SaveConsole(saved);
   con::Window(2, 15, 40, 15);
-  InitLayoutPanel(lines);
+  InitLayoutPanel(ctx, lines);
   con::WriteLn();
   con::Write("Line: ");
 
@@ -178,14 +178,14 @@ void SelectLine(const LineTableArray& lines) {
 
   int key = 0;
   do {
-    DrawDeal();
-    DrawLayoutPanel();
+    DrawDeal(ctx);
+    DrawLayoutPanel(ctx);
     ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
-    key = UpperKey(GetKeyScrolling());
+    key = UpperKey(GetKeyScrolling(ctx));
     if (key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos) {
       const char letter = static_cast<char>(key);
       con::WriteChar(letter);
-      WalkLine(*LineOf(lines, letter), letters);
+      WalkLine(ctx, *LineOf(lines, letter), letters);
       EraseLastChar();
     }
   } while (key != kKeyEsc);

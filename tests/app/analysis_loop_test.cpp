@@ -160,8 +160,8 @@ class AnalysisLoopTest : public ConsoleTest {
     keys_ = backend.get();
     con::SetBackend(std::move(backend));
     con::Reset();
-    InitPlayState();
-    SetStandardMode();
+    InitPlayState(ctx);
+    SetStandardMode(ctx);
     AnalysisMode = {};
     OutputOptions = {};
     saveAnswer = false;

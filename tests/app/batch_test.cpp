@@ -101,7 +101,7 @@ class BatchTest : public ::testing::Test {
     SetBatchProbe(nullptr);
     OutputOptions = OutputOptionsRecord{};
     AnalysisMode = AnalysisModeFlags{};
-    SetStandardMode();
+    SetStandardMode(ctx);
   }
 };
 
@@ -229,7 +229,7 @@ TEST_F(BatchTest, TextIsTheRecordTheAnalysisFileGets) {
       EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                           c.tricksNeeded);
       ASSERT_NE(a.result, nullptr);
-      AppendAnalysis(file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
+      AppendAnalysis(ctx, file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
                      a.best, a.lines, a.goalLines, a.special, c.contract, c.tricksNeeded);
     }
     std::string saved = ReadWholeFile(file);

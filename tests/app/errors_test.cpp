@@ -85,7 +85,7 @@ class MemoryGuardTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     // The guard's answer depends on the pool of spare layout nodes being empty.
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     mem::ResetForTests();
     mem::SetExhaustedHandler(HeapExhausted);
   }

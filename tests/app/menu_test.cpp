@@ -229,7 +229,7 @@ class RunProgramTest : public ConsoleTest {
     ConsoleTest::SetUp();
     // Spare layout nodes left by earlier tests were counted under an older
     // budget; start-up gives them back, so they go first.
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     mem::ResetForTests();
     mem::SetExhaustedHandler(HeapExhausted);
   }

@@ -1,4 +1,5 @@
 #include "cards/deal.h"
+#include "ui/deal_diagram.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,14 @@ class DealTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    InitPlayState();
-    SetEchoDepth(0);  // keep played cards off the diagram rows
+    InitPlayState(ctx);
+    SetEchoDepth(ctx, 0);  // keep played cards off the diagram rows
   }
 
   // Plays a sequence of cards; ' ' separates tricks for readability.
   static void Play(std::string_view cards) {
     for (char c : cards)
-      if (c != ' ') PlayCard(c);
+      if (c != ' ') PlayCard(ctx, c);
   }
 
   // Checks each cell of a row from `column` on: its character and its colour,
@@ -48,8 +49,8 @@ TEST_F(DealTest, SmallCardLimitFollowsTheWorkedTable) {
   const Case cases[] = {{"AKQ2", "543", '9'},   {"AQ", "T9876", '5'}, {"AKJ9", "8765", '4'},
                         {"AKQJT", "98", '7'},   {"AT9", "Q2", '8'},   {"A65432", "K", '9'}};
   for (const Case& c : cases) {
-    SetUpDeal(c.north, c.south, 0, 0);
-    EXPECT_EQ(SmallCardLimit(), c.limit) << c.north << " / " << c.south;
+    SetUpDeal(ctx, c.north, c.south, 0, 0);
+    EXPECT_EQ(SmallCardLimit(ctx), c.limit) << c.north << " / " << c.south;
   }
 }
 
@@ -59,13 +60,13 @@ TEST_F(DealTest, SetUpDealGivesTheDefendersEveryOtherCard) {
   Hands[kNorth].trickCard = 'A';
   Hands[kSouth].tricksWon = 3;
 
-  SetUpDeal("2QAK", "345", 1, 2);
+  SetUpDeal(ctx, "2QAK", "345", 1, 2);
   EXPECT_EQ(Hands[kNorth].holding, "AKQ2");
   EXPECT_EQ(Hands[kSouth].holding, "543");
   EXPECT_EQ(Hands[kEast].holding, "JT9876");
   EXPECT_EQ(Hands[kWest].holding, "JT9876");
-  EXPECT_EQ(UnknownCards(), "JT9876");
-  EXPECT_EQ(HandText(kEast), "JT9876");
+  EXPECT_EQ(UnknownCards(ctx), "JT9876");
+  EXPECT_EQ(HandText(ctx, kEast), "JT9876");
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
     EXPECT_EQ(Hands[seat].played, "") << seat;
     EXPECT_EQ(Hands[seat].trickCard, '?') << seat;
@@ -74,60 +75,60 @@ TEST_F(DealTest, SetUpDealGivesTheDefendersEveryOtherCard) {
 }
 
 TEST_F(DealTest, ACardInBothTextsGoesToNorthAndOtherCharactersAreIgnored) {
-  SetUpDeal("AK2 x", "K-54?q", 0, 0);
+  SetUpDeal(ctx, "AK2 x", "K-54?q", 0, 0);
   EXPECT_EQ(Hands[kNorth].holding, "AK2");
   EXPECT_EQ(Hands[kSouth].holding, "54");
   EXPECT_EQ(Hands[kEast].holding, "QJT98763");
-  EXPECT_EQ(UnknownCards(), "QJT98763");
+  EXPECT_EQ(UnknownCards(ctx), "QJT98763");
 }
 
 TEST_F(DealTest, KnownCardTextsGrowAsTheDefendersPlay) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   std::string west = "old", east = "old";
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "");
   EXPECT_EQ(east, "");
 
   Play("2637 A8");  // both defenders follow, then East plays to trick 2
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "7");
   EXPECT_EQ(east, "68");
 
   Play("49");  // completed tricks come most recent first
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "97");
   EXPECT_EQ(east, "86");
 
   Play("5T");  // West's card on the table counts as known
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "97T");
   EXPECT_EQ(east, "86");
 }
 
 TEST_F(DealTest, KnownCardTextsGiveTheLiveDefenderEveryCardOnceThePartnerIsOut) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("263- A7");
   std::string west, east;
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "-");
   EXPECT_EQ(east, "6JT987");  // played, the cards still out, the card on the table
 
   // East void instead: West holds them all.
-  PlayBackCard();
-  PlayBackCard();
-  PlayBackCard();
-  PlayBackCard();
-  PlayBackCard();
-  PlayBackCard();
-  ASSERT_EQ(TrickCount(), 0);
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  ASSERT_EQ(TrickCount(ctx), 0);
   Play("2-36");
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   EXPECT_EQ(west, "6JT987");
   EXPECT_EQ(east, "-");
 }
 
 TEST_F(DealTest, DiagramBeforeAnyCardIsPlayed) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   // Something already on the screen beside the diagram stays: the window is
   // not cleared.
   con::GotoXY(30, 18);
@@ -136,7 +137,7 @@ TEST_F(DealTest, DiagramBeforeAnyCardIsPlayed) {
   con::GotoXY(4, 2);
   con::SetTextAttr(0x17);
 
-  DrawDeal();
+  DrawDeal(ctx);
 
   ExpectCells(18, 2, "             AKQ2   ", "....................");
   ExpectCells(19, 2, "         ?    []    ?         ", "..............................");
@@ -152,29 +153,29 @@ TEST_F(DealTest, DiagramBeforeAnyCardIsPlayed) {
 }
 
 TEST_F(DealTest, DiagramWithATrickInProgress) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("Q93");  // West to play
-  DrawDeal();
+  DrawDeal(ctx);
   ExpectCells(18, 2, "             AKQ2   ", "...............W....");
   ExpectCells(19, 2, "         ?    []    9         ", ".........W..........W.........");
   ExpectCells(20, 2, "             543    ", "...............W....");
 }
 
 TEST_F(DealTest, DiagramAfterWestHasShownOut) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("Q93- A8");  // South to play to trick 2
-  DrawDeal();
+  DrawDeal(ctx);
   ExpectCells(18, 2, "             AK2    ", ".............W......");
   // West: played cards, then '-' in the current position. East: every card
   // still out with the one on the table in its place, then the played cards.
   ExpectCells(19, 2, "-        -    []    JT876    9", "......................W.......");
   ExpectCells(20, 2, "              54    ", "....................");
-  ASSERT_EQ(SeatToPlay(), kSouth);
+  ASSERT_EQ(SeatToPlay(ctx), kSouth);
 
   // A redraw writes over the previous one. Once West shows out to the trick
   // in progress his trick card is '-', so every '-' of his part is white.
   Play("4- 5-");  // North to play to trick 3
-  DrawDeal();
+  DrawDeal(ctx);
   ExpectCells(18, 2, "              K2    ", "....................");
   ExpectCells(19, 2, "--       -    []    JT76    98", "WW.......W....................");
   ExpectCells(20, 2, "              5     ", "..............W.....");

@@ -25,7 +25,7 @@ class PlayTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    InitPlayState();
+    InitPlayState(ctx);
     Reports().clear();
     SetErrorListener(Capture);
   }
@@ -37,74 +37,74 @@ class PlayTest : public ConsoleTest {
   // Plays a sequence of cards; ' ' separates tricks for readability.
   static void Play(std::string_view cards) {
     for (char c : cards)
-      if (c != ' ') PlayCard(c);
+      if (c != ' ') PlayCard(ctx, c);
   }
   static void TakeBack(int cards) {
-    for (int i = 0; i < cards; ++i) PlayBackCard();
+    for (int i = 0; i < cards; ++i) PlayBackCard(ctx);
   }
   static std::string HoldingOf(Seat seat) { return Hands[seat].holding; }
 };
 
 TEST_F(PlayTest, OpeningLeadFromSouth) {
-  SetUpDeal("AKQ2", "543", 0, 0);
-  EXPECT_EQ(TrickPosition(), 0);
-  PlayCard('4');
-  EXPECT_EQ(TrickCount(), 1);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+  EXPECT_EQ(TrickPosition(ctx), 0);
+  PlayCard(ctx, '4');
+  EXPECT_EQ(TrickCount(ctx), 1);
   EXPECT_EQ(PlayState.trickLeader[1], kSouth);
-  EXPECT_EQ(SeatToPlay(), kWest);
-  EXPECT_EQ(TrickPosition(), 1);
-  EXPECT_EQ(LedCard(), '4');
+  EXPECT_EQ(SeatToPlay(ctx), kWest);
+  EXPECT_EQ(TrickPosition(ctx), 1);
+  EXPECT_EQ(LedCard(ctx), '4');
   EXPECT_EQ(HoldingOf(kSouth), "53");
   EXPECT_EQ(Hands[kSouth].trickCard, '4');
-  PlayCard('T');
-  EXPECT_EQ(TrickPosition(), 2);
+  PlayCard(ctx, 'T');
+  EXPECT_EQ(TrickPosition(ctx), 2);
   EXPECT_EQ(HoldingOf(kWest), "J9876");
   EXPECT_EQ(HoldingOf(kEast), "J9876");  // the defenders' holdings stay equal
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, ShowOutTrickIsPlayedAndTakenBackRestoringEveryHolding) {
-  SetUpDeal("AKQ", "J43", 0, 0);  // defenders T987652
-  PlayCard('A');
-  PlayCard('2');
+  SetUpDeal(ctx, "AKQ", "J43", 0, 0);  // defenders T987652
+  PlayCard(ctx, 'A');
+  PlayCard(ctx, '2');
   EXPECT_EQ(HoldingOf(kEast), "T98765");
   EXPECT_EQ(HoldingOf(kWest), "T98765");
-  PlayCard('3');
-  PlayCard('-');  // West shows out holding cards: East has them all
+  PlayCard(ctx, '3');
+  PlayCard(ctx, '-');  // West shows out holding cards: East has them all
   EXPECT_EQ(HoldingOf(kWest), "");
   EXPECT_EQ(HoldingOf(kEast), "T98765");
-  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_EQ(SeatToPlay(ctx), kNone);
   EXPECT_EQ(PlayState.trickWinner[1], kNorth);
   EXPECT_EQ(Hands[kNorth].tricksWon, 1);
-  EXPECT_EQ(TricksTakenNS(), 1);
+  EXPECT_EQ(TricksTakenNS(ctx), 1);
   EXPECT_EQ(Hands[kNorth].played, "A");
   EXPECT_EQ(Hands[kEast].played, "2");
   EXPECT_EQ(Hands[kSouth].played, "3");
   EXPECT_EQ(Hands[kWest].played, "-");
   for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].trickCard, '?');
 
-  PlayBackCard();  // West's show-out: his holding comes back from East's
-  EXPECT_EQ(TrickCount(), 1);
-  EXPECT_EQ(SeatToPlay(), kWest);
+  PlayBackCard(ctx);  // West's show-out: his holding comes back from East's
+  EXPECT_EQ(TrickCount(ctx), 1);
+  EXPECT_EQ(SeatToPlay(ctx), kWest);
   EXPECT_EQ(HoldingOf(kWest), "T98765");
   EXPECT_EQ(HoldingOf(kEast), "T98765");
   EXPECT_EQ(Hands[kNorth].tricksWon, 0);
   EXPECT_EQ(Hands[kWest].played, "");
   EXPECT_EQ(Hands[kNorth].trickCard, 'A');
-  PlayBackCard();
+  PlayBackCard(ctx);
   EXPECT_EQ(HoldingOf(kSouth), "J43");
-  PlayBackCard();
+  PlayBackCard(ctx);
   EXPECT_EQ(HoldingOf(kEast), "T987652");
   EXPECT_EQ(HoldingOf(kWest), "T987652");
-  PlayBackCard();
+  PlayBackCard(ctx);
   EXPECT_EQ(HoldingOf(kNorth), "AKQ");
-  EXPECT_EQ(TrickCount(), 0);
-  EXPECT_EQ(SeatToPlay(), kNone);
+  EXPECT_EQ(TrickCount(ctx), 0);
+  EXPECT_EQ(SeatToPlay(ctx), kNone);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, TrickWinnerCreditsSmallCardsOnlyWhenBothDefendersAreOut) {
-  SetUpDeal("AKQ2", "543", 0, 0);  // small cards: 9 and below
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);  // small cards: 9 and below
   struct Case {
     const char* cards;  // North, East, South, West
     Seat winner;
@@ -115,18 +115,18 @@ TEST_F(PlayTest, TrickWinnerCreditsSmallCardsOnlyWhenBothDefendersAreOut) {
   };
   for (const Case& c : cases) {
     for (Seat seat = kNorth; seat <= kWest; ++seat) Hands[seat].trickCard = c.cards[seat - 1];
-    EXPECT_EQ(TrickWinner(), c.winner) << c.cards;
+    EXPECT_EQ(TrickWinner(ctx), c.winner) << c.cards;
   }
 }
 
 TEST_F(PlayTest, TrickWonBySmallCardIsCreditedToNobody) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("2-56");  // West's six wins while he follows
   EXPECT_EQ(PlayState.trickWinner[1], kNone);
-  EXPECT_EQ(TricksTakenNS(), 0);
+  EXPECT_EQ(TricksTakenNS(ctx), 0);
   for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
-  PlayBackCard();
-  EXPECT_EQ(TricksTakenNS(), 0);
+  PlayBackCard(ctx);
+  EXPECT_EQ(TricksTakenNS(ctx), 0);
   for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
 
   // With the defenders' cards gone, the same small card is credited.
@@ -135,152 +135,152 @@ TEST_F(PlayTest, TrickWonBySmallCardIsCreditedToNobody) {
   Hands[kWest].holding.clear();
   Play("2-3-");
   EXPECT_EQ(PlayState.trickWinner[1], kSouth);
-  EXPECT_EQ(TricksTakenNS(), 1);
+  EXPECT_EQ(TricksTakenNS(ctx), 1);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, LeadCandidatesComeInRisingOrderAsHighestOfEachGroup) {
-  SetUpDeal("AK32", "QJ4", 0, 0);
+  SetUpDeal(ctx, "AK32", "QJ4", 0, 0);
   std::string declarer, any;
   char c = '-';
-  while (NextDeclarerCandidate(c)) declarer += c;
+  while (NextDeclarerCandidate(ctx, c)) declarer += c;
   c = '-';
-  while (NextDefenderCandidate(c)) any += c;
+  while (NextDefenderCandidate(ctx, c)) any += c;
   EXPECT_EQ(declarer, "34QA");
   EXPECT_EQ(any, "234JQKA");
 
   // A defender to play: his possible cards, lowest first.
-  PlayCard('A');
+  PlayCard(ctx, 'A');
   c = '-';
   any.clear();
-  while (NextDefenderCandidate(c)) any += c;
+  while (NextDefenderCandidate(ctx, c)) any += c;
   EXPECT_EQ(any, "56789T");
 }
 
 TEST_F(PlayTest, HighestEquivalentSkipsCardsGoneInEarlierTricksOnly) {
-  SetUpDeal("AQ2", "K43", 0, 0);
-  EXPECT_EQ(HighestEquivalent('Q'), 'Q');  // the king is partner's
-  EXPECT_EQ(HighestEquivalent('4'), '4');  // the five is a defenders' card
-  EXPECT_EQ(HighestEquivalent('3'), '4');
+  SetUpDeal(ctx, "AQ2", "K43", 0, 0);
+  EXPECT_EQ(HighestEquivalent(ctx, 'Q'), 'Q');  // the king is partner's
+  EXPECT_EQ(HighestEquivalent(ctx, '4'), '4');  // the five is a defenders' card
+  EXPECT_EQ(HighestEquivalent(ctx, '3'), '4');
 
-  PlayCard('K');  // the king on the table still separates the queen
-  PlayCard('5');
-  EXPECT_EQ(HighestEquivalent('Q'), 'Q');
-  PlayCard('2');
-  PlayCard('6');
+  PlayCard(ctx, 'K');  // the king on the table still separates the queen
+  PlayCard(ctx, '5');
+  EXPECT_EQ(HighestEquivalent(ctx, 'Q'), 'Q');
+  PlayCard(ctx, '2');
+  PlayCard(ctx, '6');
   EXPECT_EQ(Hands[kSouth].played, "K");
-  EXPECT_EQ(HighestEquivalent('Q'), 'A');  // the king has gone
-  EXPECT_EQ(HighestEquivalent('3'), '4');
+  EXPECT_EQ(HighestEquivalent(ctx, 'Q'), 'A');  // the king has gone
+  EXPECT_EQ(HighestEquivalent(ctx, '3'), '4');
 
-  SetUpDeal("A42", "K3", 0, 0);
-  InitPlayState();
-  EXPECT_EQ(HighestEquivalent('2'), '2');  // the three is partner's
+  SetUpDeal(ctx, "A42", "K3", 0, 0);
+  InitPlayState(ctx);
+  EXPECT_EQ(HighestEquivalent(ctx, '2'), '2');  // the three is partner's
   Play("35A6");
-  EXPECT_EQ(HighestEquivalent('2'), '4');  // the three has gone
+  EXPECT_EQ(HighestEquivalent(ctx, '2'), '4');  // the three has gone
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, EndPositionTricks) {
-  SetUpDeal("AKQJT98", "765", 0, 0);  // defenders 432
-  EXPECT_EQ(EndPositionTricks(), 255);
+  SetUpDeal(ctx, "AKQJT98", "765", 0, 0);  // defenders 432
+  EXPECT_EQ(EndPositionTricks(ctx), 255);
   Play("A253 K46-");  // the defenders are out of cards
   ASSERT_EQ(HoldingOf(kEast), "");
   ASSERT_EQ(HoldingOf(kWest), "");
-  EXPECT_EQ(TricksTakenNS(), 2);
-  EXPECT_EQ(EndPositionTricks(), 2 + 5);  // North's five cards all win
-  PlayCard('Q');
-  EXPECT_EQ(EndPositionTricks(), 255);  // a trick in progress
+  EXPECT_EQ(TricksTakenNS(ctx), 2);
+  EXPECT_EQ(EndPositionTricks(ctx), 2 + 5);  // North's five cards all win
+  PlayCard(ctx, 'Q');
+  EXPECT_EQ(EndPositionTricks(ctx), 255);  // a trick in progress
 
-  SetUpDeal("AKQ", "JT", 0, 0);
-  InitPlayState();
+  SetUpDeal(ctx, "AKQ", "JT", 0, 0);
+  InitPlayState(ctx);
   Play("A2J3 K4T5 Q6-7");  // North-South have no cards left
-  EXPECT_EQ(EndPositionTricks(), 3);
-  PlayBackCard();
-  EXPECT_EQ(EndPositionTricks(), 255);
+  EXPECT_EQ(EndPositionTricks(ctx), 3);
+  PlayBackCard(ctx);
+  EXPECT_EQ(EndPositionTricks(ctx), 255);
 }
 
 TEST_F(PlayTest, VoidPossible) {
-  SetUpDeal("AKQ2", "543", 0, 0);
-  EXPECT_FALSE(VoidPossible());  // no trick in progress
-  PlayCard('A');
-  EXPECT_TRUE(VoidPossible());   // East may be the one who is out
-  PlayCard('6');
-  EXPECT_FALSE(VoidPossible());  // South holds cards
-  PlayCard('3');
-  PlayCard('-');
-  PlayCard('K');
-  EXPECT_FALSE(VoidPossible());  // West is out, East must follow
-  PlayCard('7');
-  PlayCard('4');
-  EXPECT_TRUE(VoidPossible());   // West shows out again
-  PlayCard('-');
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+  EXPECT_FALSE(VoidPossible(ctx));  // no trick in progress
+  PlayCard(ctx, 'A');
+  EXPECT_TRUE(VoidPossible(ctx));   // East may be the one who is out
+  PlayCard(ctx, '6');
+  EXPECT_FALSE(VoidPossible(ctx));  // South holds cards
+  PlayCard(ctx, '3');
+  PlayCard(ctx, '-');
+  PlayCard(ctx, 'K');
+  EXPECT_FALSE(VoidPossible(ctx));  // West is out, East must follow
+  PlayCard(ctx, '7');
+  PlayCard(ctx, '4');
+  EXPECT_TRUE(VoidPossible(ctx));   // West shows out again
+  PlayCard(ctx, '-');
 
-  SetUpDeal("AKQJT98", "765", 0, 0);
-  InitPlayState();
+  SetUpDeal(ctx, "AKQJT98", "765", 0, 0);
+  InitPlayState(ctx);
   Play("A253 K46- 7");
-  EXPECT_TRUE(VoidPossible());   // West: the defenders have no cards left
+  EXPECT_TRUE(VoidPossible(ctx));   // West: the defenders have no cards left
   Play("-Q");
-  EXPECT_TRUE(VoidPossible());   // East likewise
+  EXPECT_TRUE(VoidPossible(ctx));   // East likewise
   Play("- J-");
-  EXPECT_TRUE(VoidPossible());   // South has no cards
+  EXPECT_TRUE(VoidPossible(ctx));   // South has no cards
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, SeatOfCard) {
-  SetUpDeal("AKQ2", "543", 0, 0);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("A637 2");
-  PlayCard('8');
-  EXPECT_EQ(SeatOfCard('K'), kNorth);  // in hand
-  EXPECT_EQ(SeatOfCard('A'), kNorth);  // played
-  EXPECT_EQ(SeatOfCard('2'), kNorth);  // on the table
-  EXPECT_EQ(SeatOfCard('3'), kSouth);
-  EXPECT_EQ(SeatOfCard('7'), kWest);
-  EXPECT_EQ(SeatOfCard('6'), kEast);
-  EXPECT_EQ(SeatOfCard('8'), kEast);
-  EXPECT_EQ(SeatOfCard('J'), kNone);  // still out
+  PlayCard(ctx, '8');
+  EXPECT_EQ(SeatOfCard(ctx, 'K'), kNorth);  // in hand
+  EXPECT_EQ(SeatOfCard(ctx, 'A'), kNorth);  // played
+  EXPECT_EQ(SeatOfCard(ctx, '2'), kNorth);  // on the table
+  EXPECT_EQ(SeatOfCard(ctx, '3'), kSouth);
+  EXPECT_EQ(SeatOfCard(ctx, '7'), kWest);
+  EXPECT_EQ(SeatOfCard(ctx, '6'), kEast);
+  EXPECT_EQ(SeatOfCard(ctx, '8'), kEast);
+  EXPECT_EQ(SeatOfCard(ctx, 'J'), kNone);  // still out
 }
 
 TEST_F(PlayTest, SuitCrossingsAndHandSwitches) {
-  SetUpDeal("AJ2", "KQ3", 0, 0);
+  SetUpDeal(ctx, "AJ2", "KQ3", 0, 0);
   Play("24K5");  // North leads, South wins
-  EXPECT_EQ(SuitCrossings(), 1);
-  EXPECT_EQ(HandSwitches(), 0);
-  PlayCard('A');  // the lead comes from the hand that did not win
-  EXPECT_EQ(SuitCrossings(), 1);
+  EXPECT_EQ(SuitCrossings(ctx), 1);
+  EXPECT_EQ(HandSwitches(ctx), 0);
+  PlayCard(ctx, 'A');  // the lead comes from the hand that did not win
+  EXPECT_EQ(SuitCrossings(ctx), 1);
   Play("637");  // North wins his own lead
-  EXPECT_EQ(HandSwitches(), 1);
+  EXPECT_EQ(HandSwitches(ctx), 1);
   Play("Q8J9");  // South leads after North won, and wins
-  EXPECT_EQ(SuitCrossings(), 1);
-  EXPECT_EQ(HandSwitches(), 2);
+  EXPECT_EQ(SuitCrossings(ctx), 1);
+  EXPECT_EQ(HandSwitches(ctx), 2);
 }
 
 TEST_F(PlayTest, ManualCompletionWithAutoCompleteOff) {
-  SetUpDeal("AKQ2", "543", 0, 0);
-  AutoCompleteOff();
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+  AutoCompleteOff(ctx);
   Play("A637");
-  EXPECT_EQ(SeatToPlay(), kNorth);  // the leader again, trick still open
-  EXPECT_EQ(TrickPosition(), 0);
+  EXPECT_EQ(SeatToPlay(ctx), kNorth);  // the leader again, trick still open
+  EXPECT_EQ(TrickPosition(ctx), 0);
   EXPECT_EQ(Hands[kNorth].tricksWon, 0);
-  PlayBackCard();  // takes back West's card from the open trick
-  EXPECT_EQ(SeatToPlay(), kWest);
+  PlayBackCard(ctx);  // takes back West's card from the open trick
+  EXPECT_EQ(SeatToPlay(ctx), kWest);
   EXPECT_EQ(Hands[kWest].trickCard, '?');
-  PlayCard('7');
-  CompleteTrick();
-  EXPECT_EQ(SeatToPlay(), kNone);
+  PlayCard(ctx, '7');
+  CompleteTrick(ctx);
+  EXPECT_EQ(SeatToPlay(ctx), kNone);
   EXPECT_EQ(Hands[kNorth].tricksWon, 1);
   EXPECT_EQ(Hands[kWest].played, "7");
-  PlayBackCard();
-  EXPECT_EQ(SeatToPlay(), kWest);
+  PlayBackCard(ctx);
+  EXPECT_EQ(SeatToPlay(ctx), kWest);
   EXPECT_EQ(Hands[kNorth].tricksWon, 0);
-  AutoCompleteOn();
-  PlayCard('7');
-  EXPECT_EQ(SeatToPlay(), kNone);
+  AutoCompleteOn(ctx);
+  PlayCard(ctx, '7');
+  EXPECT_EQ(SeatToPlay(ctx), kNone);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayTest, EchoesCardsAndTrickEndsOnlyUpToTheEchoDepth) {
-  SetUpDeal("AKQ2", "543", 0, 0);
-  SetEchoDepth(1);
+  SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+  SetEchoDepth(ctx, 1);
   con::GotoXY(5, 3);
   Play("A63-");
   EXPECT_EQ(Row(3), "    A63-;");
@@ -289,7 +289,7 @@ TEST_F(PlayTest, EchoesCardsAndTrickEndsOnlyUpToTheEchoDepth) {
   TakeBack(4);
   EXPECT_EQ(Row(3), "    A63-;");
   EXPECT_EQ(con::WhereX(), 10);
-  PlayBackCard();  // the ';' and West's '-' go
+  PlayBackCard(ctx);  // the ';' and West's '-' go
   EXPECT_EQ(Row(3), "    A63");
   EXPECT_EQ(con::WhereX(), 8);
   TakeBack(3);
@@ -304,19 +304,19 @@ TEST_F(PlayTest, ConsistencyReports) {
     const char* message;
   };
   const Case cases[] = {
-      {"led card", [] { LedCard(); }, "Empty trick"},
-      {"lead", [] { PlayCard('J'); }, "First card of a trick should be in North or South"},
+      {"led card", [] { LedCard(ctx); }, "Empty trick"},
+      {"lead", [] { PlayCard(ctx, 'J'); }, "First card of a trick should be in North or South"},
       {"void", [] { Play("5T-"); }, "Void with cards in hand"},
       {"partner void", [] { Play("A63- K-"); }, "Void while partner already voided"},
       {"not held", [] { Play("AQ"); }, "'Q' not in 'JT9876'"},
-      {"take back", [] { PlayBackCard(); }, "PlayBackCard from initial situation"},
-      {"possible", [] { possible('-'); }, "Should not call possible with void"},
-      {"equivalent", [] { HighestEquivalent('J'); },
+      {"take back", [] { PlayBackCard(ctx); }, "PlayBackCard from initial situation"},
+      {"possible", [] { possible(ctx, '-'); }, "Should not call possible with void"},
+      {"equivalent", [] { HighestEquivalent(ctx, 'J'); },
        "HighestEquivalent: Card should be in North or South"},
   };
   for (const Case& c : cases) {
-    SetUpDeal("AKQ2", "543", 0, 0);
-    InitPlayState();
+    SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+    InitPlayState(ctx);
     Reports().clear();
     c.action();
     ASSERT_EQ(Reports().size(), 1u) << c.name;
@@ -417,30 +417,30 @@ void CheckInvariants(const std::string& north, const std::string& south,
 std::string LegalCards() {
   std::string cards;
   char c = '-';
-  while (NextDefenderCandidate(c)) cards += c;
+  while (NextDefenderCandidate(ctx, c)) cards += c;
   std::string byRank;
   for (auto it = kRanks.rbegin(); it != kRanks.rend(); ++it)
-    if (possible(*it)) byRank += *it;
+    if (possible(ctx, *it)) byRank += *it;
   EXPECT_EQ(cards, byRank);
-  if (SeatToPlay() == kNone || SeatToPlay() == kNorth || SeatToPlay() == kSouth) {
+  if (SeatToPlay(ctx) == kNone || SeatToPlay(ctx) == kNorth || SeatToPlay(ctx) == kSouth) {
     // Each group of equivalent North-South cards is offered once, by its top.
     std::string tops;
     c = '-';
-    while (NextDeclarerCandidate(c)) tops += c;
+    while (NextDeclarerCandidate(ctx, c)) tops += c;
     std::string expectedTops;
     for (char card : byRank) {
-      const char top = HighestEquivalent(card);
+      const char top = HighestEquivalent(ctx, card);
       if (!CardIn(top, expectedTops)) expectedTops += top;
     }
     EXPECT_EQ(tops, expectedTops);
   }
-  if (VoidPossible()) cards += '-';
+  if (VoidPossible(ctx)) cards += '-';
   return cards;
 }
 
 TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
   std::mt19937 rng(4242);
-  SetEchoDepth(1);
+  SetEchoDepth(ctx, 1);
   for (int deal = 0; deal < 400; ++deal) {
     std::string ranks(kRanks);
     std::shuffle(ranks.begin(), ranks.end(), rng);
@@ -448,9 +448,9 @@ TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
     const std::size_t northCount = std::uniform_int_distribution<std::size_t>(0, nsCount)(rng);
     const std::string north = ranks.substr(0, northCount);
     const std::string south = ranks.substr(northCount, nsCount - northCount);
-    SetUpDeal(north, south, 0, 0);
+    SetUpDeal(ctx, north, south, 0, 0);
     const std::string defenders = Hands[kEast].holding;
-    AutoCompleteOn();
+    AutoCompleteOn(ctx);
     const Snapshot start = Take();
 
     std::vector<Snapshot> before;
@@ -458,12 +458,12 @@ TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
       const std::string legal = LegalCards();
       const bool takeBack = !before.empty() && (legal.empty() || rng() % 5 == 0);
       if (takeBack) {
-        PlayBackCard();
+        PlayBackCard(ctx);
         ExpectSame(before.back(), "after a take-back");
         before.pop_back();
       } else if (!legal.empty()) {
         before.push_back(Take());
-        PlayCard(legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(rng)]);
+        PlayCard(ctx, legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(rng)]);
       } else {
         break;
       }
@@ -474,7 +474,7 @@ TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
       }
     }
     while (!before.empty()) {
-      PlayBackCard();
+      PlayBackCard(ctx);
       ExpectSame(before.back(), "unwinding");
       before.pop_back();
       CheckInvariants(north, south, defenders);

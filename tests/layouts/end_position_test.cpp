@@ -57,7 +57,7 @@ TEST_F(EndPositionTest, CountsTheWorkedPositions) {
       {"T98", "AKQJ", "765", "", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TricksNS(c.north, c.east, c.south, c.west), c.tricks)
+    EXPECT_EQ(TricksNS(ctx, c.north, c.east, c.south, c.west), c.tricks)
         << c.north << " " << c.east << " " << c.south << " " << c.west;
   }
   EXPECT_TRUE(Reports().empty());
@@ -65,29 +65,29 @@ TEST_F(EndPositionTest, CountsTheWorkedPositions) {
 
 TEST_F(EndPositionTest, CountsATrickInProgress) {
   // South has led the 4, West has shown out, North and East still to play.
-  EXPECT_EQ(TricksNSLed("AQ", "K3", "5", "", '4'), 1);
+  EXPECT_EQ(TricksNSLed(ctx, "AQ", "K3", "5", "", '4'), 1);
   // North has led the ace with East out; West keeps his king for North's queen.
-  EXPECT_EQ(TricksNSLed("Q", "", "4", "K3", 'A'), 1);
+  EXPECT_EQ(TricksNSLed(ctx, "Q", "", "4", "K3", 'A'), 1);
   // The led ace wins at once; the rest depends on the cut of North's surplus.
-  EXPECT_EQ(TricksNSLed("", "", "KQJ", "2", 'A'), 3);
+  EXPECT_EQ(TricksNSLed(ctx, "", "", "KQJ", "2", 'A'), 3);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(EndPositionTest, BothDefendersVoidIsReportedAndCountsTheLongerHand) {
-  EXPECT_EQ(TricksNS("AK", "", "Q", ""), 2);
+  EXPECT_EQ(TricksNS(ctx, "AK", "", "Q", ""), 2);
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0], "TricksNS called with both void");
 
   // With a trick on the table the led card is one of South's cards.
   Reports().clear();
-  EXPECT_EQ(TricksNSLed("AK", "", "5", "", '4'), 2);
+  EXPECT_EQ(TricksNSLed(ctx, "AK", "", "5", "", '4'), 2);
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0], "TricksNS called with both void");
 }
 
 TEST_F(EndPositionTest, NeitherDefenderVoidIsReportedAndReusesThePreviousHands) {
-  ASSERT_EQ(TricksNS("AKQ", "J", "2", ""), 3);  // leaves the hands cut to A, J, 2
-  EXPECT_EQ(TricksNS("AQ", "K3", "54", "J2"), 1);
+  ASSERT_EQ(TricksNS(ctx, "AKQ", "J", "2", ""), 3);  // leaves the hands cut to A, J, 2
+  EXPECT_EQ(TricksNS(ctx, "AQ", "K3", "54", "J2"), 1);
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0], "TricksNS called without void");
 }
@@ -222,8 +222,8 @@ TEST_F(EndPositionTest, AgreesWithAPlainCountOnRandomPositions) {
     const int expected = PlainCount::Lead(p.before, p.defender, p.after);
     // West void: North before East, South after; East void: South, West, North.
     const bool westVoid = n % 2 == 0;
-    const int counted = westVoid ? TricksNS(p.before, p.defender, p.after, "")
-                                 : TricksNS(p.after, "", p.before, p.defender);
+    const int counted = westVoid ? TricksNS(ctx, p.before, p.defender, p.after, "")
+                                 : TricksNS(ctx, p.after, "", p.before, p.defender);
     if (counted != expected && ++disagreements <= 20) {
       ADD_FAILURE() << "before " << p.before << " defender " << p.defender << " after "
                     << p.after << (westVoid ? " (West void)" : " (East void)") << ": counted "
@@ -246,8 +246,8 @@ TEST_F(EndPositionTest, TrickInProgressAgreesWithAPlainCountOnRandomPositions) {
     p.after.erase(ledAt, 1);
     const int expected = PlainCount::Led(p.before, p.defender, p.after, led);
     const bool westVoid = n % 2 == 0;
-    const int counted = westVoid ? TricksNSLed(p.before, p.defender, p.after, "", led)
-                                 : TricksNSLed(p.after, "", p.before, p.defender, led);
+    const int counted = westVoid ? TricksNSLed(ctx, p.before, p.defender, p.after, "", led)
+                                 : TricksNSLed(ctx, p.after, "", p.before, p.defender, led);
     if (counted != expected && ++disagreements <= 20) {
       ADD_FAILURE() << "before " << p.before << " defender " << p.defender << " after "
                     << p.after << " led " << led << (westVoid ? " (West void)" : " (East void)")

@@ -83,26 +83,26 @@ TEST(FractionsTest, WeightTablesWithNothingKnown) {
       {8, 305900, {252, 546, 936, 1287, 1430, 1287, 936, 546, 252}},
   };
   for (const Case& c : cases) {
-    ComputeLayoutWeights(c.n, 0, 0);
-    EXPECT_EQ(LayoutDenominator(), c.denominator) << "n=" << c.n;
+    ComputeLayoutWeights(ctx, c.n, 0, 0);
+    EXPECT_EQ(LayoutDenominator(ctx), c.denominator) << "n=" << c.n;
     for (int k = 0; k <= 14; ++k) {
       const std::int32_t want = k <= c.n ? c.weights[k] : 0;
-      EXPECT_EQ(WeightOfWestCount(k), want) << "n=" << c.n << " k=" << k;
+      EXPECT_EQ(WeightOfWestCount(ctx, k), want) << "n=" << c.n << " k=" << k;
     }
   }
 }
 
 TEST(FractionsTest, WeightsWhenOneSideHasLittleRoom) {
   // West's thirteen cards all known: every unknown card is East's.
-  ComputeLayoutWeights(4, 13, 0);
-  EXPECT_EQ(LayoutDenominator(), 1);
-  EXPECT_EQ(WeightOfWestCount(0), 1);
-  for (int k = 1; k <= 13; ++k) EXPECT_EQ(WeightOfWestCount(k), 0) << "k=" << k;
+  ComputeLayoutWeights(ctx, 4, 13, 0);
+  EXPECT_EQ(LayoutDenominator(ctx), 1);
+  EXPECT_EQ(WeightOfWestCount(ctx, 0), 1);
+  for (int k = 1; k <= 13; ++k) EXPECT_EQ(WeightOfWestCount(ctx, k), 0) << "k=" << k;
 
   // Two vacant places with West, three unknown cards.
-  ComputeLayoutWeights(3, 11, 0);
-  EXPECT_EQ(WeightOfWestCount(3), 0);
-  EXPECT_GT(WeightOfWestCount(2), 0);
+  ComputeLayoutWeights(ctx, 3, 11, 0);
+  EXPECT_EQ(WeightOfWestCount(ctx, 3), 0);
+  EXPECT_GT(WeightOfWestCount(ctx, 2), 0);
 }
 
 std::int64_t FallingProduct(int from, int count) {
@@ -122,13 +122,13 @@ TEST(FractionsTest, WeightsAreExactForEveryAllowedInput) {
       for (int eastKnown = 0; eastKnown <= 13; ++eastKnown) {
         const int west = 13 - westKnown, east = 13 - eastKnown;
         if (west + east < n) continue;
-        ComputeLayoutWeights(n, westKnown, eastKnown);
-        const std::int64_t den = LayoutDenominator();
+        ComputeLayoutWeights(ctx, n, westKnown, eastKnown);
+        const std::int64_t den = LayoutDenominator(ctx);
         ASSERT_GT(den, 0);
         std::int64_t sum = 0, binomial = 1;
         std::int64_t common = den;
         for (int k = 0; k <= n; ++k) {
-          const std::int64_t w = WeightOfWestCount(k);
+          const std::int64_t w = WeightOfWestCount(ctx, k);
           sum += binomial * w;
           binomial = binomial * (n - k) / (k + 1);
           common = std::gcd(common, w);
@@ -145,15 +145,15 @@ TEST(FractionsTest, WeightsAreExactForEveryAllowedInput) {
         EXPECT_EQ(sum, den) << n << " " << westKnown << " " << eastKnown;
         EXPECT_EQ(common, 1) << "denominator not the least: " << n << " " << westKnown << " "
                              << eastKnown;
-        for (int k = n + 1; k <= 13; ++k) EXPECT_EQ(WeightOfWestCount(k), 0);
+        for (int k = n + 1; k <= 13; ++k) EXPECT_EQ(WeightOfWestCount(ctx, k), 0);
         largestDenominator = std::max(largestDenominator, static_cast<std::int32_t>(den));
       }
     }
   }
   EXPECT_EQ(largestDenominator, 1248072);
   EXPECT_EQ(largestWeight, 6435);
-  ComputeLayoutWeights(8, 0, 2);
-  EXPECT_EQ(LayoutDenominator(), 1248072);
+  ComputeLayoutWeights(ctx, 8, 0, 2);
+  EXPECT_EQ(LayoutDenominator(ctx), 1248072);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void CaptureReport(std::string_view message) { reports.emplace_back(message); }
 LayoutList Make(const Pairs& pairs) {
   LayoutList list = nullptr;
   for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
-    list = NewLayoutNode(static_cast<LayoutMask>(it->first), static_cast<std::uint8_t>(it->second), list);
+    list = NewLayoutNode(ctx, static_cast<LayoutMask>(it->first), static_cast<std::uint8_t>(it->second), list);
   return list;
 }
 
@@ -47,21 +47,21 @@ class LayoutListTest : public ::testing::Test {
   void SetUp() override {
     // Nodes an earlier test left in the pool were counted by its budget, so
     // they go back before the counters are reset.
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     ResetEngineState();
     reports.clear();
     SetErrorListener(CaptureReport);
-    SetUpLayouts("KJ75", 0, 0);
+    SetUpLayouts(ctx, "KJ75", 0, 0);
     start_ = mem::Held();
   }
   void TearDown() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), start_) << "layout nodes leaked";
     SetErrorListener(nullptr);
   }
   // Room for exactly `nodes` more nodes, with an empty pool.
   static void AllowNodes(int nodes) {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     mem::SetBudget(mem::Held() + static_cast<std::size_t>(nodes) * sizeof(LayoutNode));
     SetMemoryOk(true);
   }
@@ -69,22 +69,22 @@ class LayoutListTest : public ::testing::Test {
 };
 
 TEST_F(LayoutListTest, AllLayoutsHoldsEveryLayoutWithWeight) {
-  LayoutList all = AllLayouts();
+  LayoutList all = AllLayouts(ctx);
   Pairs expected;
   for (int m = 0; m < 16; ++m) expected.emplace_back(m, kValueUnset);
   EXPECT_EQ(Contents(all), expected);
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
 
-  SetUpLayouts("KJ75", 13, 0);  // West has no vacant place
-  all = AllLayouts();
+  SetUpLayouts(ctx, "KJ75", 13, 0);  // West has no vacant place
+  all = AllLayouts(ctx);
   EXPECT_EQ(Contents(all), (Pairs{{0, kValueUnset}}));
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
 
-  SetUpLayouts("KJ7", 11, 0);  // West cannot hold all three
-  all = AllLayouts();
+  SetUpLayouts(ctx, "KJ7", 11, 0);  // West cannot hold all three
+  all = AllLayouts(ctx);
   EXPECT_EQ(LayoutListLength(all), 7);
   for (LayoutList p = all; p; p = p->next) EXPECT_NE(p->mask, 7);
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
 }
 
 TEST_F(LayoutListTest, FiltersKeepOrderAndValues) {
@@ -98,19 +98,19 @@ TEST_F(LayoutListTest, FiltersKeepOrderAndValues) {
     std::function<bool(LayoutMask)> keeps;
   };
   const FilterCase cases[] = {
-      {"J with East", [](LayoutList l) { return LayoutsWithCard(l, kEast, 'J'); },
+      {"J with East", [](LayoutList l) { return LayoutsWithCard(ctx, l, kEast, 'J'); },
        [](LayoutMask m) { return (m & 4) == 0; }},
-      {"J with West", [](LayoutList l) { return LayoutsWithCard(l, kWest, 'J'); },
+      {"J with West", [](LayoutList l) { return LayoutsWithCard(ctx, l, kWest, 'J'); },
        [](LayoutMask m) { return (m & 4) != 0; }},
-      {"5, seat not East", [](LayoutList l) { return LayoutsWithCard(l, kSouth, '5'); },
+      {"5, seat not East", [](LayoutList l) { return LayoutsWithCard(ctx, l, kSouth, '5'); },
        [](LayoutMask m) { return (m & 1) != 0; }},
-      {"West fewer than 2", [](LayoutList l) { return LayoutsWithFewer(l, kWest, 2); },
+      {"West fewer than 2", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kWest, 2); },
        [](LayoutMask m) { return std::popcount(m) < 2; }},
-      {"East fewer than 1", [](LayoutList l) { return LayoutsWithFewer(l, kEast, 1); },
+      {"East fewer than 1", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 1); },
        [](LayoutMask m) { return m == 15; }},
-      {"East fewer than 0", [](LayoutList l) { return LayoutsWithFewer(l, kEast, 0); },
+      {"East fewer than 0", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 0); },
        [](LayoutMask) { return false; }},
-      {"copy", [](LayoutList l) { return CopyLayoutList(l); }, [](LayoutMask) { return true; }},
+      {"copy", [](LayoutList l) { return CopyLayoutList(ctx, l); }, [](LayoutMask) { return true; }},
   };
   for (const FilterCase& c : cases) {
     Pairs expected;
@@ -120,37 +120,37 @@ TEST_F(LayoutListTest, FiltersKeepOrderAndValues) {
     EXPECT_EQ(Contents(result), expected) << c.name;
     EXPECT_FALSE(SharesNodes(result, list)) << c.name;
     EXPECT_EQ(c.filter(nullptr), nullptr) << c.name;
-    ReleaseLayoutList(result);
+    ReleaseLayoutList(ctx, result);
   }
   EXPECT_EQ(Contents(list), source);
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 }
 
 TEST_F(LayoutListTest, ReleasedNodesAreReusedBeforeTheHeap) {
-  EXPECT_FALSE(DisposeSpareNodes());
+  EXPECT_FALSE(DisposeSpareNodes(ctx));
   LayoutList list = Make({{1, 1}, {2, 2}, {3, 3}});
   const LayoutNode* first = list;
   const LayoutNode* second = list->next;
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
   EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(SpareNodeCount(), 3);
-  ReleaseLayoutList(list);  // an empty list changes nothing
-  EXPECT_EQ(SpareNodeCount(), 3);
+  EXPECT_EQ(SpareNodeCount(ctx), 3);
+  ReleaseLayoutList(ctx, list);  // an empty list changes nothing
+  EXPECT_EQ(SpareNodeCount(ctx), 3);
 
   const std::size_t requests = mem::Requests();
-  LayoutNode* a = NewLayoutNode(7, 4, nullptr);
-  LayoutNode* b = NewLayoutNode(6, 5, a);
+  LayoutNode* a = NewLayoutNode(ctx, 7, 4, nullptr);
+  LayoutNode* b = NewLayoutNode(ctx, 6, 5, a);
   EXPECT_EQ(a, first);
   EXPECT_EQ(b, second);
   EXPECT_EQ(Contents(b), (Pairs{{6, 5}, {7, 4}}));
   EXPECT_EQ(mem::Requests(), requests);
-  EXPECT_EQ(SpareNodeCount(), 1);
+  EXPECT_EQ(SpareNodeCount(ctx), 1);
 
-  ReleaseLayoutList(b);
-  EXPECT_TRUE(DisposeSpareNodes());
-  EXPECT_EQ(SpareNodeCount(), 0);
+  ReleaseLayoutList(ctx, b);
+  EXPECT_TRUE(DisposeSpareNodes(ctx));
+  EXPECT_EQ(SpareNodeCount(ctx), 0);
   EXPECT_EQ(mem::Held(), start_);
-  EXPECT_FALSE(DisposeSpareNodes());
+  EXPECT_FALSE(DisposeSpareNodes(ctx));
 }
 
 TEST_F(LayoutListTest, SetValuesInsertAndSort) {
@@ -158,41 +158,41 @@ TEST_F(LayoutListTest, SetValuesInsertAndSort) {
   SetLayoutValues(7, list);
   EXPECT_EQ(Contents(list), (Pairs{{2, 7}, {5, 7}, {9, 7}}));
 
-  InsertLayout(0, 1, list);
-  InsertLayout(7, 2, list);
-  InsertLayout(12, 3, list);
+  InsertLayout(ctx, 0, 1, list);
+  InsertLayout(ctx, 7, 2, list);
+  InsertLayout(ctx, 12, 3, list);
   EXPECT_EQ(Contents(list), (Pairs{{0, 1}, {2, 7}, {5, 7}, {7, 2}, {9, 7}, {12, 3}}));
   EXPECT_TRUE(reports.empty());
 
-  const int spare = SpareNodeCount();
-  InsertLayout(5, 0, list);
+  const int spare = SpareNodeCount(ctx);
+  InsertLayout(ctx, 5, 0, list);
   EXPECT_EQ(reports, std::vector<std::string>{"Div already present"});
   EXPECT_EQ(Contents(list), (Pairs{{0, 1}, {2, 7}, {5, 7}, {7, 2}, {9, 7}, {12, 3}}));
-  EXPECT_EQ(SpareNodeCount(), spare);
-  ReleaseLayoutList(list);
+  EXPECT_EQ(SpareNodeCount(ctx), spare);
+  ReleaseLayoutList(ctx, list);
 
   reports.clear();
   list = Make({{9, 1}, {2, 2}, {12, 3}, {0, 4}, {5, 5}, {6, 6}, {1, 7}});
-  SortLayoutList(list);
+  SortLayoutList(ctx, list);
   EXPECT_EQ(Contents(list), (Pairs{{0, 4}, {1, 7}, {2, 2}, {5, 5}, {6, 6}, {9, 1}, {12, 3}}));
   EXPECT_TRUE(reports.empty());
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 
   // A repeated mask is reported and its first occurrence kept.
   list = Make({{3, 1}, {1, 2}, {3, 3}});
-  SortLayoutList(list);
+  SortLayoutList(ctx, list);
   EXPECT_EQ(Contents(list), (Pairs{{1, 2}, {3, 1}}));
   EXPECT_EQ(reports, std::vector<std::string>{"Div already present"});
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 }
 
 TEST_F(LayoutListTest, ExchangeRewritesMasksInPlace) {
   LayoutList list = Make({{1, 1}, {4, 2}, {8, 3}, {12, 4}});
   const LayoutNode* head = list;
-  ExchangeInLayoutList(list, 'K', '5');
+  ExchangeInLayoutList(ctx, list, 'K', '5');
   EXPECT_EQ(list, head);
   EXPECT_EQ(Contents(list), (Pairs{{8, 1}, {4, 2}, {1, 3}, {5, 4}}));
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 }
 
 TEST_F(LayoutListTest, MergeTakesTheUnionWithTheWorseValue) {
@@ -206,61 +206,61 @@ TEST_F(LayoutListTest, MergeTakesTheUnionWithTheWorseValue) {
   for (const ValueCase& v : values) {
     LayoutList a = Make({{0, 1}, {3, v.a}, {5, 2}});
     LayoutList b = Make({{1, 4}, {3, v.b}, {6, 6}});
-    LayoutList merged = MergeLayoutLists(a, b);
+    LayoutList merged = MergeLayoutLists(ctx, a, b);
     EXPECT_EQ(Contents(merged), (Pairs{{0, 1}, {1, 4}, {3, v.merged}, {5, 2}, {6, 6}}))
         << v.a << " with " << v.b;
     EXPECT_EQ(Contents(a), (Pairs{{0, 1}, {3, v.a}, {5, 2}}));
     EXPECT_EQ(Contents(b), (Pairs{{1, 4}, {3, v.b}, {6, 6}}));
     EXPECT_FALSE(SharesNodes(merged, a));
     EXPECT_FALSE(SharesNodes(merged, b));
-    ReleaseLayoutList(merged);
-    ReleaseLayoutList(a);
-    ReleaseLayoutList(b);
+    ReleaseLayoutList(ctx, merged);
+    ReleaseLayoutList(ctx, a);
+    ReleaseLayoutList(ctx, b);
   }
 
   LayoutList a = Make({{2, 1}, {9, 2}});
   for (int side = 0; side < 2; ++side) {
-    LayoutList copy = side == 0 ? MergeLayoutLists(a, nullptr) : MergeLayoutLists(nullptr, a);
+    LayoutList copy = side == 0 ? MergeLayoutLists(ctx, a, nullptr) : MergeLayoutLists(ctx, nullptr, a);
     EXPECT_EQ(Contents(copy), Contents(a));
     EXPECT_FALSE(SharesNodes(copy, a));
-    ReleaseLayoutList(copy);
+    ReleaseLayoutList(ctx, copy);
   }
-  EXPECT_EQ(MergeLayoutLists(nullptr, nullptr), nullptr);
-  ReleaseLayoutList(a);
+  EXPECT_EQ(MergeLayoutLists(ctx, nullptr, nullptr), nullptr);
+  ReleaseLayoutList(ctx, a);
 }
 
 // The exchange done the long way: copy, exchange, sort, merge the copy with
 // the list, release both.
 void AddExchangedByHand(LayoutList& list, char c1, char c2) {
-  LayoutList copy = CopyLayoutList(list);
-  ExchangeInLayoutList(copy, c1, c2);
-  SortLayoutList(copy);
-  LayoutList merged = MergeLayoutLists(copy, list);
-  ReleaseLayoutList(copy);
-  ReleaseLayoutList(list);
+  LayoutList copy = CopyLayoutList(ctx, list);
+  ExchangeInLayoutList(ctx, copy, c1, c2);
+  SortLayoutList(ctx, copy);
+  LayoutList merged = MergeLayoutLists(ctx, copy, list);
+  ReleaseLayoutList(ctx, copy);
+  ReleaseLayoutList(ctx, list);
   list = merged;
 }
 
 TEST_F(LayoutListTest, AddExchangedLayoutsExamples) {
   // K with East and 5 with West in mask 1; the exchange gives mask 8.
   LayoutList list = Make({{1, 2}, {8, 4}});
-  AddExchangedLayouts(list, 'K', '5');
+  AddExchangedLayouts(ctx, list, 'K', '5');
   EXPECT_EQ(Contents(list), (Pairs{{1, 2}, {8, 2}}));
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 
   list = Make({{1, 254}, {4, 6}});
-  AddExchangedLayouts(list, '5', 'K');
+  AddExchangedLayouts(ctx, list, '5', 'K');
   EXPECT_EQ(Contents(list), (Pairs{{1, 254}, {4, 6}, {8, 254}}));
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 
   // K and J together in every layout: masks stay, each value meets itself.
   list = Make({{0, 3}, {3, 254}, {12, 255}, {13, 5}});
-  AddExchangedLayouts(list, 'K', 'J');
+  AddExchangedLayouts(ctx, list, 'K', 'J');
   EXPECT_EQ(Contents(list), (Pairs{{0, 3}, {3, 254}, {12, 255}, {13, 5}}));
-  ReleaseLayoutList(list);
+  ReleaseLayoutList(ctx, list);
 
   LayoutList empty = nullptr;
-  AddExchangedLayouts(empty, 'K', 'J');
+  AddExchangedLayouts(ctx, empty, 'K', 'J');
   EXPECT_EQ(empty, nullptr);
 }
 
@@ -268,12 +268,12 @@ TEST_F(LayoutListTest, AddExchangedLayoutsMatchesTheLongWay) {
   std::mt19937 random(20240601);
   const int values[] = {0, 1, 2, 3, 5, 8, 13, 254, 255};
   for (const char* cards : {"KJ75", "AQT8642", "98765432"}) {
-    SetUpLayouts(cards, 0, 0);
+    SetUpLayouts(ctx, cards, 0, 0);
     const std::string pairs = std::string(cards) + "A-";  // and cards that are not unknown
     for (int round = 0; round < 60; ++round) {
       const unsigned density = 1u + random() % 4u;  // keep about 1 in density
       Pairs source;
-      for (unsigned m = 0; m < LayoutCount(); ++m)
+      for (unsigned m = 0; m < LayoutCount(ctx); ++m)
         if (random() % density == 0) source.emplace_back(m, values[random() % 9]);
       const char c1 = pairs[random() % pairs.size()];
       const char c2 = pairs[random() % pairs.size()];
@@ -284,11 +284,11 @@ TEST_F(LayoutListTest, AddExchangedLayoutsMatchesTheLongWay) {
       const std::size_t expectedReports = reports.size();
       reports.clear();
       LayoutList actual = Make(source);
-      AddExchangedLayouts(actual, c1, c2);
+      AddExchangedLayouts(ctx, actual, c1, c2);
       ASSERT_EQ(Contents(actual), Contents(expected)) << cards << " " << c1 << c2 << " round " << round;
       EXPECT_EQ(reports.size(), expectedReports);
-      ReleaseLayoutList(expected);
-      ReleaseLayoutList(actual);
+      ReleaseLayoutList(ctx, expected);
+      ReleaseLayoutList(ctx, actual);
     }
   }
 }
@@ -299,13 +299,13 @@ TEST_F(LayoutListTest, FailedRequestWithSpareNodesIsRetried) {
   AllowNodes(4);
   LayoutList list = Make({{0, 1}, {1, 1}, {2, 1}, {3, 1}});
   ASSERT_EQ(LayoutListLength(list), 4);
-  ReleaseLayoutList(list);
-  ASSERT_EQ(SpareNodeCount(), 4);
+  ReleaseLayoutList(ctx, list);
+  ASSERT_EQ(SpareNodeCount(ctx), 4);
 
   void* block = mem::Allocate(2 * sizeof(LayoutNode));
   EXPECT_NE(block, nullptr);
   EXPECT_TRUE(MemoryOk());
-  EXPECT_EQ(SpareNodeCount(), 0);
+  EXPECT_EQ(SpareNodeCount(ctx), 0);
   mem::Release(block, 2 * sizeof(LayoutNode));
 }
 
@@ -315,17 +315,17 @@ TEST_F(LayoutListTest, NoNodeWithAnEmptyPool) {
   ASSERT_TRUE(MemoryOk());
 
   const std::size_t requests = mem::Requests();
-  EXPECT_EQ(NewLayoutNode(9, 1, list), nullptr);
+  EXPECT_EQ(NewLayoutNode(ctx, 9, 1, list), nullptr);
   EXPECT_FALSE(MemoryOk());
   EXPECT_GT(mem::Requests(), requests);
-  EXPECT_EQ(SpareNodeCount(), 3);  // the tail it was given went to the pool
+  EXPECT_EQ(SpareNodeCount(ctx), 3);  // the tail it was given went to the pool
 
   // With the guard down the pool still serves, but the heap is not asked.
   const std::size_t afterFailure = mem::Requests();
   LayoutList rebuilt = Make({{4, 1}, {5, 1}, {6, 1}, {7, 1}});
   EXPECT_EQ(rebuilt, nullptr);  // the fourth node failed and took the rest with it
   EXPECT_EQ(mem::Requests(), afterFailure);
-  EXPECT_EQ(SpareNodeCount(), 3);
+  EXPECT_EQ(SpareNodeCount(ctx), 3);
 }
 
 // Out of memory part way, a builder gives the leading part of its full
@@ -338,18 +338,18 @@ TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
     std::function<LayoutList()> build;
   };
   const BuilderCase builders[] = {
-      {"AllLayouts", [] { return AllLayouts(); }},
-      {"LayoutsWithCard", [&] { return LayoutsWithCard(source, kWest, '7'); }},
-      {"LayoutsWithFewer", [&] { return LayoutsWithFewer(source, kEast, 3); }},
-      {"CopyLayoutList", [&] { return CopyLayoutList(source); }},
-      {"MergeLayoutLists", [&] { return MergeLayoutLists(source, other); }},
+      {"AllLayouts", [] { return AllLayouts(ctx); }},
+      {"LayoutsWithCard", [&] { return LayoutsWithCard(ctx, source, kWest, '7'); }},
+      {"LayoutsWithFewer", [&] { return LayoutsWithFewer(ctx, source, kEast, 3); }},
+      {"CopyLayoutList", [&] { return CopyLayoutList(ctx, source); }},
+      {"MergeLayoutLists", [&] { return MergeLayoutLists(ctx, source, other); }},
   };
   const std::size_t withSources = mem::Held();
   const std::size_t budget = mem::Budget();
   for (const BuilderCase& b : builders) {
     LayoutList full = b.build();
     const Pairs whole = Contents(full);
-    ReleaseLayoutList(full);
+    ReleaseLayoutList(ctx, full);
     for (int room = 0; room <= static_cast<int>(whole.size()); ++room) {
       AllowNodes(room);
       LayoutList part = b.build();
@@ -365,15 +365,15 @@ TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
       if (b.name != std::string("AllLayouts")) {
         EXPECT_EQ(got.size(), static_cast<std::size_t>(room)) << b.name;
       }
-      ReleaseLayoutList(part);
-      DisposeSpareNodes();
+      ReleaseLayoutList(ctx, part);
+      DisposeSpareNodes(ctx);
       EXPECT_EQ(mem::Held(), withSources) << b.name << " room " << room;
     }
     mem::SetBudget(budget);
     SetMemoryOk(true);
   }
-  ReleaseLayoutList(source);
-  ReleaseLayoutList(other);
+  ReleaseLayoutList(ctx, source);
+  ReleaseLayoutList(ctx, other);
 }
 
 TEST_F(LayoutListTest, SortAndExchangeLeakNothingWhenMemoryRunsOut) {
@@ -381,14 +381,14 @@ TEST_F(LayoutListTest, SortAndExchangeLeakNothingWhenMemoryRunsOut) {
     LayoutList unsorted = Make({{9, 1}, {2, 2}, {12, 3}, {0, 4}, {5, 5}, {6, 6}});
     LayoutList exchanged = Make({{1, 1}, {2, 2}, {5, 3}, {9, 4}, {10, 5}, {14, 6}});
     AllowNodes(room);
-    SortLayoutList(unsorted);
-    AddExchangedLayouts(exchanged, 'K', '7');
+    SortLayoutList(ctx, unsorted);
+    AddExchangedLayouts(ctx, exchanged, 'K', '7');
     // The sort needs 6 nodes and hands back the 6 it replaced; the exchange
     // then needs 8, two more than that.
     EXPECT_EQ(MemoryOk(), room >= 8) << room;
-    ReleaseLayoutList(unsorted);
-    ReleaseLayoutList(exchanged);
-    DisposeSpareNodes();
+    ReleaseLayoutList(ctx, unsorted);
+    ReleaseLayoutList(ctx, exchanged);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), start_) << room;
     mem::SetBudget(mem::kDefaultBudget);
     SetMemoryOk(true);

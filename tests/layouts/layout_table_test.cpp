@@ -62,18 +62,18 @@ constexpr std::uint8_t kOmit = 254;  // the layout is left out of the line's lis
 class LayoutTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     ResetEngineState();
-    InitPlayState();
-    SetEchoDepth(0);
-    SetUpDeal("AQT98", "6432", 0, 0);
+    InitPlayState(ctx);
+    SetEchoDepth(ctx, 0);
+    SetUpDeal(ctx, "AQT98", "6432", 0, 0);
     heldAtStart_ = mem::Held();
   }
 
   void TearDown() override {
-    while (TrickCount() > 0 || SeatToPlay() != kNone) PlayBackCard();
-    ReleaseStrategyList(owned_);
-    DisposeSpareNodes();
+    while (TrickCount(ctx) > 0 || SeatToPlay(ctx) != kNone) PlayBackCard(ctx);
+    ReleaseStrategyList(ctx, owned_);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), heldAtStart_);
     EXPECT_EQ(ErrorReportCount(), 0);
   }
@@ -82,12 +82,12 @@ class LayoutTableTest : public ::testing::Test {
   // layout out), stored under letter.
   Strategy* AddLine(char letter, const std::function<std::uint8_t(LayoutMask)>& valueOf) {
     LayoutList list = nullptr;
-    for (int mask = LayoutCount() - 1; mask >= 0; --mask) {
+    for (int mask = LayoutCount(ctx) - 1; mask >= 0; --mask) {
       const std::uint8_t value = valueOf(static_cast<LayoutMask>(mask));
-      if (value != kOmit) list = NewLayoutNode(static_cast<LayoutMask>(mask), value, list);
+      if (value != kOmit) list = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), value, list);
     }
     PlayTreeNode* tree = nullptr;
-    Strategy* line = NewStrategy(list, '?', tree, 0, 0, owned_);
+    Strategy* line = NewStrategy(ctx, list, '?', tree, 0, 0, owned_);
     owned_ = line;
     line->letter = letter;
     lines[static_cast<std::size_t>(letter - 'A')] = line;
@@ -109,7 +109,7 @@ class LayoutTableTest : public ::testing::Test {
 TEST_F(LayoutTableTest, ExampleTableRowByRow) {
   AddExampleLine('A');
   StringOut out("\n");
-  WriteLayoutTable(out, lines, 'A', 26, nullptr, 0, SmallCardLimit(), LayoutCount());
+  WriteLayoutTable(ctx, out, lines, 'A', 26, nullptr, 0, SmallCardLimit(ctx), LayoutCount(ctx));
   const std::vector<std::string> expected = {
       "West   - East     prob.  A",
       "       - KJxx    4.7826% 2",
@@ -139,13 +139,13 @@ TEST_F(LayoutTableTest, CellsShowEmptyMixedAndLastDigit) {
   AddExampleLine('A');
   AddLine('B', [](LayoutMask m) -> std::uint8_t { return m == 0 ? kOmit : m == 2 ? 3 : 2; });
   AddLine('C', [](LayoutMask) -> std::uint8_t { return 11; });
-  const char limit = SmallCardLimit();
-  EXPECT_EQ(ClassValue(0, LayoutsOf(*lines[1]), limit, false), kClassEmpty);
-  EXPECT_EQ(ClassValue(2, LayoutsOf(*lines[1]), limit, false), kClassMixed);
-  EXPECT_EQ(ClassValue(5, LayoutsOf(*lines[1]), limit, false), 2);
+  const char limit = SmallCardLimit(ctx);
+  EXPECT_EQ(ClassValue(ctx, 0, LayoutsOf(ctx, *lines[1]), limit, false), kClassEmpty);
+  EXPECT_EQ(ClassValue(ctx, 2, LayoutsOf(ctx, *lines[1]), limit, false), kClassMixed);
+  EXPECT_EQ(ClassValue(ctx, 5, LayoutsOf(ctx, *lines[1]), limit, false), 2);
 
   StringOut out("\n");
-  WriteLayoutTable(out, lines, 'A', 26, nullptr, 0, limit, 3);
+  WriteLayoutTable(ctx, out, lines, 'A', 26, nullptr, 0, limit, 3);
   const std::vector<std::string> rows = Rows(out.Text());
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "West   - East     prob.  ABC");
@@ -167,7 +167,7 @@ TEST_F(LayoutTableTest, LettersFirstColumnAndColumnLimitApplyToHeaderAndRowsAlik
   for (const Case& c : {Case{'A', 26, "ACD", "134"}, Case{'A', 2, "AC", "13"},
                         Case{'B', 9, "CD", "34"}, Case{'D', 9, "D", "4"}, Case{'E', 9, "", ""}}) {
     StringOut out("\n");
-    WriteLayoutTable(out, lines, c.first, c.columns, nullptr, 0, SmallCardLimit(), 2);
+    WriteLayoutTable(ctx, out, lines, c.first, c.columns, nullptr, 0, SmallCardLimit(ctx), 2);
     const std::vector<std::string> rows = Rows(out.Text());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], std::string("West   - East     prob.  ") + c.header) << c.first;
@@ -178,7 +178,7 @@ TEST_F(LayoutTableTest, LettersFirstColumnAndColumnLimitApplyToHeaderAndRowsAlik
 
 TEST_F(LayoutTableTest, RowsStartAtTheClassOfAnyMemberAndStopAtTheLastClass) {
   AddExampleLine('A');
-  const char limit = SmallCardLimit();
+  const char limit = SmallCardLimit(ctx);
   struct Case {
     LayoutMask start;
     int maxRows;
@@ -189,7 +189,7 @@ TEST_F(LayoutTableTest, RowsStartAtTheClassOfAnyMemberAndStopAtTheLastClass) {
                         Case{0, 16, 12, "       - KJxx"}, Case{15, 0, 1, "KJxx   -"},
                         Case{9, 1, 1, "Kx     - Jx"}}) {
     StringOut out("\n");
-    WriteLayoutTable(out, lines, 'A', 9, nullptr, c.start, limit, c.maxRows);
+    WriteLayoutTable(ctx, out, lines, 'A', 9, nullptr, c.start, limit, c.maxRows);
     const std::vector<std::string> rows = Rows(out.Text());
     ASSERT_EQ(rows.size(), c.rows + 1) << c.start;
     EXPECT_EQ(rows[1].substr(0, 15).find(c.firstRow), 0u) << c.start;
@@ -197,48 +197,48 @@ TEST_F(LayoutTableTest, RowsStartAtTheClassOfAnyMemberAndStopAtTheLastClass) {
 }
 
 TEST_F(LayoutTableTest, WeightsAndConsistencyFollowTheCardsShown) {
-  const char limit = SmallCardLimit();
-  EXPECT_EQ(ClassWeight(0, limit), 110);
-  EXPECT_EQ(ClassWeight(2, limit), 286);
-  EXPECT_EQ(ClassWeight(13, limit), ClassWeight(14, limit));
-  EXPECT_EQ(ConsistentWeight(), TotalWeight());
-  EXPECT_TRUE(ClassConsistent(7, limit));
+  const char limit = SmallCardLimit(ctx);
+  EXPECT_EQ(ClassWeight(ctx, 0, limit), 110);
+  EXPECT_EQ(ClassWeight(ctx, 2, limit), 286);
+  EXPECT_EQ(ClassWeight(ctx, 13, limit), ClassWeight(ctx, 14, limit));
+  EXPECT_EQ(ConsistentWeight(ctx), TotalWeight(ctx));
+  EXPECT_TRUE(ClassConsistent(ctx, 7, limit));
 
   // South leads the 4, West shows the 5, North the queen, East the king.
-  for (char card : {'4', '5', 'Q', 'K'}) PlayCard(card);
-  ASSERT_EQ(TrickCount(), 1);
-  EXPECT_TRUE(ConsistentWithShown(1));    // West 5, East K J 7
-  EXPECT_FALSE(ConsistentWithShown(2));   // West has the 7, not the 5
-  EXPECT_FALSE(ConsistentWithShown(9));   // the king with West
-  EXPECT_EQ(ConsistentWeight(), 143 + 156 + 156 + 143);  // masks 1, 3, 5, 7
-  EXPECT_TRUE(ClassConsistent(2, limit));  // through its other member, mask 1
-  EXPECT_FALSE(ClassConsistent(4, limit));
-  EXPECT_FALSE(ClassConsistent(13, limit));
+  for (char card : {'4', '5', 'Q', 'K'}) PlayCard(ctx, card);
+  ASSERT_EQ(TrickCount(ctx), 1);
+  EXPECT_TRUE(ConsistentWithShown(ctx, 1));    // West 5, East K J 7
+  EXPECT_FALSE(ConsistentWithShown(ctx, 2));   // West has the 7, not the 5
+  EXPECT_FALSE(ConsistentWithShown(ctx, 9));   // the king with West
+  EXPECT_EQ(ConsistentWeight(ctx), 143 + 156 + 156 + 143);  // masks 1, 3, 5, 7
+  EXPECT_TRUE(ClassConsistent(ctx, 2, limit));  // through its other member, mask 1
+  EXPECT_FALSE(ClassConsistent(ctx, 4, limit));
+  EXPECT_FALSE(ClassConsistent(ctx, 13, limit));
 
   // From class 8 on nothing fits; class 7 does; the count bounds the walk.
-  EXPECT_FALSE(AnyClassConsistent(8, limit, 100));
-  EXPECT_TRUE(AnyClassConsistent(4, limit, 2));
-  EXPECT_FALSE(AnyClassConsistent(4, limit, 1));
-  EXPECT_FALSE(AnyClassConsistent(4, limit, 0));
+  EXPECT_FALSE(AnyClassConsistent(ctx, 8, limit, 100));
+  EXPECT_TRUE(AnyClassConsistent(ctx, 4, limit, 2));
+  EXPECT_FALSE(AnyClassConsistent(ctx, 4, limit, 1));
+  EXPECT_FALSE(AnyClassConsistent(ctx, 4, limit, 0));
 }
 
 TEST_F(LayoutTableTest, ShowOutMarksArePassedOverAndAnImpossibleShowingWeighsNothing) {
   // South leads the 4 and West shows out: East holds everything.
-  for (char card : {'4', '-', 'Q', '5'}) PlayCard(card);
+  for (char card : {'4', '-', 'Q', '5'}) PlayCard(ctx, card);
   std::string west, east;
-  KnownCardTexts(west, east);
+  KnownCardTexts(ctx, west, east);
   ASSERT_NE(west.find('-'), std::string::npos);
-  EXPECT_TRUE(ConsistentWithShown(0));
-  EXPECT_FALSE(ConsistentWithShown(1));
-  EXPECT_EQ(ConsistentWeight(), LayoutWeight(0));
+  EXPECT_TRUE(ConsistentWithShown(ctx, 0));
+  EXPECT_FALSE(ConsistentWithShown(ctx, 1));
+  EXPECT_EQ(ConsistentWeight(ctx), LayoutWeight(ctx, 0));
 
-  while (TrickCount() > 0) PlayBackCard();
+  while (TrickCount(ctx) > 0) PlayBackCard(ctx);
   // West is known to hold thirteen cards of the other suits, so he holds none
   // of this one: any card he shows fits no layout of positive weight.
-  SetUpDeal("AQT98", "6432", 13, 0);
-  EXPECT_EQ(ConsistentWeight(), TotalWeight());
-  for (char card : {'4', '5'}) PlayCard(card);
-  EXPECT_EQ(ConsistentWeight(), 0);
+  SetUpDeal(ctx, "AQT98", "6432", 13, 0);
+  EXPECT_EQ(ConsistentWeight(ctx), TotalWeight(ctx));
+  for (char card : {'4', '5'}) PlayCard(ctx, card);
+  EXPECT_EQ(ConsistentWeight(ctx), 0);
 }
 
 TEST_F(LayoutTableTest, HighlightDimsRowsThatNoLongerFitAndEveryOtherColumn) {
@@ -247,19 +247,19 @@ TEST_F(LayoutTableTest, HighlightDimsRowsThatNoLongerFitAndEveryOtherColumn) {
   AddLine('A', values);
   Strategy* walked = AddLine('B', values);
   AddLine('C', values);
-  const char limit = SmallCardLimit();
+  const char limit = SmallCardLimit(ctx);
 
   {
     ColourOut out;
-    WriteLayoutTable(out, lines, 'A', 9, nullptr, 0, limit, 16);
+    WriteLayoutTable(ctx, out, lines, 'A', 9, nullptr, 0, limit, 16);
     for (std::size_t row = 0; row < out.RowCount(); ++row)
       EXPECT_EQ(out.Colours(row), std::string(out.Text(row).size(), 'W')) << row;
     EXPECT_EQ(out.Text(2).substr(25), "???");
   }
 
-  for (char card : {'4', '5', 'Q', 'K'}) PlayCard(card);
+  for (char card : {'4', '5', 'Q', 'K'}) PlayCard(ctx, card);
   ColourOut out;
-  WriteLayoutTable(out, lines, 'A', 9, walked, 0, limit, 16);
+  WriteLayoutTable(ctx, out, lines, 'A', 9, walked, 0, limit, 16);
   ASSERT_EQ(out.RowCount(), 13u);
   EXPECT_EQ(out.Colours(0), std::string(28, 'W'));
   const std::string fitRow = std::string(25, 'W') + "gWg";

@@ -15,7 +15,7 @@ class MasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    SetUpLayouts("KJ75", 0, 0);
+    SetUpLayouts(ctx, "KJ75", 0, 0);
   }
 };
 
@@ -25,37 +25,37 @@ std::string Pad(std::string side, std::size_t width) {
 }
 
 TEST_F(MasksTest, SetUpNumbersTheUnknownCardsFromTheLowest) {
-  EXPECT_EQ(UnknownCards(), "KJ75");
-  EXPECT_EQ(LayoutCount(), 16);
-  EXPECT_EQ(CardBit('5'), 1);
-  EXPECT_EQ(CardBit('7'), 2);
-  EXPECT_EQ(CardBit('J'), 4);
-  EXPECT_EQ(CardBit('K'), 8);
-  for (char c : std::string("AQT986432-?")) EXPECT_EQ(CardBit(c), 0) << c;
-  EXPECT_EQ(MaskOfHolding("J5"), 5);
-  EXPECT_EQ(MaskOfHolding("KJ75"), 15);
-  EXPECT_EQ(MaskOfHolding("AQ2"), 0);
+  EXPECT_EQ(UnknownCards(ctx), "KJ75");
+  EXPECT_EQ(LayoutCount(ctx), 16);
+  EXPECT_EQ(CardBit(ctx, '5'), 1);
+  EXPECT_EQ(CardBit(ctx, '7'), 2);
+  EXPECT_EQ(CardBit(ctx, 'J'), 4);
+  EXPECT_EQ(CardBit(ctx, 'K'), 8);
+  for (char c : std::string("AQT986432-?")) EXPECT_EQ(CardBit(ctx, c), 0) << c;
+  EXPECT_EQ(MaskOfHolding(ctx, "J5"), 5);
+  EXPECT_EQ(MaskOfHolding(ctx, "KJ75"), 15);
+  EXPECT_EQ(MaskOfHolding(ctx, "AQ2"), 0);
 
   // A new set-up forgets the old cards.
-  SetUpLayouts("9", 0, 0);
-  EXPECT_EQ(LayoutCount(), 2);
-  EXPECT_EQ(CardBit('9'), 1);
-  EXPECT_EQ(CardBit('K'), 0);
-  EXPECT_TRUE(CardIsWith('9', kEast, 0));
-  EXPECT_TRUE(CardIsWith('9', kWest, 1));
+  SetUpLayouts(ctx, "9", 0, 0);
+  EXPECT_EQ(LayoutCount(ctx), 2);
+  EXPECT_EQ(CardBit(ctx, '9'), 1);
+  EXPECT_EQ(CardBit(ctx, 'K'), 0);
+  EXPECT_TRUE(CardIsWith(ctx, '9', kEast, 0));
+  EXPECT_TRUE(CardIsWith(ctx, '9', kWest, 1));
 
-  SetUpLayouts("AKQJT98765432XYZ", 0, 0);  // only thirteen cards are kept
-  EXPECT_EQ(UnknownCards(), "AKQJT98765432");
-  EXPECT_EQ(LayoutCount(), 8192);
-  EXPECT_EQ(CardBit('A'), 4096);
+  SetUpLayouts(ctx, "AKQJT98765432XYZ", 0, 0);  // only thirteen cards are kept
+  EXPECT_EQ(UnknownCards(ctx), "AKQJT98765432");
+  EXPECT_EQ(LayoutCount(ctx), 8192);
+  EXPECT_EQ(CardBit(ctx, 'A'), 4096);
 }
 
 TEST_F(MasksTest, SplitAndTextOfLayouts) {
   Holding east, west;
-  SplitLayout(0, east, west);
+  SplitLayout(ctx, 0, east, west);
   EXPECT_EQ(east, "KJ75");
   EXPECT_EQ(west, "");
-  SplitLayout(5, east, west);
+  SplitLayout(ctx, 5, east, west);
   EXPECT_EQ(east, "K7");
   EXPECT_EQ(west, "J5");
 
@@ -77,7 +77,7 @@ TEST_F(MasksTest, SplitAndTextOfLayouts) {
       {5, 1, ">"},
   };
   for (const Case& c : cases) {
-    const std::string text = LayoutText(c.mask, c.width);
+    const std::string text = LayoutText(ctx, c.mask, c.width);
     EXPECT_EQ(text, c.text) << "mask " << c.mask << " width " << c.width;
     EXPECT_EQ(text.size(), static_cast<std::size_t>(c.width));
   }
@@ -99,41 +99,41 @@ TEST_F(MasksTest, ClassesOfKJ75WithSmallCardsSevenAndFive) {
   LayoutMask walk = 0;
   for (const Row& row : rows) {
     EXPECT_EQ(walk, row.first);
-    EXPECT_EQ(ClassText(row.first, 15, '7'), Pad(row.west, 6) + " - " + Pad(row.east, 6));
+    EXPECT_EQ(ClassText(ctx, row.first, 15, '7'), Pad(row.west, 6) + " - " + Pad(row.east, 6));
     // Every member leads back to the first member, and NextInClass cycles
     // through exactly the members.
     LayoutMask member = row.first;
     for (std::size_t i = 0; i < row.members.size(); ++i) {
       EXPECT_EQ(member, row.members[i]);
-      EXPECT_EQ(ClassFirst(member, '7'), row.first);
-      member = NextInClass(member, '7');
+      EXPECT_EQ(ClassFirst(ctx, member, '7'), row.first);
+      member = NextInClass(ctx, member, '7');
     }
     EXPECT_EQ(member, row.first);
-    walk = NextClass(walk, '7');
+    walk = NextClass(ctx, walk, '7');
   }
   EXPECT_EQ(walk, 0);
-  EXPECT_EQ(NextClass(2, '7'), 3);  // from a member that is not the first
+  EXPECT_EQ(NextClass(ctx, 2, '7'), 3);  // from a member that is not the first
 }
 
 TEST_F(MasksTest, ClassesAtTheExtremeLimits) {
   // Lowest card as limit: one small card, nothing hidden, every layout alone.
-  EXPECT_EQ(ClassText(1, 15, '5'), LayoutText(1, 15));
+  EXPECT_EQ(ClassText(ctx, 1, 15, '5'), LayoutText(ctx, 1, 15));
   LayoutMask walk = 0;
   for (int expected = 1; expected < 16; ++expected) {
-    walk = NextClass(walk, '5');
+    walk = NextClass(ctx, walk, '5');
     EXPECT_EQ(walk, expected);
   }
-  EXPECT_EQ(NextClass(walk, '5'), 0);
+  EXPECT_EQ(NextClass(ctx, walk, '5'), 0);
 
   // Highest card as limit: every card small, classes by West's count only.
-  EXPECT_EQ(ClassText(3, 15, 'K'), "xx     - xx    ");
+  EXPECT_EQ(ClassText(ctx, 3, 15, 'K'), "xx     - xx    ");
   const LayoutMask firsts[] = {1, 3, 7, 15, 0};
   walk = 0;
   for (LayoutMask expected : firsts) {
-    walk = NextClass(walk, 'K');
+    walk = NextClass(ctx, walk, 'K');
     EXPECT_EQ(walk, expected);
   }
-  EXPECT_EQ(ClassFirst(10, 'K'), 3);
+  EXPECT_EQ(ClassFirst(ctx, 10, 'K'), 3);
 }
 
 TEST(MaskBitsTest, WordHelpers) {
@@ -163,26 +163,26 @@ TEST(MaskBitsTest, WordHelpers) {
 
 // The bit tests must agree with the holdings the layout splits into.
 TEST_F(MasksTest, CardAndCountTestsAgreeWithTheSplit) {
-  SetUpLayouts("AQT8642", 0, 0);
+  SetUpLayouts(ctx, "AQT8642", 0, 0);
   Holding east, west;
-  for (unsigned m = 0; m < LayoutCount(); ++m) {
+  for (unsigned m = 0; m < LayoutCount(ctx); ++m) {
     const auto mask = static_cast<LayoutMask>(m);
-    SplitLayout(mask, east, west);
-    EXPECT_EQ(MaskOfHolding(west), mask);
+    SplitLayout(ctx, mask, east, west);
+    EXPECT_EQ(MaskOfHolding(ctx, west), mask);
     for (char c : std::string("AKQJT98765432")) {
       const bool inEast = east.find(c) != std::string::npos;
       const bool inWest = west.find(c) != std::string::npos;
-      EXPECT_EQ(CardIsWith(c, kEast, mask), !inWest) << c << " " << m;
-      EXPECT_EQ(CardIsWith(c, kWest, mask), inWest) << c << " " << m;
-      EXPECT_EQ(CardIsWith(c, kNorth, mask), inWest) << c << " " << m;
+      EXPECT_EQ(CardIsWith(ctx, c, kEast, mask), !inWest) << c << " " << m;
+      EXPECT_EQ(CardIsWith(ctx, c, kWest, mask), inWest) << c << " " << m;
+      EXPECT_EQ(CardIsWith(ctx, c, kNorth, mask), inWest) << c << " " << m;
       if (!inEast && !inWest) {
-        EXPECT_TRUE(CardIsWith(c, kEast, mask));  // not unknown: East's
+        EXPECT_TRUE(CardIsWith(ctx, c, kEast, mask));  // not unknown: East's
       }
     }
     for (int limit = 0; limit <= 8; ++limit) {
-      EXPECT_EQ(SeatHoldsFewer(kEast, mask, limit), static_cast<int>(east.size()) < limit);
-      EXPECT_EQ(SeatHoldsFewer(kWest, mask, limit), static_cast<int>(west.size()) < limit);
-      EXPECT_EQ(SeatHoldsFewer(kSouth, mask, limit), static_cast<int>(west.size()) < limit);
+      EXPECT_EQ(SeatHoldsFewer(ctx, kEast, mask, limit), static_cast<int>(east.size()) < limit);
+      EXPECT_EQ(SeatHoldsFewer(ctx, kWest, mask, limit), static_cast<int>(west.size()) < limit);
+      EXPECT_EQ(SeatHoldsFewer(ctx, kSouth, mask, limit), static_cast<int>(west.size()) < limit);
     }
   }
 }
@@ -190,30 +190,30 @@ TEST_F(MasksTest, CardAndCountTestsAgreeWithTheSplit) {
 TEST_F(MasksTest, ExchangeMatchesExchangingInBothHoldings) {
   EXPECT_EQ(ExchangeInHolding("KJ5", 'K', '7'), "J75");
   EXPECT_EQ(ExchangeInHolding("K7", 'K', '7'), "K7");
-  EXPECT_EQ(ExchangeInLayout(12, 'K', 'J'), 12);  // both with West
-  EXPECT_EQ(ExchangeInLayout(8, 'K', '5'), 1);
+  EXPECT_EQ(ExchangeInLayout(ctx, 12, 'K', 'J'), 12);  // both with West
+  EXPECT_EQ(ExchangeInLayout(ctx, 8, 'K', '5'), 1);
 
-  SetUpLayouts("QT9532", 0, 0);
+  SetUpLayouts(ctx, "QT9532", 0, 0);
   const std::string cards = "AKQJT98765432-";
   Holding east, west;
-  for (unsigned m = 0; m < LayoutCount(); ++m) {
+  for (unsigned m = 0; m < LayoutCount(ctx); ++m) {
     const auto mask = static_cast<LayoutMask>(m);
-    SplitLayout(mask, east, west);
+    SplitLayout(ctx, mask, east, west);
     for (char c1 : cards) {
       for (char c2 : cards) {
-        const LayoutMask byHoldings = MaskOfHolding(ExchangeInHolding(west, c1, c2));
-        ASSERT_EQ(ExchangeInLayout(mask, c1, c2), byHoldings) << m << " " << c1 << c2;
+        const LayoutMask byHoldings = MaskOfHolding(ctx, ExchangeInHolding(west, c1, c2));
+        ASSERT_EQ(ExchangeInLayout(ctx, mask, c1, c2), byHoldings) << m << " " << c1 << c2;
       }
     }
   }
 }
 
 TEST_F(MasksTest, WeightsOfLayouts) {
-  EXPECT_EQ(TotalWeight(), 2300);
-  EXPECT_EQ(LayoutWeight(0), 110);
-  EXPECT_EQ(LayoutWeight(8), 143);
-  EXPECT_EQ(LayoutWeight(5), 156);
-  EXPECT_EQ(LayoutWeight(15), 110);
+  EXPECT_EQ(TotalWeight(ctx), 2300);
+  EXPECT_EQ(LayoutWeight(ctx, 0), 110);
+  EXPECT_EQ(LayoutWeight(ctx, 8), 143);
+  EXPECT_EQ(LayoutWeight(ctx, 5), 156);
+  EXPECT_EQ(LayoutWeight(ctx, 15), 110);
 
   // Over every allowed input the weights of all masks add up to the total.
   const std::string ranks = "AKQJT98765432";
@@ -221,16 +221,16 @@ TEST_F(MasksTest, WeightsOfLayouts) {
     for (int westKnown = 0; westKnown <= 13; ++westKnown) {
       for (int eastKnown = 0; eastKnown <= 13; ++eastKnown) {
         if ((13 - westKnown) + (13 - eastKnown) < n) continue;
-        SetUpLayouts(ranks.substr(0, static_cast<std::size_t>(n)), westKnown, eastKnown);
+        SetUpLayouts(ctx, ranks.substr(0, static_cast<std::size_t>(n)), westKnown, eastKnown);
         std::int64_t sum = 0;
-        for (unsigned m = 0; m < LayoutCount(); ++m) {
-          const std::int32_t w = LayoutWeight(static_cast<LayoutMask>(m));
+        for (unsigned m = 0; m < LayoutCount(ctx); ++m) {
+          const std::int32_t w = LayoutWeight(ctx, static_cast<LayoutMask>(m));
           EXPECT_GE(w, 0);
           EXPECT_LE(w, 6435);
           sum += w;
         }
-        EXPECT_EQ(sum, TotalWeight()) << n << " " << westKnown << " " << eastKnown;
-        EXPECT_LE(TotalWeight(), 1248072);
+        EXPECT_EQ(sum, TotalWeight(ctx)) << n << " " << westKnown << " " << eastKnown;
+        EXPECT_LE(TotalWeight(ctx), 1248072);
       }
     }
   }

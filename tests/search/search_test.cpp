@@ -43,13 +43,13 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    InitPlayState();
+    InitPlayState(ctx);
     con::UseScriptedConsole();
     held_ = mem::Held();
   }
   void TearDown() override {
-    ReleaseStrategyList(result_);
-    DisposeSpareNodes();
+    ReleaseStrategyList(ctx, result_);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
     EXPECT_EQ(ErrorReportCount(), 0);
     con::SetBackend(nullptr);
@@ -57,12 +57,12 @@ class SearchTest : public ::testing::Test {
 
   // Runs the whole search on a fresh deal; the result stays in result_.
   void Search(const char* north, const char* south, int knownWest = 0, int knownEast = 0) {
-    ReleaseStrategyList(result_);
-    SetUpDeal(north, south, knownWest, knownEast);
-    LayoutList all = AllLayouts();
-    SetEchoDepth(0);
+    ReleaseStrategyList(ctx, result_);
+    SetUpDeal(ctx, north, south, knownWest, knownEast);
+    LayoutList all = AllLayouts(ctx);
+    SetEchoDepth(ctx, 0);
     result_ = DeclarerNode(ctx_, all);
-    ReleaseLayoutList(all);
+    ReleaseLayoutList(ctx, all);
   }
 
   // Best weight over all strategies of the layouts reaching `goal` tricks.
@@ -70,8 +70,8 @@ class SearchTest : public ::testing::Test {
     std::int64_t best = 0;
     for (Strategy* s = result_; s; s = s->next) {
       std::int64_t weight = 0;
-      for (LayoutNode* n = LayoutsOf(*s); n; n = n->next)
-        if (n->value >= goal) weight += LayoutWeight(n->mask);
+      for (LayoutNode* n = LayoutsOf(ctx, *s); n; n = n->next)
+        if (n->value >= goal) weight += LayoutWeight(ctx, n->mask);
       best = std::max(best, weight);
     }
     return best;
@@ -85,15 +85,15 @@ class SearchTest : public ::testing::Test {
 TEST_F(SearchTest, PlayStateIsUnchangedAfterTheSearch) {
   for (const auto& [north, south] : std::vector<std::pair<const char*, const char*>>{
            {"AKQ2", "543"}, {"AQ", "T9876"}, {"KJ2", "A43"}, {"AT9", "Q2"}}) {
-    SetUpDeal(north, south, 0, 0);
+    SetUpDeal(ctx, north, south, 0, 0);
     const Snapshot before = TakeSnapshot();
-    LayoutList all = AllLayouts();
-    SetEchoDepth(0);
+    LayoutList all = AllLayouts(ctx);
+    SetEchoDepth(ctx, 0);
     StrategyList r = DeclarerNode(ctx_, all);
-    ReleaseLayoutList(all);
+    ReleaseLayoutList(ctx, all);
     EXPECT_TRUE(TakeSnapshot() == before) << north << " " << south;
     EXPECT_NE(r, nullptr);
-    ReleaseStrategyList(r);
+    ReleaseStrategyList(ctx, r);
   }
 }
 
@@ -115,11 +115,11 @@ TEST_F(SearchTest, LeadsAreTriedInRisingOrderOneCardPerEquivalentGroup) {
   LeadRecorder* leads = recorder.get();
   con::SetBackend(std::move(recorder));
   con::Reset();
-  SetUpDeal("AK32", "QJ4", 0, 0);
-  LayoutList all = AllLayouts();
-  SetEchoDepth(1);
+  SetUpDeal(ctx, "AK32", "QJ4", 0, 0);
+  LayoutList all = AllLayouts(ctx);
+  SetEchoDepth(ctx, 1);
   result_ = DeclarerNode(ctx_, all);
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
   EXPECT_EQ(leads->leads, "34QA");
   EXPECT_EQ(con::RowTextTrimmed(1), "");  // the echo is gone again
 }
@@ -129,11 +129,11 @@ TEST_F(SearchTest, EveryLayoutHasATrickCount) {
   ASSERT_NE(result_, nullptr);
   for (Strategy* s = result_; s; s = s->next) {
     int count = 0;
-    for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) {
+    for (LayoutNode* n = LayoutsOf(ctx, *s); n; n = n->next) {
       EXPECT_LE(n->value, 13);
       ++count;
     }
-    EXPECT_EQ(count, LayoutCount());  // nothing known: every layout is possible
+    EXPECT_EQ(count, LayoutCount(ctx));  // nothing known: every layout is possible
   }
 }
 
@@ -141,43 +141,43 @@ TEST_F(SearchTest, EveryLayoutHasATrickCount) {
 // change what any line takes.
 TEST_F(SearchTest, AdjacentDefenderCardsGiveSymmetricResults) {
   Search("AJ8", "K93");
-  const Holding unknown = UnknownCards();  // QT765 42 ...
+  const Holding unknown = UnknownCards(ctx);  // QT765 42 ...
   for (Strategy* s = result_; s; s = s->next) {
-    std::vector<int> value(LayoutCount(), -1);
-    for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) value[n->mask] = n->value;
+    std::vector<int> value(LayoutCount(ctx), -1);
+    for (LayoutNode* n = LayoutsOf(ctx, *s); n; n = n->next) value[n->mask] = n->value;
     for (std::size_t i = 0; i + 1 < unknown.size(); ++i) {
       const char high = unknown[i], low = unknown[i + 1];
       if (NextLowerOf(high) != low) continue;
-      for (int mask = 0; mask < LayoutCount(); ++mask)
-        EXPECT_EQ(value[mask], value[ExchangeInLayout(static_cast<LayoutMask>(mask), high, low)])
+      for (int mask = 0; mask < LayoutCount(ctx); ++mask)
+        EXPECT_EQ(value[mask], value[ExchangeInLayout(ctx, static_cast<LayoutMask>(mask), high, low)])
             << high << low << " mask " << mask;
     }
   }
 }
 
 TEST_F(SearchTest, NoMemoryGivesAnEmptyResultAndAnUntouchedDeal) {
-  SetUpDeal("AKJ9", "8765", 0, 0);
+  SetUpDeal(ctx, "AKJ9", "8765", 0, 0);
   const Snapshot before = TakeSnapshot();
-  LayoutList all = AllLayouts();
+  LayoutList all = AllLayouts(ctx);
   SetMemoryOk(false);
   result_ = DeclarerNode(ctx_, all);
   EXPECT_EQ(result_, nullptr);
   EXPECT_TRUE(TakeSnapshot() == before);
   SetMemoryOk(true);
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
 }
 
 TEST_F(SearchTest, SmallBudgetRunsOutWithoutLeaking) {
-  SetUpDeal("A963", "KJ7", 0, 0);
+  SetUpDeal(ctx, "A963", "KJ7", 0, 0);
   const Snapshot before = TakeSnapshot();
   mem::SetBudget(mem::Held() + 200 * 1024);
-  LayoutList all = AllLayouts();
+  LayoutList all = AllLayouts(ctx);
   result_ = DeclarerNode(ctx_, all);
-  ReleaseLayoutList(all);
+  ReleaseLayoutList(ctx, all);
   EXPECT_FALSE(MemoryOk());
   EXPECT_TRUE(TakeSnapshot() == before);
-  ReleaseStrategyList(result_);
-  DisposeSpareNodes();
+  ReleaseStrategyList(ctx, result_);
+  DisposeSpareNodes(ctx);
   mem::SetBudget(mem::kDefaultBudget);
   CheckMemory();
   EXPECT_TRUE(MemoryOk());
@@ -213,7 +213,7 @@ class WellKnownCombination : public SearchTest,
 TEST_P(WellKnownCombination, BestChanceEqualsTheHandDerivation) {
   const KnownCase& c = GetParam();
   Search(c.north, c.south);
-  const double best = static_cast<double>(BestWeightFor(c.goal)) / TotalWeight();
+  const double best = static_cast<double>(BestWeightFor(c.goal)) / TotalWeight(ctx);
   EXPECT_NEAR(best, c.chance, 1e-12) << c.why;
 }
 

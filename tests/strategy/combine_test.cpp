@@ -20,11 +20,11 @@ class CombineTest : public ::testing::Test {
   void SetUp() override {
     ResetEngineState();
     con::UseScriptedConsole();
-    SetUpLayouts("KJ75", 0, 0);
+    SetUpLayouts(ctx, "KJ75", 0, 0);
     held_ = mem::Held();
   }
   void TearDown() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
     con::SetBackend(nullptr);
   }
@@ -38,7 +38,7 @@ StrategyList ListOf(std::vector<Strategy*> strategies) {
 
 std::vector<int> ValuesOf(const Strategy& s) {
   std::vector<int> values;
-  for (LayoutNode* n = LayoutsOf(s); n; n = n->next) values.push_back(n->value);
+  for (LayoutNode* n = LayoutsOf(ctx, s); n; n = n->next) values.push_back(n->value);
   return values;
 }
 
@@ -54,7 +54,7 @@ TEST_F(CombineTest, CompareStrategiesCharacters) {
     EXPECT_EQ(CompareStrategies(a->layouts, b->layouts), c.expected);
     EXPECT_EQ(CompareStrategyRecords(*a, *b), c.expected);
     StrategyList list = ListOf({a, b});
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
@@ -67,9 +67,9 @@ TEST_F(CombineTest, UnsetValuesAndDifferentSetsAreReported) {
   LayoutList c = MakeList({{1, 3}, {2, 3}});
   CompareStrategies(b, c);
   EXPECT_GE(ErrorReportCount(), 2);
-  ReleaseLayoutList(a);
-  ReleaseLayoutList(b);
-  ReleaseLayoutList(c);
+  ReleaseLayoutList(ctx, a);
+  ReleaseLayoutList(ctx, b);
+  ReleaseLayoutList(ctx, c);
   SetErrorListener(nullptr);
 }
 
@@ -79,7 +79,7 @@ TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
   StrategyList united = UniteStrategyLists(list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'A');
-  ReleaseStrategyList(united);
+  ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
@@ -92,7 +92,7 @@ TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
   united = UniteStrategyLists(united, third);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'C');
-  ReleaseStrategyList(united);
+  ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
@@ -104,7 +104,7 @@ TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
   std::string cards;
   for (Strategy* s = united; s; s = s->next) cards += s->card;
   EXPECT_EQ(cards, "CA");  // B falls to C, D to A
-  ReleaseStrategyList(united);
+  ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) {
@@ -115,9 +115,9 @@ TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) 
   DropDominated(list, *candidate, dominated);
   EXPECT_TRUE(dominated);
   EXPECT_EQ(CountStrategies(list), 2);
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
   StrategyList c = candidate;
-  ReleaseStrategyList(c);
+  ReleaseStrategyList(ctx, c);
 }
 
 TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
@@ -136,23 +136,23 @@ TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
   r = CrossStrategyLists(empty4, r);
   EXPECT_EQ(r, original);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 }
 
 TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   Strategy* a = nullptr;
   {
     LayoutList l = MakeList({{0, 3}, {2, 1}});
-    PlayTreeNode* t = NewPlayTreeNode('2', 'A', nullptr, nullptr);
+    PlayTreeNode* t = NewPlayTreeNode(ctx, '2', 'A', nullptr, nullptr);
     StrategyList none = nullptr;
-    a = NewStrategy(l, 'K', t, 1, 2, none);
+    a = NewStrategy(ctx, l, 'K', t, 1, 2, none);
   }
   Strategy* b = nullptr;
   {
     LayoutList l = MakeList({{0, 2}, {1, 4}});
-    PlayTreeNode* t = NewPlayTreeNode('3', 'Q', nullptr, nullptr);
+    PlayTreeNode* t = NewPlayTreeNode(ctx, '3', 'Q', nullptr, nullptr);
     StrategyList none = nullptr;
-    b = NewStrategy(l, 'K', t, 3, 4, none);
+    b = NewStrategy(ctx, l, 'K', t, 3, 4, none);
   }
   Strategy* j = JoinStrategies(*a, *b);
   ASSERT_NE(j, nullptr);
@@ -164,7 +164,7 @@ TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   EXPECT_EQ(j->tree->defence, '2');
   EXPECT_EQ(j->tree->sibling->defence, '3');
   StrategyList list = ListOf({a, b, j});
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
 }
 
 // Equal strategies in the thousands are quickly crossed by the list walk
@@ -196,7 +196,7 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
                            MakeStrategy({0, 3})});
   StrategyList r = CrossStrategyLists(a, b);
   EXPECT_TRUE(frames->frames.empty());
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 
   a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
   b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
@@ -208,7 +208,7 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
       "(   2x   5)   2", "(   2x   5)", ""};
   EXPECT_EQ(frames->frames, expected);
   EXPECT_EQ(con::WhereX(), 1);  // the cursor is back where the display began
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 }
 
 // Lists of 10000 and more do not fit the four characters: the display and
@@ -224,7 +224,7 @@ TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   EXPECT_EQ(con::WhereX(), 1);
   EXPECT_EQ(CountStrategies(r), 1);
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 }
 
 // More strategies than a 16-bit count holds: the display shows the true
@@ -242,7 +242,7 @@ TEST_F(CombineTest, ProgressDisplayShowsTheSizeOfListsBeyondSixteenBits) {
   StrategyList r = CrossStrategyLists(a, b);
   ASSERT_GE(frames->frames.size(), 5u);
   EXPECT_EQ(frames->frames[4], "(70000x   1)");
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 }
 
 TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
@@ -255,12 +255,12 @@ TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
   for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(*s));
   EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 3}, {2, 0}}));
   EXPECT_EQ(JoinCount(), 4u);
-  ReleaseStrategyList(r);
+  ReleaseStrategyList(ctx, r);
 }
 
 // Packed values compare exactly as the layout lists do, whatever the values.
 TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
-  SetUpLayouts("QT98743", 0, 0);  // 128 layouts, sixteen words
+  SetUpLayouts(ctx, "QT98743", 0, 0);  // 128 layouts, sixteen words
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
     Strategy* pair[2];
@@ -271,18 +271,18 @@ TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
       for (int mask = 0; mask < 128; ++mask) {
         if (mask % 5 == 2) continue;
         const int value = round % 3 == 0 && mask > 3 ? 3 : 3 + static_cast<int>(random() % spread);
-        *link = NewLayoutNode(static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
+        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
         link = &(*link)->next;
       }
       PlayTreeNode* tree = nullptr;
       StrategyList none = nullptr;
-      s = NewStrategy(head, '?', tree, 0, 0, none);
+      s = NewStrategy(ctx, head, '?', tree, 0, 0, none);
     }
     EXPECT_EQ(CompareStrategyRecords(*pair[0], *pair[1]),
               CompareStrategies(pair[0]->layouts, pair[1]->layouts))
         << "round " << round;
     StrategyList list = ListOf({pair[0], pair[1]});
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
 // same cross product computed both ways has the same strategies in the same
 // order.
 TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
-  SetUpLayouts("QT9874", 0, 0);  // 64 layouts, eight words of packed values
+  SetUpLayouts(ctx, "QT9874", 0, 0);  // 64 layouts, eight words of packed values
   std::mt19937 random(12345);
   auto randomList = [&](int count, bool packed) {
     std::vector<Strategy*> strategies;
@@ -300,13 +300,13 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
       LayoutNode** link = &head;
       for (int mask = 0; mask < 64; ++mask) {
         if (mask % 3 == 1) continue;  // a partial layout set, the same for all
-        *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
                               static_cast<std::uint8_t>(2 + local() % 3), nullptr);
         link = &(*link)->next;
       }
       PlayTreeNode* tree = nullptr;
       StrategyList none = nullptr;
-      Strategy* s = NewStrategy(head, '?', tree, static_cast<std::uint16_t>(local() % 3),
+      Strategy* s = NewStrategy(ctx, head, '?', tree, static_cast<std::uint16_t>(local() % 3),
                                 static_cast<std::uint16_t>(local() % 2), none);
       if (!packed) s->packedClean = 0;
       strategies.push_back(s);
@@ -329,8 +329,8 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
     for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(*s));
     EXPECT_EQ(p, q) << "round " << round;
     EXPECT_GT(p.size(), 1u);
-    ReleaseStrategyList(packed);
-    ReleaseStrategyList(plain);
+    ReleaseStrategyList(ctx, packed);
+    ReleaseStrategyList(ctx, plain);
   }
 }
 
@@ -342,7 +342,7 @@ namespace {
 // walk keeps, in the same order, also for lists that are not free of
 // dominated strategies themselves.
 TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
-  SetUpLayouts("QT9874", 0, 0);
+  SetUpLayouts(ctx, "QT9874", 0, 0);
   auto makeList = [](unsigned seed, int count, bool packed) {
     std::mt19937 random(seed);
     std::vector<Strategy*> strategies;
@@ -350,13 +350,13 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
       LayoutList head = nullptr;
       LayoutNode** link = &head;
       for (int mask = 0; mask < 64; ++mask) {
-        *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
                               static_cast<std::uint8_t>(1 + random() % 2), nullptr);
         link = &(*link)->next;
       }
       PlayTreeNode* tree = nullptr;
       StrategyList none = nullptr;
-      Strategy* s = NewStrategy(head, static_cast<char>('a' + i), tree,
+      Strategy* s = NewStrategy(ctx, head, static_cast<char>('a' + i), tree,
                                 static_cast<std::uint16_t>(random() % 2),
                                 static_cast<std::uint16_t>(random() % 2), none);
       if (!packed) s->packedClean = 0;
@@ -373,7 +373,7 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
         for (LayoutNode* n = s->layouts; n; n = n->next)
           if (n->mask > 5) n->value = 1;
     for (StrategyList l : {a1, b1}) {
-      for (Strategy* s = l; s; s = s->next) PackStrategyValues(*s);
+      for (Strategy* s = l; s; s = s->next) PackStrategyValues(ctx, *s);
     }
     StrategyList flat = UniteStrategyLists(a1, b1);
     StrategyList plain = UniteStrategyLists(a2, b2);
@@ -381,8 +381,8 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
     for (Strategy* s = flat; s; s = s->next) p += s->card;
     for (Strategy* s = plain; s; s = s->next) q += s->card;
     EXPECT_EQ(p, q) << "round " << round;
-    ReleaseStrategyList(flat);
-    ReleaseStrategyList(plain);
+    ReleaseStrategyList(ctx, flat);
+    ReleaseStrategyList(ctx, plain);
   }
 }
 
@@ -402,14 +402,14 @@ struct RandomLists {
     LayoutList head = nullptr;
     LayoutNode** link = &head;
     for (int mask : masks) {
-      *link = NewLayoutNode(static_cast<LayoutMask>(mask),
+      *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
                             static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)), nullptr);
       link = &(*link)->next;
     }
-    PlayTreeNode* tree = NewPlayTreeNode(nextName, '-', nullptr, nullptr);
+    PlayTreeNode* tree = NewPlayTreeNode(ctx, nextName, '-', nullptr, nullptr);
     nextName = static_cast<char>(nextName == '~' ? '!' : nextName + 1);
     StrategyList none = nullptr;
-    Strategy* s = NewStrategy(head, '?', tree, static_cast<std::uint16_t>(random() % 2),
+    Strategy* s = NewStrategy(ctx, head, '?', tree, static_cast<std::uint16_t>(random() % 2),
                               static_cast<std::uint16_t>(random() % 2), none);
     if (!packed) s->packedClean = 0;
     return s;
@@ -429,7 +429,7 @@ struct RandomLists {
         const Strategy& earlier = *from[random() % from.size()];
         for (LayoutNode *n = s->layouts, *e = earlier.layouts; n; n = n->next, e = e->next)
           n->value = e->value;
-        PackStrategyValues(*s);
+        PackStrategyValues(ctx, *s);
       }
       strategies.push_back(s);
     }
@@ -449,10 +449,10 @@ struct RandomLists {
 StrategyList PlainCopy(StrategyList list) {
   std::vector<Strategy*> copies;
   for (Strategy* s = list; s; s = s->next) {
-    LayoutList layouts = CopyLayoutList(LayoutsOf(*s));
+    LayoutList layouts = CopyLayoutList(ctx, LayoutsOf(ctx, *s));
     PlayTreeNode* tree = SharePlayTree(s->tree);
     StrategyList none = nullptr;
-    Strategy* c = NewStrategy(layouts, s->card, tree, s->crossings, s->switches, none);
+    Strategy* c = NewStrategy(ctx, layouts, s->card, tree, s->crossings, s->switches, none);
     c->packedClean = 0;
     copies.push_back(c);
   }
@@ -475,7 +475,7 @@ std::string Describe(StrategyList list) {
 // comparable joins: the cross product keeps the same joins in the same order
 // as the plain walk.
 TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
-  SetUpLayouts("QT9874", 0, 0);
+  SetUpLayouts(ctx, "QT9874", 0, 0);
   RandomLists lists{std::mt19937(7), '!'};
   for (int round = 0; round < 240; ++round) {
     const unsigned percent = 20 + static_cast<unsigned>(round % 4) * 25;
@@ -501,8 +501,8 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
     StrategyList packed = CrossStrategyLists(a1, b1);
     StrategyList plain = CrossStrategyLists(a2, b2);
     EXPECT_EQ(Describe(packed), Describe(plain)) << "round " << round;
-    ReleaseStrategyList(packed);
-    ReleaseStrategyList(plain);
+    ReleaseStrategyList(ctx, packed);
+    ReleaseStrategyList(ctx, plain);
   }
 }
 
@@ -510,7 +510,7 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
 // what the plain walk keeps, in its order, also for lists holding dominated
 // and equal strategies themselves.
 TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
-  SetUpLayouts("QT9874", 0, 0);
+  SetUpLayouts(ctx, "QT9874", 0, 0);
   RandomLists lists{std::mt19937(11), '!'};
   std::vector<int> all(64);
   for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
@@ -522,8 +522,8 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
     StrategyList indexed = UniteStrategyLists(a1, b1);
     StrategyList plain = UniteStrategyLists(a2, b2);
     EXPECT_EQ(Describe(indexed), Describe(plain)) << "round " << round;
-    ReleaseStrategyList(indexed);
-    ReleaseStrategyList(plain);
+    ReleaseStrategyList(ctx, indexed);
+    ReleaseStrategyList(ctx, plain);
   }
 }
 

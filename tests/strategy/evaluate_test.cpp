@@ -17,13 +17,13 @@ const TrickRow kNothing = {0, 0, 0, 0, 0, 0, 0, 0};
 
 class EvaluateTest : public HandBuiltLinesTest {
  protected:
-  void Evaluate() { EvaluateStrategies(list, best, lines, goalLines, special); }
+  void Evaluate() { EvaluateStrategies(ctx, list, best, lines, goalLines, special); }
 
   Strategy* WithGoals(const TrickRow& values) {
     Strategy* s = LineWithValues(values, list);
     list = s;  // owned by the fixture's list from here on
     s->goals = mem::New<GoalTotals>();
-    ComputeGoalTotals(s->layouts, *s->goals);
+    ComputeGoalTotals(ctx, s->layouts, *s->goals);
     return s;
   }
 
@@ -69,10 +69,10 @@ TEST_F(EvaluateTest, CompareByGoals) {
 }
 
 TEST_F(EvaluateTest, SameSuccessLayouts) {
-  LayoutList a = NewLayoutNode(0, 1, NewLayoutNode(1, 3, nullptr));
-  LayoutList b = NewLayoutNode(0, 2, NewLayoutNode(1, 1, nullptr));
-  LayoutList otherMasks = NewLayoutNode(0, 1, NewLayoutNode(2, 3, nullptr));
-  LayoutList shorter = NewLayoutNode(0, 1, nullptr);
+  LayoutList a = NewLayoutNode(ctx, 0, 1, NewLayoutNode(ctx, 1, 3, nullptr));
+  LayoutList b = NewLayoutNode(ctx, 0, 2, NewLayoutNode(ctx, 1, 1, nullptr));
+  LayoutList otherMasks = NewLayoutNode(ctx, 0, 1, NewLayoutNode(ctx, 2, 3, nullptr));
+  LayoutList shorter = NewLayoutNode(ctx, 0, 1, nullptr);
   EXPECT_TRUE(SameSuccessLayouts(a, b, 1));
   EXPECT_FALSE(SameSuccessLayouts(a, b, 2));
   EXPECT_TRUE(SameSuccessLayouts(nullptr, nullptr, 1));
@@ -82,7 +82,7 @@ TEST_F(EvaluateTest, SameSuccessLayouts) {
   EXPECT_FALSE(SameSuccessLayouts(a, shorter, 1));
   EXPECT_FALSE(SameSuccessLayouts(shorter, a, 1));
   EXPECT_EQ(Reports(), (std::vector<std::string>{"Different Sets", "Different Sets", "Different Sets"}));
-  for (LayoutList* l : {&a, &b, &otherMasks, &shorter}) ReleaseLayoutList(*l);
+  for (LayoutList* l : {&a, &b, &otherMasks, &shorter}) ReleaseLayoutList(ctx, *l);
 }
 
 TEST_F(EvaluateTest, DominatedLineGoesAndLettersRunFromTheHighestGoalDown) {
@@ -125,7 +125,7 @@ TEST_F(EvaluateTest, MarkMaximalAgreesWithComparingEveryPair) {
         if (q != r && CompareByGoals(*q, *r) == '>') beaten = true;
       EXPECT_EQ(r->maximal, beaten ? 0 : 1) << "round " << round;
     }
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -149,7 +149,7 @@ TEST_F(EvaluateTest, ShownGoals) {
     list = LinesWithValues(c.rows);
     Evaluate();
     EXPECT_EQ(goalLines, c.expected) << c.what;
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
@@ -190,12 +190,12 @@ TEST_F(EvaluateTest, GoalRange) {
     list = LinesWithValues(c.rows);
     for (Strategy* s = list; s; s = s->next) {
       s->goals = mem::New<GoalTotals>();
-      ComputeGoalTotals(s->layouts, *s->goals);
+      ComputeGoalTotals(ctx, s->layouts, *s->goals);
     }
     const GoalRangeResult range = GoalRange(list);
     EXPECT_EQ(range.sureCount, c.sure) << c.what;
     EXPECT_EQ(range.topGoal, c.top) << c.what;
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(EvaluateTest, NoResultsWhenTheMemoryGuardIsDown) {
 
 TEST_F(EvaluateTest, GoalTotalsThatCannotBeAllocatedStopTheEvaluation) {
   list = LinesWithValues({kTwoButOne, kOneButEnds});
-  DisposeSpareNodes();
+  DisposeSpareNodes(ctx);
   mem::SetBudget(mem::Held());
   goalLines.fill("x");
   Evaluate();
@@ -271,7 +271,7 @@ TEST_F(EvaluateTest, PruningInASpecialAnalysisKeepsTheLinesStillNeeded) {
       {"every line beaten", true, false, {0, 1, 2}},
   };
   for (const Case& c : cases) {
-    if (c.special) SetMatchpointMode(); else SetStandardMode();
+    if (c.special) SetMatchpointMode(ctx); else SetStandardMode(ctx);
     list = LinesWithValues({kAllOne, kAllOne, kAllOne, kAllOne});
     std::vector<Strategy*> made = LinesOf(list);
     for (Strategy* s : made) s->maximal = 0;
@@ -279,16 +279,16 @@ TEST_F(EvaluateTest, PruningInASpecialAnalysisKeepsTheLinesStillNeeded) {
     made[2]->beater = made[0];
     made[3]->beater = made[1];
     made[3]->eliminated = 1;
-    PruneStrategies(list, c.unbeatenFound);
+    PruneStrategies(ctx, list, c.unbeatenFound);
     std::vector<Strategy*> expected;
     for (int i : c.survivors) expected.push_back(made[static_cast<std::size_t>(i)]);
     EXPECT_EQ(LinesOf(list), expected) << c.what;
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
 TEST_F(EvaluateTest, AKeptLineWhoseBeaterIsPrunedPointsAtItself) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   list = LinesWithValues({kAllOne, kAllOne, kAllOne});
   std::vector<Strategy*> made = LinesOf(list);
   made[1]->maximal = 0;
@@ -296,7 +296,7 @@ TEST_F(EvaluateTest, AKeptLineWhoseBeaterIsPrunedPointsAtItself) {
   made[1]->beater = made[2];
   made[0]->beater = made[1];  // goes
   made[2]->beater = made[0];  // stays
-  PruneStrategies(list, false);
+  PruneStrategies(ctx, list, false);
   EXPECT_EQ(LinesOf(list), (std::vector<Strategy*>{made[0], made[2]}));
   EXPECT_EQ(made[0]->beater, made[0]);
   EXPECT_EQ(made[2]->beater, made[0]);

@@ -23,14 +23,14 @@ using TrickRow = std::vector<std::uint8_t>;
 inline LayoutList LayoutsWithValues(const TrickRow& values) {
   LayoutList list = nullptr;
   for (std::size_t mask = values.size(); mask > 0; --mask)
-    list = NewLayoutNode(static_cast<LayoutMask>(mask - 1), values[mask - 1], list);
+    list = NewLayoutNode(ctx, static_cast<LayoutMask>(mask - 1), values[mask - 1], list);
   return list;
 }
 
 inline Strategy* LineWithValues(const TrickRow& values, StrategyList following = nullptr) {
   LayoutList layouts = LayoutsWithValues(values);
   PlayTreeNode* tree = nullptr;
-  return NewStrategy(layouts, '?', tree, 0, 0, following);
+  return NewStrategy(ctx, layouts, '?', tree, 0, 0, following);
 }
 
 // The rows in list order.
@@ -59,21 +59,21 @@ inline void RecordReport(std::string_view message) { Reports().emplace_back(mess
 class HandBuiltLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes();  // nodes another test left in the pool
+    DisposeSpareNodes(ctx);  // nodes another test left in the pool
     ResetEngineState();
     Reports().clear();
     SetErrorListener(RecordReport);
-    SetUpLayouts("QJT", 0, 0);
-    SetStandardMode();
+    SetUpLayouts(ctx, "QJT", 0, 0);
+    SetStandardMode(ctx);
     AnalysisMode = {};
     heldAtStart_ = mem::Held();
   }
 
   void TearDown() override {
-    ReleaseStrategyList(list);
-    DisposeSpareNodes();
+    ReleaseStrategyList(ctx, list);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), heldAtStart_) << "blocks left after releasing the lines";
-    SetStandardMode();
+    SetStandardMode(ctx);
     AnalysisMode = {};
     SetErrorListener(nullptr);
   }

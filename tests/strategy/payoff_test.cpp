@@ -14,11 +14,11 @@ namespace {
 // Masks 0..7 of the three unknown cards; weights 11, 13 x 6, 11.
 class SpecialTest : public HandBuiltLinesTest {
  protected:
-  void Evaluate() { EvaluateStrategies(list, best, lines, goalLines, special); }
+  void Evaluate() { EvaluateStrategies(ctx, list, best, lines, goalLines, special); }
 
   std::string ResultsTable() {
     StringOut out("\n");
-    WriteResultsTable(out, best, goalLines, special, kFileLineWidth);
+    WriteResultsTable(ctx, out, best, goalLines, special, kFileLineWidth);
     return out.Text();
   }
 
@@ -40,20 +40,20 @@ TEST_F(SpecialTest, PayoffsByMode) {
   const Strategy& x = *list;
   const Strategy& y = *list->next;
 
-  EXPECT_EQ(GetValue(x, y), 0);
+  EXPECT_EQ(GetValue(ctx, x, y), 0);
   EXPECT_EQ(Reports(), (std::vector<std::string>{"Call to GetValue without special analysis"}));
   Reports().clear();
 
-  SetMatchpointMode();
-  EXPECT_EQ(GetValue(x, y), 11 - 78 + 11);
-  EXPECT_EQ(GetValue(y, x), 78 - 11 - 11);
-  EXPECT_EQ(GetValue(x, x), 0);
+  SetMatchpointMode(ctx);
+  EXPECT_EQ(GetValue(ctx, x, y), 11 - 78 + 11);
+  EXPECT_EQ(GetValue(ctx, y, x), 78 - 11 - 11);
+  EXPECT_EQ(GetValue(ctx, x, x), 0);
 
   // Three no-trump needing two: made (400) against one down (-50) is 10
   // IMPs, an overtrick (430 against 400) one.
-  SetImpMode(NoTrump(3), 2);
-  EXPECT_EQ(GetValue(x, y), 10 * 11 - 10 * 78 + 1 * 11);
-  EXPECT_EQ(GetValue(y, x), 659);
+  SetImpMode(ctx, NoTrump(3), 2);
+  EXPECT_EQ(GetValue(ctx, x, y), 10 * 11 - 10 * 78 + 1 * 11);
+  EXPECT_EQ(GetValue(ctx, y, x), 659);
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -62,21 +62,21 @@ TEST_F(SpecialTest, ImpPayoffIsNilWhereTheContractScoresAgree) {
   // both be more than thirteen for declarer and score alike.
   list = LinesWithValues({{7, 3, 3, 3, 3, 3, 3, 3}, {8, 3, 3, 3, 3, 3, 3, 3}});
   Contract oneClub;
-  SetImpMode(oneClub, 0);
-  EXPECT_EQ(GetValue(*list, *list->next), 0);
-  SetMatchpointMode();
-  EXPECT_EQ(GetValue(*list, *list->next), -11);
+  SetImpMode(ctx, oneClub, 0);
+  EXPECT_EQ(GetValue(ctx, *list, *list->next), 0);
+  SetMatchpointMode(ctx);
+  EXPECT_EQ(GetValue(ctx, *list, *list->next), -11);
 }
 
 TEST_F(SpecialTest, PayoffOfListsOutOfStepIsReported) {
-  SetMatchpointMode();
-  LayoutList x = NewLayoutNode(0, 2, NewLayoutNode(1, 2, nullptr));
-  LayoutList y = NewLayoutNode(0, 1, NewLayoutNode(2, 1, nullptr));
-  LayoutList shorter = NewLayoutNode(0, 1, nullptr);
-  EXPECT_EQ(MatchpointValue(x, y), 11 + 13);
-  EXPECT_EQ(MatchpointValue(x, shorter), 11);
+  SetMatchpointMode(ctx);
+  LayoutList x = NewLayoutNode(ctx, 0, 2, NewLayoutNode(ctx, 1, 2, nullptr));
+  LayoutList y = NewLayoutNode(ctx, 0, 1, NewLayoutNode(ctx, 2, 1, nullptr));
+  LayoutList shorter = NewLayoutNode(ctx, 0, 1, nullptr);
+  EXPECT_EQ(MatchpointValue(ctx, x, y), 11 + 13);
+  EXPECT_EQ(MatchpointValue(ctx, x, shorter), 11);
   EXPECT_EQ(Reports(), (std::vector<std::string>{"out of order", "out of order"}));
-  for (LayoutList* l : {&x, &y, &shorter}) ReleaseLayoutList(*l);
+  for (LayoutList* l : {&x, &y, &shorter}) ReleaseLayoutList(ctx, *l);
 }
 
 TEST_F(SpecialTest, FractionsNearTheThirtyTwoBitLimit) {
@@ -90,10 +90,10 @@ TEST_F(SpecialTest, FractionsNearTheThirtyTwoBitLimit) {
 }
 
 TEST_F(SpecialTest, SingleLineIsTheBestLine) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   AnalysisMode = {true, false};
   list = LinesWithValues({{1, 2, 2, 2, 2, 2, 2, 2}});
-  EXPECT_EQ(FindUnbeaten(list), 1);
+  EXPECT_EQ(FindUnbeaten(ctx, list), 1);
   EXPECT_EQ(list->beater, nullptr);
   Evaluate();
   EXPECT_EQ(special, "[A]");
@@ -105,7 +105,7 @@ TEST_F(SpecialTest, SingleLineIsTheBestLine) {
 }
 
 TEST_F(SpecialTest, LinesThatTieAreBothUnbeaten) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   AnalysisMode = {true, false};
   // The second and third tie at matchpoints (one gains on mask 1, the other
   // on mask 2, equal weights); both beat the first.
@@ -113,7 +113,7 @@ TEST_F(SpecialTest, LinesThatTieAreBothUnbeaten) {
                           {1, 3, 0, 1, 1, 1, 1, 1},
                           {1, 1, 1, 1, 1, 1, 1, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
-  EXPECT_EQ(FindUnbeaten(list), 2);
+  EXPECT_EQ(FindUnbeaten(ctx, list), 2);
   EXPECT_EQ(made[0]->beater, made[1]);
   EXPECT_EQ(made[1]->beater, nullptr);
   EXPECT_EQ(made[2]->beater, nullptr);
@@ -132,7 +132,7 @@ TEST_F(SpecialTest, LinesThatTieAreBothUnbeaten) {
 }
 
 TEST_F(SpecialTest, ThreeLinesBeatingOneAnotherInARing) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   AnalysisMode = {true, false};
   // Masks 1-3, 4-6 and {0, 7} as three groups of weight 39, 39 and 22:
   // the first beats the second by 22, the second the third by 56, the
@@ -161,7 +161,7 @@ TEST_F(SpecialTest, ThreeLinesBeatingOneAnotherInARing) {
 }
 
 TEST_F(SpecialTest, BeatCycleTakesInALineOffTheFirstCycle) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   // Beaten by: 0 by 3, 1 by 0, 2 by 0, 3 by 1. Following the beaters from
   // the last line gives the cycle 1, 0, 3; line 2 goes in between 3 and 1.
   list = LinesWithValues({{1, 0, 0, 3, 3, 1, 3, 0},
@@ -179,12 +179,12 @@ TEST_F(SpecialTest, BeatCycleTakesInALineOffTheFirstCycle) {
   EXPECT_EQ(made[3]->beater, made[2]);
   EXPECT_EQ(made[2]->beater, made[1]);
   EXPECT_EQ(made[1]->beater, made[0]);
-  for (const Strategy* s : made) EXPECT_GT(GetValue(*s->beater, *s), 0);
+  for (const Strategy* s : made) EXPECT_GT(GetValue(ctx, *s->beater, *s), 0);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(SpecialTest, LineDominatedOnlyByAMixtureOfTwoOthers) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   list = LinesWithValues({{1, 2, 0, 1, 2, 1, 2, 3},
                           {2, 2, 0, 3, 1, 3, 0, 3},
                           {2, 2, 2, 0, 2, 1, 2, 2},
@@ -192,13 +192,13 @@ TEST_F(SpecialTest, LineDominatedOnlyByAMixtureOfTwoOthers) {
   const std::vector<Strategy*> made = LinesOf(list);
   // Payoffs of the first: -11, 0 and -26 against the others; no other line
   // alone does better against every line, and it ties with the third.
-  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(*made[0], *made[r], list)) << r;
-  EXPECT_FALSE(LosesToAll(*made[0], list));
-  EXPECT_TRUE(DominatedByMixture(*made[0], *made[1], *made[3], list));
-  EXPECT_TRUE(DominatedByMixture(*made[0], *made[2], *made[3], list));
-  EXPECT_FALSE(DominatedByMixture(*made[0], *made[1], *made[2], list));
+  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
+  EXPECT_FALSE(LosesToAll(ctx, *made[0], list));
+  EXPECT_TRUE(DominatedByMixture(ctx, *made[0], *made[1], *made[3], list));
+  EXPECT_TRUE(DominatedByMixture(ctx, *made[0], *made[2], *made[3], list));
+  EXPECT_FALSE(DominatedByMixture(ctx, *made[0], *made[1], *made[2], list));
 
-  EliminateDominated(list);
+  EliminateDominated(ctx, list);
   EXPECT_EQ(made[0]->eliminated, 1);
   EXPECT_EQ(made[1]->eliminated, 0);
   EXPECT_EQ(made[2]->eliminated, 0);
@@ -206,7 +206,7 @@ TEST_F(SpecialTest, LineDominatedOnlyByAMixtureOfTwoOthers) {
 }
 
 TEST_F(SpecialTest, RemainingLineWhoseBeaterWasPrunedGetsANewOne) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   // The first line beats the last; it is eliminated and, dominated by goals
   // too, pruned. The cycle then runs through lines 1, 2 and 4 (the fourth is
   // eliminated but stays for its goals).
@@ -227,23 +227,23 @@ TEST_F(SpecialTest, RemainingLineWhoseBeaterWasPrunedGetsANewOne) {
 }
 
 TEST_F(SpecialTest, DominatedLineIsEliminatedInTheFirstPass) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   // The second is the first made worse on mask 1.
   list = LinesWithValues({{2, 2, 2, 2, 2, 2, 2, 2},
                           {2, 1, 2, 2, 2, 2, 2, 2},
                           {3, 1, 1, 1, 1, 1, 1, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
-  EXPECT_TRUE(DominatedBy(*made[1], *made[0], list));
-  EXPECT_FALSE(DominatedBy(*made[0], *made[1], list));
-  EXPECT_EQ(ReferenceStrategy(), made[0]);  // the opponent that refuted it
-  EliminateDominated(list);
+  EXPECT_TRUE(DominatedBy(ctx, *made[1], *made[0], list));
+  EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[1], list));
+  EXPECT_EQ(ReferenceStrategy(ctx), made[0]);  // the opponent that refuted it
+  EliminateDominated(ctx, list);
   EXPECT_EQ(made[0]->eliminated, 0);
   EXPECT_EQ(made[1]->eliminated, 1);
   EXPECT_EQ(made[2]->eliminated, 1);
 }
 
 TEST_F(SpecialTest, LineThatLosesToAllIsEliminatedWithoutBeingDominated) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   // The first loses to each other line (by 11, 4 and 2); the other three
   // beat one another in a ring.
   list = LinesWithValues({{2, 3, 2, 0, 3, 0, 2, 3},
@@ -251,20 +251,20 @@ TEST_F(SpecialTest, LineThatLosesToAllIsEliminatedWithoutBeingDominated) {
                           {0, 3, 2, 1, 3, 3, 2, 0},
                           {2, 3, 2, 2, 0, 2, 2, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
-  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(*made[0], *made[r], list)) << r;
-  EXPECT_TRUE(LosesToAll(*made[0], list));
-  EXPECT_FALSE(LosesToAll(*made[1], list));
-  EliminateDominated(list);
+  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
+  EXPECT_TRUE(LosesToAll(ctx, *made[0], list));
+  EXPECT_FALSE(LosesToAll(ctx, *made[1], list));
+  EliminateDominated(ctx, list);
   EXPECT_EQ(made[0]->eliminated, 1);
   for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i]->eliminated, 0) << i;
 }
 
 TEST_F(SpecialTest, BeatCycleEndsAfterItsReports) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
   const std::vector<Strategy*> made = LinesOf(list);
   // No beaters at all.
-  EXPECT_EQ(BuildBeatCycle(list), nullptr);
+  EXPECT_EQ(BuildBeatCycle(ctx, list), nullptr);
   EXPECT_EQ(Reports(), (std::vector<std::string>(
                            2, "onverwacht: hier hoort geen maximale strategy te bestaan.")));
   Reports().clear();
@@ -273,12 +273,12 @@ TEST_F(SpecialTest, BeatCycleEndsAfterItsReports) {
   made[1]->beater = made[0];
   made[0]->beater = made[1];
   made[0]->eliminated = 1;
-  EXPECT_EQ(BuildBeatCycle(list), nullptr);
+  EXPECT_EQ(BuildBeatCycle(ctx, list), nullptr);
   EXPECT_EQ(Reports(), (std::vector<std::string>{"Geen winner gevonden die niet gedomineerd wordt"}));
 }
 
 TEST_F(SpecialTest, CycleWalksStopOnABrokenChain) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3}});
   const std::vector<Strategy*> made = LinesOf(list);
   // 0 leads into the loop 1 <-> 2, which never comes back to 0.
@@ -287,18 +287,18 @@ TEST_F(SpecialTest, CycleWalksStopOnABrokenChain) {
   made[2]->beater = made[1];
   EXPECT_TRUE(InCycle(*made[2], *made[0], 4));
   EXPECT_FALSE(InCycle(*made[0], *made[1], 4));
-  EXPECT_FALSE(InsertIntoCycle(*made[0], *made[1], 4));
+  EXPECT_FALSE(InsertIntoCycle(ctx, *made[0], *made[1], 4));
   made[2]->beater = nullptr;
   EXPECT_FALSE(InCycle(*made[0], *made[1], 4));
-  EXPECT_FALSE(InsertIntoCycle(*made[0], *made[1], 4));
+  EXPECT_FALSE(InsertIntoCycle(ctx, *made[0], *made[1], 4));
 }
 
 TEST_F(SpecialTest, UnbeatenMatchMax) {
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
   for (Strategy* s = list; s; s = s->next) {
     s->goals = mem::New<GoalTotals>();
-    ComputeGoalTotals(s->layouts, *s->goals);
+    ComputeGoalTotals(ctx, s->layouts, *s->goals);
   }
   const std::vector<Strategy*> made = LinesOf(list);
   made[0]->beater = made[1];

@@ -18,11 +18,11 @@ class PlayTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    SetUpLayouts("KJ75", 0, 0);
+    SetUpLayouts(ctx, "KJ75", 0, 0);
     held_ = mem::Held();
   }
   void TearDown() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
   }
   std::size_t held_ = 0;
@@ -31,23 +31,23 @@ class PlayTreeTest : public ::testing::Test {
 PlayTreeNode* Chain(std::initializer_list<char> defences) {
   PlayTreeNode* head = nullptr;
   for (auto it = std::rbegin(defences); it != std::rend(defences); ++it)
-    head = NewPlayTreeNode(*it, 'A', nullptr, head);
+    head = NewPlayTreeNode(ctx, *it, 'A', nullptr, head);
   return head;
 }
 
 TEST_F(PlayTreeTest, ReleaseFreesNodesWithZeroOrOneReference) {
-  PlayTreeNode* node = NewPlayTreeNode('2', 'A', Chain({'3'}), Chain({'4', '5'}));
+  PlayTreeNode* node = NewPlayTreeNode(ctx, '2', 'A', Chain({'3'}), Chain({'4', '5'}));
   node->refs = 0;
-  ReleasePlayTree(node);
+  ReleasePlayTree(ctx, node);
   EXPECT_EQ(node, nullptr);
 }
 
 TEST_F(PlayTreeTest, SharedNodeIsOnlyDecremented) {
   PlayTreeNode* node = Chain({'2'});
   PlayTreeNode* other = SharePlayTree(node);
-  ReleasePlayTree(node);
+  ReleasePlayTree(ctx, node);
   ASSERT_EQ(other->refs, 1);
-  ReleasePlayTree(other);
+  ReleasePlayTree(ctx, other);
 }
 
 // A column of a large cross product ends in the trees of more joins than a
@@ -57,35 +57,35 @@ TEST_F(PlayTreeTest, NodeSharedMoreThanSixteenBitsCountsStaysUntilTheLastRelease
   const std::size_t held = mem::Held();
   std::vector<PlayTreeNode*> shares;
   for (int i = 0; i < 70000; ++i) shares.push_back(SharePlayTree(node));
-  ReleasePlayTree(node);
-  for (std::size_t i = 0; i + 1 < shares.size(); ++i) ReleasePlayTree(shares[i]);
+  ReleasePlayTree(ctx, node);
+  for (std::size_t i = 0; i + 1 < shares.size(); ++i) ReleasePlayTree(ctx, shares[i]);
   EXPECT_EQ(mem::Held(), held) << "freed too early";
   EXPECT_EQ(shares.back()->refs, 1u);
-  ReleasePlayTree(shares.back());
+  ReleasePlayTree(ctx, shares.back());
   EXPECT_LT(mem::Held(), held);
 }
 
 TEST_F(PlayTreeTest, JoinWithNoneGivesTheChainItself) {
   PlayTreeNode* chain = Chain({'2', '3'});
-  PlayTreeNode* joined = JoinPlayTrees(nullptr, chain);
+  PlayTreeNode* joined = JoinPlayTrees(ctx, nullptr, chain);
   EXPECT_EQ(joined, chain);
-  PlayTreeNode* unchanged = JoinPlayTrees(joined, nullptr);
+  PlayTreeNode* unchanged = JoinPlayTrees(ctx, joined, nullptr);
   EXPECT_EQ(unchanged, chain);
   EXPECT_EQ(unchanged->sibling->defence, '3');
   EXPECT_EQ(unchanged->sibling->sibling, nullptr);
-  ReleasePlayTree(unchanged);
+  ReleasePlayTree(ctx, unchanged);
 }
 
 TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
   // Chain 2 -> 3 -> 4 where 3 is also held elsewhere.
-  PlayTreeNode* four = NewPlayTreeNode('4', 'K', nullptr, nullptr);
-  PlayTreeNode* continuation = NewPlayTreeNode('9', 'Q', nullptr, nullptr);
-  PlayTreeNode* three = NewPlayTreeNode('3', 'K', continuation, four);
-  PlayTreeNode* two = NewPlayTreeNode('2', 'A', nullptr, three);
+  PlayTreeNode* four = NewPlayTreeNode(ctx, '4', 'K', nullptr, nullptr);
+  PlayTreeNode* continuation = NewPlayTreeNode(ctx, '9', 'Q', nullptr, nullptr);
+  PlayTreeNode* three = NewPlayTreeNode(ctx, '3', 'K', continuation, four);
+  PlayTreeNode* two = NewPlayTreeNode(ctx, '2', 'A', nullptr, three);
   PlayTreeNode* elsewhere = SharePlayTree(three);
   PlayTreeNode* second = Chain({'8'});
 
-  PlayTreeNode* joined = JoinPlayTrees(two, second);
+  PlayTreeNode* joined = JoinPlayTrees(ctx, two, second);
   ASSERT_EQ(joined, two);  // the unshared head is reused
   PlayTreeNode* copy3 = joined->sibling;
   ASSERT_NE(copy3, three);  // the shared node is copied ...
@@ -102,36 +102,36 @@ TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
   EXPECT_EQ(four->sibling, nullptr);
   EXPECT_EQ(four->refs, 1);
 
-  ReleasePlayTree(joined);
-  ReleasePlayTree(elsewhere);
+  ReleasePlayTree(ctx, joined);
+  ReleasePlayTree(ctx, elsewhere);
 }
 
 class StrategyRecordTest : public PlayTreeTest {};
 
 TEST_F(StrategyRecordTest, ExtendGivesATreeNodeAndResetsTheCard) {
   Strategy* s = MakeStrategy({1, 2}, 0, 0, 'Q');
-  StrategyList list = ExtendPlayTrees(s, '7');
+  StrategyList list = ExtendPlayTrees(ctx, s, '7');
   ASSERT_NE(list->tree, nullptr);
   EXPECT_EQ(list->tree->defence, '7');
   EXPECT_EQ(list->tree->reply, 'Q');
   EXPECT_EQ(list->tree->continuation, nullptr);
   EXPECT_EQ(list->card, '?');
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
 }
 
 TEST_F(StrategyRecordTest, TagStrategiesCutsTheListWhenMemoryRunsOut) {
   StrategyList empty = nullptr;
   SetMemoryOk(false);
-  EXPECT_EQ(TagStrategies(empty, 'A'), nullptr);
+  EXPECT_EQ(TagStrategies(ctx, empty, 'A'), nullptr);
   SetMemoryOk(true);
   Strategy* b = MakeStrategy({1});
   Strategy* a = MakeStrategy({2});
   a->next = b;
-  StrategyList tagged = TagStrategies(a, 'K');
+  StrategyList tagged = TagStrategies(ctx, a, 'K');
   EXPECT_EQ(tagged->card, 'K');
   EXPECT_EQ(tagged->next->card, 'K');
   SetMemoryOk(false);
-  EXPECT_EQ(TagStrategies(tagged, 'Q'), nullptr);  // released whole
+  EXPECT_EQ(TagStrategies(ctx, tagged, 'Q'), nullptr);  // released whole
   SetMemoryOk(true);
 }
 
@@ -140,7 +140,7 @@ TEST_F(StrategyRecordTest, FailedNewStrategyReleasesEverythingItWasGiven) {
   LayoutList layouts = MakeList({{0, 3}, {1, 2}});
   PlayTreeNode* tree = Chain({'2'});
   SetMemoryOk(false);
-  EXPECT_EQ(NewStrategy(layouts, 'A', tree, 0, 0, following), nullptr);
+  EXPECT_EQ(NewStrategy(ctx, layouts, 'A', tree, 0, 0, following), nullptr);
   EXPECT_EQ(layouts, nullptr);
   EXPECT_EQ(tree, nullptr);
   EXPECT_EQ(following, nullptr);
@@ -161,7 +161,7 @@ TEST_F(StrategyRecordTest, NewStrategyStartsUnevaluated) {
   EXPECT_EQ(s->values[2], kAbsent);
   EXPECT_EQ(s->blockSums[0], 7);
   StrategyList list = s;
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
 }
 
 // Block sums add the covered values of each eight layouts; only trick counts
@@ -185,7 +185,7 @@ TEST_F(StrategyRecordTest, PackedBlockSumsAndCleanFlag) {
     EXPECT_EQ(s->blockSums[1], c.secondSum);
     EXPECT_EQ(s->packedClean, c.clean ? 1 : 0);
     StrategyList list = s;
-    ReleaseStrategyList(list);
+    ReleaseStrategyList(ctx, list);
   }
 }
 
@@ -197,22 +197,22 @@ TEST_F(StrategyRecordTest, RemoveAtHeadAndInTheMiddle) {
   b->next = c;
   StrategyList head = a;
   Strategy* current = b;
-  RemoveStrategyAt(current, a, head);
+  RemoveStrategyAt(ctx, current, a, head);
   EXPECT_EQ(current, c);
   EXPECT_EQ(a->next, c);
   current = head;
-  RemoveStrategyAt(current, nullptr, head);
+  RemoveStrategyAt(ctx, current, nullptr, head);
   EXPECT_EQ(head, c);
   EXPECT_EQ(current, c);
   EXPECT_EQ(CountStrategies(head), 1);
-  ReleaseStrategyList(head);
+  ReleaseStrategyList(ctx, head);
 }
 
 TEST_F(StrategyRecordTest, DeletingFromAnEmptyListIsReported) {
   int reports = 0;
   SetErrorListener([](std::string_view m) { EXPECT_EQ(m, "could not delete empty strat"); });
   StrategyList empty = nullptr;
-  DeleteFirstStrategy(empty);
+  DeleteFirstStrategy(ctx, empty);
   reports = ErrorReportCount();
   EXPECT_EQ(reports, 1);
   SetErrorListener(nullptr);
@@ -228,17 +228,17 @@ TEST_F(StrategyRecordTest, ListOfAStrategyFromValuesIsBuiltOnFirstUse) {
   values[12] = 4;
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
-  Strategy* s = NewStrategyFromValues('?', tree, 1, 2, none, values);
+  Strategy* s = NewStrategyFromValues(ctx, '?', tree, 1, 2, none, values);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->layouts, nullptr);
   EXPECT_EQ(s->blockSums[0], 2);
   EXPECT_EQ(s->blockSums[1], 4);
   std::vector<std::pair<int, int>> got;
-  for (LayoutNode* n = LayoutsOf(*s); n; n = n->next) got.emplace_back(n->mask, n->value);
+  for (LayoutNode* n = LayoutsOf(ctx, *s); n; n = n->next) got.emplace_back(n->mask, n->value);
   EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{3, 2}, {9, 0}, {12, 4}}));
-  EXPECT_EQ(LayoutsOf(*s), s->layouts) << "built once";
+  EXPECT_EQ(LayoutsOf(ctx, *s), s->layouts) << "built once";
   StrategyList list = s;
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
 }
 
 // Exchanging layouts gives the same values and list whether the list was
@@ -247,18 +247,18 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltLi
   LayoutList layouts = MakeList({{1, 3}, {2, 1}, {8, 2}, {13, 0}});
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
-  StrategyList built = NewStrategy(layouts, '?', tree, 0, 0, none);
-  StrategyList pending = NewStrategyFromValues('?', tree, 0, 0, none, built->values);
-  AddEquivalentLayouts(built, '7', '5');
-  AddEquivalentLayouts(pending, '7', '5');
+  StrategyList built = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
+  StrategyList pending = NewStrategyFromValues(ctx, '?', tree, 0, 0, none, built->values);
+  AddEquivalentLayouts(ctx, built, '7', '5');
+  AddEquivalentLayouts(ctx, pending, '7', '5');
   EXPECT_TRUE(std::equal(built->values, built->values + 16, pending->values));
   std::vector<std::pair<int, int>> a, b;
-  for (LayoutNode* n = LayoutsOf(*built); n; n = n->next) a.emplace_back(n->mask, n->value);
-  for (LayoutNode* n = LayoutsOf(*pending); n; n = n->next) b.emplace_back(n->mask, n->value);
+  for (LayoutNode* n = LayoutsOf(ctx, *built); n; n = n->next) a.emplace_back(n->mask, n->value);
+  for (LayoutNode* n = LayoutsOf(ctx, *pending); n; n = n->next) b.emplace_back(n->mask, n->value);
   EXPECT_EQ(a, b);
   EXPECT_FALSE(a.empty());
-  ReleaseStrategyList(built);
-  ReleaseStrategyList(pending);
+  ReleaseStrategyList(ctx, built);
+  ReleaseStrategyList(ctx, pending);
 }
 
 TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
@@ -267,8 +267,8 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
   LayoutList layouts = MakeList({{1, 3}, {2, 1}});
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
-  StrategyList list = NewStrategy(layouts, '?', tree, 0, 0, none);
-  AddEquivalentLayouts(list, '7', '5');
+  StrategyList list = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
+  AddEquivalentLayouts(ctx, list, '7', '5');
   ASSERT_NE(list->layouts, nullptr);
   EXPECT_EQ(list->layouts->mask, 1);
   EXPECT_EQ(list->layouts->value, 1);
@@ -276,7 +276,7 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
   EXPECT_EQ(list->layouts->next->value, 1);
   EXPECT_EQ(list->values[1], 1);
   EXPECT_EQ(list->values[2], 1);
-  ReleaseStrategyList(list);
+  ReleaseStrategyList(ctx, list);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ inline LayoutList MakeList(std::initializer_list<std::pair<int, int>> nodes) {
   LayoutList head = nullptr;
   LayoutNode** link = &head;
   for (const auto& [mask, value] : nodes) {
-    *link = NewLayoutNode(static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
+    *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
     link = &(*link)->next;
   }
   return head;
@@ -25,11 +25,11 @@ inline Strategy* MakeStrategy(std::initializer_list<int> values, int switches = 
   LayoutNode** link = &head;
   int mask = 0;
   for (int v : values) {
-    *link = NewLayoutNode(static_cast<LayoutMask>(mask++), static_cast<std::uint8_t>(v), nullptr);
+    *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask++), static_cast<std::uint8_t>(v), nullptr);
     link = &(*link)->next;
   }
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
-  return NewStrategy(head, card, tree, static_cast<std::uint16_t>(crossings),
+  return NewStrategy(ctx, head, card, tree, static_cast<std::uint16_t>(crossings),
                      static_cast<std::uint16_t>(switches), none);
 }

@@ -14,7 +14,7 @@ class TablesTest : public HandBuiltLinesTest {
  protected:
   std::string Results(int width) {
     StringOut out("\n");
-    WriteResultsTable(out, best, goalLines, special, width);
+    WriteResultsTable(ctx, out, best, goalLines, special, width);
     return out.Text();
   }
 
@@ -26,7 +26,7 @@ class TablesTest : public HandBuiltLinesTest {
 
 TEST_F(TablesTest, ResultsTableOfAnEvaluation) {
   list = LinesWithValues({kTwoButOne, kOneButEnds});
-  EvaluateStrategies(list, best, lines, goalLines, special);
+  EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   EXPECT_EQ(Results(kScreenLineWidth),
             "Goal Succ prob Tricks Line\n"
             "  3   11.0000%        [A]\n"
@@ -67,7 +67,7 @@ TEST_F(TablesTest, LetterTextsAreCutOnTheScreenOnly) {
 
 TEST_F(TablesTest, MoreThanTwentyFiveLinesOnScreenAndInTheFile) {
   list = LinesWithValues(std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
-  EvaluateStrategies(list, best, lines, goalLines, special);
+  EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   EXPECT_EQ(Results(kScreenLineWidth),
             "Goal Succ prob Tricks Line\n"
             "  1   11.0000%        [ABCDEFGHIJKLMN\n"
@@ -110,9 +110,9 @@ TEST_F(TablesTest, SpecialBestLineForms) {
 
 TEST_F(TablesTest, StrategyGoalTable) {
   list = LinesWithValues({kTwoButOne, kOneButEnds});
-  EvaluateStrategies(list, best, lines, goalLines, special);
+  EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   StringOut out("\n");
-  WriteStrategyGoalTable(out, lines, goalLines);
+  WriteStrategyGoalTable(ctx, out, lines, goalLines);
   EXPECT_EQ(out.Text(),
             "Line   3         2        max\n"
             "A    11.0000%  22.0000%   1.3300\n"
@@ -148,12 +148,12 @@ TEST_F(TablesTest, PayoffTables) {
       Contract threeNoTrump;
       threeNoTrump.level = 3;
       threeNoTrump.denomination = 4;
-      SetImpMode(threeNoTrump, 2);
+      SetImpMode(ctx, threeNoTrump, 2);
     } else {
-      SetMatchpointMode();
+      SetMatchpointMode(ctx);
     }
     StringOut out("\n");
-    WritePayoffTable(out, lines);
+    WritePayoffTable(ctx, out, lines);
     EXPECT_EQ(out.Text(), c.expected);
   }
   EXPECT_TRUE(Reports().empty());
@@ -164,9 +164,9 @@ TEST_F(TablesTest, TablesSkipEmptyLetterSlots) {
   lines[0] = list;
   lines[2] = list->next;  // no B
   AnalysisMode = {true, false};
-  SetMatchpointMode();
+  SetMatchpointMode(ctx);
   StringOut out("\n");
-  WritePayoffTable(out, lines);
+  WritePayoffTable(ctx, out, lines);
   EXPECT_EQ(out.Text(),
             "Payoff table:\n"
             "      A       C \n"

@@ -120,14 +120,14 @@ class AnalysisFileTest : public ConsoleTest {
     sysclock::UseSystemClock();
     OutputOptions = OutputOptionsRecord{};
     AnalysisMode = AnalysisModeFlags{};
-    SetStandardMode();
+    SetStandardMode(ctx);
     ConsoleTest::TearDown();
   }
 
   static void Save(const std::string& file, const EvaluatedAnalysis& a,
                    const std::string& combination, int knownWest, int knownEast,
                    const Contract& contract = Contract{}, int tricksNeeded = 1) {
-    AppendAnalysis(file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
+    AppendAnalysis(ctx, file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
                    a.special, contract, tricksNeeded);
   }
 

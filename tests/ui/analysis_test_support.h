@@ -52,24 +52,24 @@ struct EvaluatedAnalysis {
                     int knownEast, Mode mode, const Contract& contract = Contract{},
                     int tricksNeeded = 1) {
     AnalysisMode = AnalysisModeFlags{mode == Mode::kMatchpoint, mode == Mode::kImp};
-    InitPlayState();
-    SetUpDeal(north, south, knownWest, knownEast);
-    LayoutList all = AllLayouts();
-    SetEchoDepth(0);
+    InitPlayState(ctx);
+    SetUpDeal(ctx, north, south, knownWest, knownEast);
+    LayoutList all = AllLayouts(ctx);
+    SetEchoDepth(ctx, 0);
     AnalysisContext ctx;
     result = DeclarerNode(ctx, all);
-    ReleaseLayoutList(all);
+    ReleaseLayoutList(ctx, all);
     if (mode == Mode::kMatchpoint)
-      SetMatchpointMode();
+      SetMatchpointMode(ctx);
     else if (mode == Mode::kImp)
-      SetImpMode(contract, tricksNeeded);
+      SetImpMode(ctx, contract, tricksNeeded);
     else
-      SetStandardMode();
-    EvaluateStrategies(result, best, lines, goalLines, special);
+      SetStandardMode(ctx);
+    EvaluateStrategies(ctx, result, best, lines, goalLines, special);
   }
   ~EvaluatedAnalysis() {
-    ReleaseStrategyList(result);
-    DisposeSpareNodes();
+    ReleaseStrategyList(ctx, result);
+    DisposeSpareNodes(ctx);
   }
   EvaluatedAnalysis(const EvaluatedAnalysis&) = delete;
   EvaluatedAnalysis& operator=(const EvaluatedAnalysis&) = delete;

@@ -24,36 +24,36 @@ const std::string kPgDn = "PgDn   v PgDn  v  PgDn   v";
 class PanelTest : public ConsoleTest {
  protected:
   void SetUp() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     ConsoleTest::SetUp();
-    InitPlayState();
-    SetEchoDepth(0);
+    InitPlayState(ctx);
+    SetEchoDepth(ctx, 0);
     ResetLayoutPanel();
   }
 
   void TearDown() override {
-    while (TrickCount() > 0 || SeatToPlay() != kNone) PlayBackCard();
-    ReleaseStrategyList(owned_);
-    DisposeSpareNodes();
+    while (TrickCount(ctx) > 0 || SeatToPlay(ctx) != kNone) PlayBackCard(ctx);
+    ReleaseStrategyList(ctx, owned_);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(ErrorReportCount(), 0);
     ConsoleTest::TearDown();
   }
 
   // The deal and one line A with the same count on every layout.
   void Deal(const char* north, const char* south) {
-    SetUpDeal(north, south, 0, 0);
-    LayoutList all = AllLayouts();
+    SetUpDeal(ctx, north, south, 0, 0);
+    LayoutList all = AllLayouts(ctx);
     SetLayoutValues(2, all);
     PlayTreeNode* tree = nullptr;
-    owned_ = NewStrategy(all, '?', tree, 0, 0, owned_);
+    owned_ = NewStrategy(ctx, all, '?', tree, 0, 0, owned_);
     owned_->letter = 'A';
     lines = {};
     lines[0] = owned_;
-    InitLayoutPanel(lines);
+    InitLayoutPanel(ctx, lines);
   }
 
   static void Play(std::string_view cards) {
-    for (char c : cards) PlayCard(c);
+    for (char c : cards) PlayCard(ctx, c);
   }
 
   // Panel rows are screen rows 2 to 18 from column 41.
@@ -70,10 +70,10 @@ class PanelTest : public ConsoleTest {
 TEST_F(PanelTest, CountsTheClassesAndFindsEachByPosition) {
   Deal("AQT98", "6432");  // K J 7 5, limit 7: twelve classes
   EXPECT_EQ(LayoutPanel().rows, 12);
-  EXPECT_EQ(ClassAt(0), 0);
-  EXPECT_EQ(ClassAt(1), 1);
-  EXPECT_EQ(ClassAt(5), 7);
-  EXPECT_EQ(ClassAt(11), 15);
+  EXPECT_EQ(ClassAt(ctx, 0), 0);
+  EXPECT_EQ(ClassAt(ctx, 1), 1);
+  EXPECT_EQ(ClassAt(ctx, 5), 7);
+  EXPECT_EQ(ClassAt(ctx, 11), 15);
   Deal("AQ9", "T8");  // K J and six small cards: 4 x 7 classes
   EXPECT_EQ(LayoutPanel().rows, 28);
   EXPECT_EQ(LayoutPanel().top, 0);
@@ -91,7 +91,7 @@ TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
   keys().QueueKey(kKeyUp);
   keys().QueueKey(kKeyPgUp);
   keys().QueueText("q");
-  EXPECT_EQ(GetKeyScrolling(), 'q');
+  EXPECT_EQ(GetKeyScrolling(ctx), 'q');
   EXPECT_EQ(LayoutPanel().top, 0);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
   EXPECT_EQ(PanelRow(2), "       - KJxx    4.7826% 2");
@@ -105,7 +105,7 @@ TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
 
 TEST_F(PanelTest, ScrollingStopsAtBothEndsAndMarksShowWhatLiesBeyond) {
   Deal("AQ9", "T8");  // 28 classes: the view can start at 0 to 12
-  DrawLayoutPanel();
+  DrawLayoutPanel(ctx);
   EXPECT_EQ(PanelRow(2), "     - KJxxxxxx  0.0824% 2");
   EXPECT_EQ(PanelRow(17), kPgDn);
   EXPECT_NE(PanelRow(1), kPgUp);
@@ -114,19 +114,19 @@ TEST_F(PanelTest, ScrollingStopsAtBothEndsAndMarksShowWhatLiesBeyond) {
   keys().QueueKey(kKeyDown);
   keys().QueueKey(kKeyPgDn);  // only three more rows to go
   keys().QueueKey(kKeyEnter);
-  EXPECT_EQ(GetKeyScrolling(), kKeyEnter);
+  EXPECT_EQ(GetKeyScrolling(ctx), kKeyEnter);
   EXPECT_EQ(LayoutPanel().top, 12);
   EXPECT_EQ(PanelRow(2), kPgUp);
   EXPECT_EQ(PanelRow(17).substr(0, 15), "KJxxxxxx -     ");
   EXPECT_EQ(PanelRow(18), "");
 
-  ScrollPanelDown(1);
+  ScrollPanelDown(ctx, 1);
   EXPECT_EQ(LayoutPanel().top, 12);
-  ScrollPanelUp(5);
+  ScrollPanelUp(ctx, 5);
   EXPECT_EQ(LayoutPanel().top, 7);
   EXPECT_EQ(PanelRow(2), kPgUp);
   EXPECT_EQ(PanelRow(17), kPgDn);
-  ScrollPanelUp(8);
+  ScrollPanelUp(ctx, 8);
   EXPECT_EQ(LayoutPanel().top, 0);
   EXPECT_NE(PanelRow(2), kPgUp);
 }
@@ -153,8 +153,8 @@ TEST_F(PanelTest, MarkColoursTellWhetherAClassBeyondStillFitsTheCardsShown) {
   };
   for (const Case& c : cases) {
     Play(c.trick);
-    ScrollPanelUp(100);
-    ScrollPanelDown(c.top);
+    ScrollPanelUp(ctx, 100);
+    ScrollPanelDown(ctx, c.top);
     ASSERT_EQ(LayoutPanel().top, c.top);
     if (c.pgUp == 0) {
       EXPECT_NE(PanelRow(2), kPgUp);
@@ -164,7 +164,7 @@ TEST_F(PanelTest, MarkColoursTellWhetherAClassBeyondStillFitsTheCardsShown) {
     }
     EXPECT_EQ(PanelRow(17), kPgDn) << c.trick << c.top;
     EXPECT_EQ(PanelColour(17), c.pgDn) << c.trick << c.top;
-    for (int i = 0; i < 4; ++i) PlayBackCard();
+    for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
   }
 }
 
@@ -174,18 +174,18 @@ TEST_F(PanelTest, ScrollKeysRedrawEvenWhenThePanelCannotMove) {
   EXPECT_EQ(PanelRow(1), "");
   keys().QueueKey(kKeyUp);
   keys().QueueKey(kKeyEsc);
-  EXPECT_EQ(GetKeyScrolling(), kKeyEsc);
+  EXPECT_EQ(GetKeyScrolling(ctx), kKeyEsc);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
 }
 
 TEST_F(PanelTest, NothingIsDrawnWhileMemoryIsShortAndClearingBlanksThePanel) {
   Deal("AQ9", "T8");
   SetMemoryOk(false);
-  DrawLayoutPanel();
-  ScrollPanelDown(3);
+  DrawLayoutPanel(ctx);
+  ScrollPanelDown(ctx, 3);
   for (int row = 1; row <= 17; ++row) EXPECT_EQ(PanelRow(row), "") << row;
   SetMemoryOk(true);
-  DrawLayoutPanel();
+  DrawLayoutPanel(ctx);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
   con::GotoXY(3, 4);
   ClearLayoutPanel();
@@ -196,19 +196,19 @@ TEST_F(PanelTest, NothingIsDrawnWhileMemoryIsShortAndClearingBlanksThePanel) {
 }
 
 TEST_F(PanelTest, ColumnsStartAtTheFirstColumnAndOnlyTheCurrentLineIsBright) {
-  SetUpDeal("AQT98", "6432", 0, 0);
+  SetUpDeal(ctx, "AQT98", "6432", 0, 0);
   for (int i = 11; i >= 0; --i) {
-    LayoutList all = AllLayouts();
+    LayoutList all = AllLayouts(ctx);
     SetLayoutValues(static_cast<std::uint8_t>(i % 10), all);
     PlayTreeNode* tree = nullptr;
-    owned_ = NewStrategy(all, '?', tree, 0, 0, owned_);
+    owned_ = NewStrategy(ctx, all, '?', tree, 0, 0, owned_);
     owned_->letter = static_cast<char>('A' + i);
     lines[static_cast<std::size_t>(i)] = owned_;
   }
-  InitLayoutPanel(lines);
+  InitLayoutPanel(ctx, lines);
   SetPanelFirstColumn('D');
   SetPanelCurrentLine(lines['K' - 'A']);
-  DrawLayoutPanel();
+  DrawLayoutPanel(ctx);
   EXPECT_EQ(PanelRow(1), kHeader + "DEFGHIJKL");
   EXPECT_EQ(PanelRow(2).substr(25), "345678901");
   for (int column = 26; column <= 34; ++column)

@@ -132,22 +132,22 @@ struct Step {
 class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes();
+    DisposeSpareNodes(ctx);
     ResetEngineState();
     auto backend = std::make_unique<RecordingBackend>();
     keys_ = backend.get();
     con::SetBackend(std::move(backend));
     con::Reset();
-    InitPlayState();
+    InitPlayState(ctx);
     ResetLayoutPanel();
-    SetStandardMode();
+    SetStandardMode(ctx);
     reports = 0;
     SetErrorListener(CountReport);
   }
 
   void TearDown() override {
-    ReleaseStrategyList(list_);
-    DisposeSpareNodes();
+    ReleaseStrategyList(ctx, list_);
+    DisposeSpareNodes(ctx);
     EXPECT_EQ(reports, 0);
     SetErrorListener(nullptr);
     con::SetBackend(nullptr);
@@ -155,45 +155,45 @@ class WalkTest : public ::testing::Test {
 
   // The full analysis of a combination: search and evaluation.
   void Analyse(const char* north, const char* south, int knownWest = 0, int knownEast = 0) {
-    ReleaseStrategyList(list_);
-    SetUpDeal(north, south, knownWest, knownEast);
-    LayoutList all = AllLayouts();
-    SetEchoDepth(0);
+    ReleaseStrategyList(ctx, list_);
+    SetUpDeal(ctx, north, south, knownWest, knownEast);
+    LayoutList all = AllLayouts(ctx);
+    SetEchoDepth(ctx, 0);
     AnalysisContext ctx;
     list_ = DeclarerNode(ctx, all);
-    ReleaseLayoutList(all);
+    ReleaseLayoutList(ctx, all);
     BestTotalsArray best{};
     GoalLinesArray goalLines{};
     std::string special;
     lines = {};
-    EvaluateStrategies(list_, best, lines, goalLines, special);
+    EvaluateStrategies(ctx, list_, best, lines, goalLines, special);
     ASSERT_TRUE(MemoryOk());
-    SetEchoDepth(10);
+    SetEchoDepth(ctx, 10);
     start_ = DealImage();
   }
 
   // A line made by hand: the given first card and tree, 2 tricks on every
   // layout.
   Strategy* AddLine(char letter, char card, PlayTreeNode* tree) {
-    LayoutList all = AllLayouts();
+    LayoutList all = AllLayouts(ctx);
     SetLayoutValues(2, all);
-    list_ = NewStrategy(all, card, tree, 0, 0, list_);
+    list_ = NewStrategy(ctx, all, card, tree, 0, 0, list_);
     list_->letter = letter;
     lines[static_cast<std::size_t>(letter - 'A')] = list_;
     return list_;
   }
   void HandBuiltDeal(const char* north, const char* south) {
-    ReleaseStrategyList(list_);
-    SetUpDeal(north, south, 0, 0);
+    ReleaseStrategyList(ctx, list_);
+    SetUpDeal(ctx, north, south, 0, 0);
     lines = {};
-    SetEchoDepth(10);
+    SetEchoDepth(ctx, 10);
     start_ = DealImage();
   }
 
   // Runs SelectLine over the keys of the steps and checks every prompt.
   void Script(const std::vector<Step>& steps) {
     for (const Step& step : steps) keys_->Key(step.key);
-    SelectLine(lines);
+    SelectLine(ctx, lines);
     ASSERT_EQ(keys_->snapshots.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const Snapshot& shot = keys_->snapshots[i];
@@ -252,18 +252,18 @@ TEST_F(WalkTest, SameForDefendersSkipsOnlyCardsNorthSouthDoNotHold) {
       {"AQ2", "J3", 'T', '8', true},       {"AQ2", "J3", 'K', '4', false},
   };
   for (const Case& c : cases) {
-    SetUpDeal(c.north, c.south, 0, 0);
+    SetUpDeal(ctx, c.north, c.south, 0, 0);
     EXPECT_EQ(SameForDefenders(c.a, c.b), c.same) << c.north << " " << c.a << c.b;
     EXPECT_EQ(SameForDefenders(c.b, c.a), c.same) << c.north << " " << c.b << c.a;
   }
   // A card North has played still belongs to him; one a defender has played
   // does not.
-  SetEchoDepth(0);
-  SetUpDeal("AQ2", "J3", 0, 0);
-  for (char card : {'Q', '9', '3', '4'}) PlayCard(card);
+  SetEchoDepth(ctx, 0);
+  SetUpDeal(ctx, "AQ2", "J3", 0, 0);
+  for (char card : {'Q', '9', '3', '4'}) PlayCard(ctx, card);
   EXPECT_FALSE(SameForDefenders('K', 'T'));
   EXPECT_TRUE(SameForDefenders('T', '8'));
-  for (int i = 0; i < 4; ++i) PlayBackCard();
+  for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
 }
 
 TEST_F(WalkTest, LinePromptOffersTheLettersThereAreAndIgnoresOthers) {
@@ -271,7 +271,7 @@ TEST_F(WalkTest, LinePromptOffersTheLettersThereAreAndIgnoresOthers) {
   ASSERT_NE(LineOf(lines, 'D'), nullptr);
   lines['C' - 'A'] = nullptr;
   const Strategy& b = *LineOf(lines, 'B');
-  const std::string choices = std::string(HandText(kEast)) + " x -";
+  const std::string choices = std::string(HandText(ctx, kEast)) + " x -";
   const char* seat = b.card == 'K' || b.card == 'J' || b.card == '9' ? "East" : "West";
   Script({LinePrompt("ABD", 'c'), LinePrompt("ABD", kKeyDown), LinePrompt("ABD", 'b'),
           Defence(seat, choices, false, kKeyEsc, std::string("Play: ") + b.card),
@@ -368,9 +368,9 @@ TEST_F(WalkTest, EscDeepInsideALineUnwindsEverything) {
 TEST_F(WalkTest, ShowOutIsRefusedOnceThePartnerIsOutAndXPlaysTheLowestCard) {
   HandBuiltDeal("AKQ", "2");
   // After East's 3 West shows out; declarer leads the king, East follows.
-  PlayTreeNode* east = NewPlayTreeNode('4', '-', nullptr, nullptr);
-  PlayTreeNode* west = NewPlayTreeNode('-', 'K', east, nullptr);
-  AddLine('A', 'A', NewPlayTreeNode('3', '2', west, nullptr));
+  PlayTreeNode* east = NewPlayTreeNode(ctx, '4', '-', nullptr, nullptr);
+  PlayTreeNode* west = NewPlayTreeNode(ctx, '-', 'K', east, nullptr);
+  AddLine('A', 'A', NewPlayTreeNode(ctx, '3', '2', west, nullptr));
   Script({LinePrompt("A", 'a'), Defence("East", "JT9876543 x -", false, 'x'),
           Defence("West", "JT987654 x -", true, '-', "Play: A32"), Trick("North", kKeyEnter),
           Defence("East", "JT987654 x -", true, '-', "Play: A32-;K"),
@@ -414,7 +414,7 @@ TEST_F(WalkTest, ScrollKeysWorkAtEveryPromptAndLeaveItWaiting) {
                                    LineOf(lines, 'A')->card == '9'
                                ? "East"
                                : "West";
-  const std::string choices = std::string(HandText(kEast)) + " x -";
+  const std::string choices = std::string(HandText(ctx, kEast)) + " x -";
   Script({line, LinePrompt("A", kKeyPgDn), LinePrompt("A", 'a'),
           Defence(seat.c_str(), choices, false, kKeyPgDn),
           Defence(seat.c_str(), choices, false, kKeyUp),
@@ -446,7 +446,7 @@ TEST_F(WalkTest, RandomKeyStreamsAlwaysEndAtTheStartOfPlay) {
     for (int i = 0; i < 4; ++i) keys().Key(kKeyEsc);
     int calls = 0;
     while (keys().Pending() > 0) {
-      SelectLine(lines);
+      SelectLine(ctx, lines);
       ++calls;
       ASSERT_NO_FATAL_FAILURE(ExpectStartOfPlay());
     }

@@ -1,0 +1,56 @@
+#include "search/analysis.h"
+
+#include "layouts/layout_list.h"
+#include "layouts/masks.h"
+#include "search/search.h"
+#include "strategy/combine.h"
+#include "cards/play.h"
+#include "strategy/evaluate.h"
+#include "strategy/payoff.h"
+
+namespace {
+
+void SetScoring(AnalysisContext& ctx, const Problem& problem) {
+  switch (problem.scoring) {
+    case Scoring::kStandard: SetStandardMode(ctx); break;
+    case Scoring::kMatchpoint: SetMatchpointMode(ctx); break;
+    case Scoring::kImp: SetImpMode(ctx, problem.contract, problem.tricksNeeded); break;
+  }
+}
+
+int Length(StrategyList list) {
+  int n = 0;
+  for (; list; list = list->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
+                           AnalysisObserver* observer) {
+  AnalysisResult result;
+  ctx.memory.Check();
+  SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
+  LayoutList layouts = AllLayouts(ctx);
+  if (observer) observer->DealReady(ctx);
+  // Only the first trick is echoed (where the context has an echo at all):
+  // the cards flicker by while the search runs.
+  SetEchoDepth(ctx, 1);
+  const std::uint64_t joinsBefore = JoinCount();
+  result.lines = DeclarerNode(ctx, layouts);
+  ReleaseLayoutList(ctx, layouts);
+  result.strategiesFound = Length(result.lines);
+  result.joins = JoinCount() - joinsBefore;
+  SetScoring(ctx, problem);
+  EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
+                     result.specialBest);
+  result.complete = ctx.memory.Ok() && result.lines != nullptr;
+  return result;
+}
+
+void ReleaseResult(AnalysisContext& ctx, AnalysisResult& result) {
+  ReleaseStrategyList(ctx, result.lines);
+  DisposeSpareNodes(ctx);
+  ctx.memory.Check();
+  result = AnalysisResult{};
+}
