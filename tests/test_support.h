@@ -1,4 +1,5 @@
-// Shared fixtures for the tests: a scripted console and fresh module state.
+// Shared fixtures for the tests: a scripted console and a fresh analysis
+// context.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 
 #include "platform/console.h"
 #include "platform/scripted_console.h"
+#include "search/analysis.h"
 
-// Gives each test a blank scripted console, the card tables and a fresh
-// memory budget.
+// Gives each test a blank scripted console and a context of its own.
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -18,9 +19,8 @@ class ConsoleTest : public ::testing::Test {
   // Row text of the screen without trailing blanks.
   static std::string Row(int row) { return con::RowTextTrimmed(row); }
 
+  AnalysisContext ctx;
+
  private:
   con::ScriptedBackend* keys_ = nullptr;
 };
-
-// Card tables and memory budget only, for tests without a screen.
-void ResetEngineState();

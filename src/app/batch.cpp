@@ -429,7 +429,7 @@ int Analyse(AnalysisContext& ctx, const Settings& settings, const Combination& c
     std::fflush(err);
     return ctx.reports.Count() != reportsBefore ? kBatchInternal : kBatchMemory;
   }
-  if (g_probe) g_probe();
+  if (g_probe) g_probe(ctx);
   if (settings.json) {
     const std::string record = JsonRecord(ctx, settings, combination, best, lines, goalLines, special);
     std::fprintf(out, "%s\n", record.c_str());

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "search/analysis.h"
+
 inline constexpr int kBatchOk = 0;
 inline constexpr int kBatchUsage = 2;     // bad usage or an impossible combination
 inline constexpr int kBatchMemory = 3;    // a combination needs more than the budget
@@ -21,5 +23,5 @@ int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* er
 // Called after each successful evaluation, before the output is written.
 // Lets a test raise an internal report in the middle of a run; null by
 // default.
-using BatchProbe = void (*)();
+using BatchProbe = void (*)(AnalysisContext& ctx);
 void SetBatchProbe(BatchProbe probe);

@@ -109,17 +109,21 @@ void RunMainMenu(AnalysisContext& ctx) {
 }
 
 int RunProgram(std::size_t memoryBudget) {
-  InitOutputOptions();
-  con::ClrScr();
   AnalysisContext ctx;
   ctx.memory.SetLimit(memoryBudget);
+  return RunProgram(ctx);
+}
+
+int RunProgram(AnalysisContext& ctx) {
+  InitOutputOptions();
+  con::ClrScr();
   ctx.reports.SetHook(ShowErrorWindow);
   saveAnswer = false;
   const std::size_t heldAtStart = ctx.memory.Held();
   RunMainMenu(ctx);
   const std::size_t heldNow = ctx.memory.Held();
   if (heldNow != heldAtStart)
-    ShowErrorWindow("Er lekt geheugen! (" +
+    ctx.reports.Report("Er lekt geheugen! (" +
                     std::to_string(static_cast<long long>(heldNow) -
                                    static_cast<long long>(heldAtStart)) +
                     ")");

@@ -11,6 +11,8 @@
 // until Esc, the leak check. The analyses share one context, with a budget of
 // `memoryBudget` bytes. Gives the exit code.
 int RunProgram(std::size_t memoryBudget = mem::kDefaultBudget);
+// The same on a context the caller made.
+int RunProgram(AnalysisContext& ctx);
 
 void RunMainMenu(AnalysisContext& ctx);
 int SelectMenuOption();

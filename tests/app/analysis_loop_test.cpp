@@ -162,11 +162,10 @@ class AnalysisLoopTest : public ConsoleTest {
     con::Reset();
     InitPlayState(ctx);
     SetStandardMode(ctx);
-    AnalysisMode = {};
     OutputOptions = {};
     saveAnswer = false;
     reports = 0;
-    SetErrorListener(CountReport);
+    ctx.reports.SetHook(CountReport);
 
     // The analysis file lies in the current directory: a directory of our own.
     const char* base = std::getenv("QUORVANE_TEST_TMP");
@@ -187,11 +186,9 @@ class AnalysisLoopTest : public ConsoleTest {
     std::filesystem::current_path(oldDir_, ignored);
     std::filesystem::remove_all(dir_, ignored);
     SetIniPath();
-    AnalysisMode = {};
     OutputOptions = {};
     saveAnswer = false;
-    mem::SetBudget(mem::kDefaultBudget);
-    SetErrorListener(nullptr);
+    ctx.memory.SetLimit(mem::kDefaultBudget);
     ConsoleTest::TearDown();
   }
 
@@ -216,12 +213,14 @@ class AnalysisLoopTest : public ConsoleTest {
 
   // Runs the loop over the queued keys; it must use them all, hand back the
   // whole screen cleared and hold no more memory than before.
+  Scoring scoring_ = Scoring::kStandard;
+
   void Run() {
-    const std::size_t held = mem::Held();
-    RunAnalysisLoop();
+    const std::size_t held = ctx.memory.Held();
+    RunAnalysisLoop(ctx, scoring_);
     EXPECT_EQ(keys_->Pending(), 0u);
-    EXPECT_EQ(mem::Held(), held);
-    EXPECT_TRUE(MemoryOk());
+    EXPECT_EQ(ctx.memory.Held(), held);
+    EXPECT_TRUE(ctx.memory.Ok());
     EXPECT_EQ(con::WindowLeft(), 1);
     EXPECT_EQ(con::WindowTop(), 1);
     EXPECT_EQ(con::WindowRight(), con::kColumns);
@@ -296,7 +295,7 @@ TEST_F(AnalysisLoopTest, ScreensOfOneAnalysisFromEntryToTheLinePrompt) {
     SCOPED_TRACE(std::string(c.north) + " - " + c.south + (c.matchpoint ? " matchpoint" : ""));
     LoopBackend& k = keys();
     k.Restart();
-    AnalysisMode = {c.matchpoint, false};
+    scoring_ = c.matchpoint ? Scoring::kMatchpoint : Scoring::kStandard;
     const int north = Combination(c.north, c.south);
     const int linePrompt = k.Press('a');  // walks line A
     const int defence = k.Press(kKeyEsc);  // leaves the line
@@ -453,8 +452,8 @@ TEST_F(AnalysisLoopTest, SaveQuestionOffersTheLastAnswerAndOnlyEnterWithYesAppen
 
 TEST_F(AnalysisLoopTest, TooLittleMemoryGivesTheMessageAndTheNextCombinationStillWorks) {
   // AJ8 - KT needs some 30 KiB, AKQ2 - 543 a few.
-  const std::size_t held = mem::Held();
-  mem::SetBudget(held + 16 * 1024);
+  const std::size_t held = ctx.memory.Held();
+  ctx.memory.SetLimit(held + 16 * 1024);
   LoopBackend& k = keys();
   Combination("AJ8", "KT");
   const int pressEnter = k.Type("ok");  // typed on the "Press Enter" line
@@ -469,7 +468,7 @@ TEST_F(AnalysisLoopTest, TooLittleMemoryGivesTheMessageAndTheNextCombinationStil
   k.Press(kKeyEsc);
   k.Press(kKeyEsc);
   Run();
-  EXPECT_EQ(mem::Held(), held) << "everything of both analyses was released";
+  EXPECT_EQ(ctx.memory.Held(), held) << "everything of both analyses was released";
   EXPECT_EQ(k.calculations, 2);
 
   const Shot& shot = At(pressEnter);
@@ -501,7 +500,7 @@ class ImpLoopTest : public AnalysisLoopTest {
  protected:
   void SetUp() override {
     AnalysisLoopTest::SetUp();
-    AnalysisMode = {false, true};
+    scoring_ = Scoring::kImp;
   }
 };
 

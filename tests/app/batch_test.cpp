@@ -96,12 +96,9 @@ std::string Trimmed(const std::string& text) {
 
 class BatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEngineState(); }
   void TearDown() override {
     SetBatchProbe(nullptr);
     OutputOptions = OutputOptionsRecord{};
-    AnalysisMode = AnalysisModeFlags{};
-    SetStandardMode(ctx);
   }
 };
 
@@ -229,7 +226,7 @@ TEST_F(BatchTest, TextIsTheRecordTheAnalysisFileGets) {
       EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                           c.tricksNeeded);
       ASSERT_NE(a.result, nullptr);
-      AppendAnalysis(ctx, file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
+      AppendAnalysis(a.ctx, file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
                      a.best, a.lines, a.goalLines, a.special, c.contract, c.tricksNeeded);
     }
     std::string saved = ReadWholeFile(file);
@@ -283,11 +280,9 @@ TEST_F(BatchTest, CombinationBeyondTheBudgetGivesStatusThreeAndTheRunGoesOn) {
   EXPECT_EQ(r.out, good.out);
   EXPECT_EQ(r.err, std::string("quorvane-batch: line 1: A963 - KJ7\n") + kTooLarge +
                        "quorvane-batch: line 2: N/S need at least 5 cards in suit\n");
-  EXPECT_EQ(mem::Budget(), mem::kDefaultBudget) << "the budget is put back after the run";
-  EXPECT_TRUE(MemoryOk());
 }
 
-void ReportDifferentSets() { ReportError("Different Sets"); }
+void ReportDifferentSets(AnalysisContext& ctx) { ctx.reports.Report("Different Sets"); }
 
 TEST_F(BatchTest, InternalReportIsShownAsTheErrorWindowWouldAndGivesStatusFour) {
   const BatchResult plain = Batch({"AQJT9", "8765"});

@@ -149,27 +149,27 @@ TEST_F(MenuTest, HelpNoticeLeavesOnAnyOneKeyEvenATwoPartOne) {
 TEST_F(MenuTest, HelpNoticeFromTheMenuThenBackToTheMenu) {
   keys().QueueKey(kKeyEnter);  // About
   keys().QueueKey('4');
-  EXPECT_THROW(RunMainMenu(), std::runtime_error);  // waiting on the help notice
+  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);  // waiting on the help notice
   EXPECT_EQ(Row(4), "  Please open the file \"QuorvaneHelp.txt\".");
 
   keys().QueueKey(kKeyEnter);  // About
   keys().QueueKey('4');
   keys().QueueKey(kKeyLeft);   // leaves the notice
-  EXPECT_THROW(RunMainMenu(), std::runtime_error);  // waiting on the menu
+  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);  // waiting on the menu
   ExpectOnlyRows(kMenuRows);
 }
 
 TEST_F(MenuTest, OptionSixShowsAboutAgain) {
   keys().QueueKey(kKeyEnter);
   keys().QueueKey('6');
-  EXPECT_THROW(RunMainMenu(), std::runtime_error);
+  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);
   EXPECT_EQ(Row(2), "                Evaluation of suit combinations in Bridge");
 
   keys().QueueKey(kKeyEnter);
   keys().QueueKey('6');
   keys().QueueKey(kKeyEnter);
   keys().QueueKey(kKeyEsc);
-  RunMainMenu();
+  RunMainMenu(ctx);
   EXPECT_EQ(keys().Pending(), 0u);
 }
 
@@ -177,39 +177,43 @@ TEST_F(MenuTest, MenuStartsWithAboutAndEndsOnEsc) {
   keys().QueueKey(kKeyEsc);  // ignored by About
   keys().QueueKey(kKeyEnter);
   keys().QueueKey(kKeyEsc);
-  RunMainMenu();
+  RunMainMenu(ctx);
   EXPECT_EQ(keys().Pending(), 0u);
   ExpectOnlyRows(kMenuRows);
 }
 
-TEST_F(MenuTest, AnalysisOptionsSetTheModeBeforeTheAnalysisStarts) {
-  struct Case { int key; bool matchpoint, imp; };
-  const Case cases[] = {{'1', false, false}, {kKeyEnter, false, false}, {'2', true, false},
-                        {'3', false, true}};
+// The option chosen decides the analysis: the matchpoint one names its best
+// lines in the results table, the IMP one asks for the contract before it
+// analyses anything.
+TEST_F(MenuTest, AnalysisOptionsChooseTheAnalysis) {
+  struct Case { int key; bool mpBest, results; };
+  const Case cases[] = {{'1', false, true}, {kKeyEnter, false, true}, {'2', true, true},
+                        {'3', false, false}};
   for (const Case& c : cases) {
-    AnalysisMode = {!c.matchpoint, !c.imp};
     keys().QueueKey(kKeyEnter);
     keys().QueueKey(c.key);
+    keys().QueueText("AKQ2\r543\r");
     // Whatever the analysis asks next has no key queued.
-    EXPECT_THROW(RunMainMenu(), std::runtime_error);
-    EXPECT_EQ(AnalysisMode.matchpoint, c.matchpoint) << c.key;
-    EXPECT_EQ(AnalysisMode.imp, c.imp) << c.key;
+    EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);
+    std::string screen;
+    for (int row = 1; row <= con::kRows; ++row) screen += Row(row) + "\n";
+    EXPECT_EQ(screen.find("Goal Succ prob") != std::string::npos, c.results) << c.key;
+    EXPECT_EQ(screen.find("mp-best") != std::string::npos, c.mpBest) << c.key;
     con::Reset();
   }
-  AnalysisMode = {};
 }
 
 // Keys from a list; when a given key is handed out, a block of memory is
 // taken and held, as a leaking module would.
 class LeakingBackend final : public con::Backend {
  public:
-  LeakingBackend(std::deque<int> keys, int leakOnKey, std::size_t leakSize)
-      : keys_(std::move(keys)), leakOnKey_(leakOnKey), leakSize_(leakSize) {}
+  LeakingBackend(mem::Budget& memory, std::deque<int> keys, int leakOnKey, std::size_t leakSize)
+      : memory_(memory), keys_(std::move(keys)), leakOnKey_(leakOnKey), leakSize_(leakSize) {}
   int ReadRawChar() override {
     if (keys_.empty()) throw std::runtime_error("no key queued");
     const int c = keys_.front();
     keys_.pop_front();
-    if (c == leakOnKey_ && !held_) held_ = mem::Allocate(leakSize_);
+    if (c == leakOnKey_ && !held_) held_ = memory_.Allocate(leakSize_);
     return c;
   }
   void Present(bool) override {}
@@ -217,6 +221,7 @@ class LeakingBackend final : public con::Backend {
   std::size_t pending() const { return keys_.size(); }
 
  private:
+  mem::Budget& memory_;
   std::deque<int> keys_;
   int leakOnKey_;
   std::size_t leakSize_;
@@ -225,16 +230,8 @@ class LeakingBackend final : public con::Backend {
 
 class RunProgramTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    // Spare layout nodes left by earlier tests were counted under an older
-    // budget; start-up gives them back, so they go first.
-    DisposeSpareNodes(ctx);
-    mem::ResetForTests();
-    mem::SetExhaustedHandler(HeapExhausted);
-  }
   LeakingBackend& Install(std::deque<int> keys, int leakOnKey, std::size_t leakSize) {
-    auto backend = std::make_unique<LeakingBackend>(std::move(keys), leakOnKey, leakSize);
+    auto backend = std::make_unique<LeakingBackend>(ctx.memory, std::move(keys), leakOnKey, leakSize);
     LeakingBackend& ref = *backend;
     con::SetBackend(std::move(backend));
     con::Reset();
@@ -245,23 +242,23 @@ class RunProgramTest : public ConsoleTest {
 TEST_F(RunProgramTest, BlockStillHeldAtExitIsReportedAsALeak) {
   // Enter leaves About, Esc ends the menu, Enter closes the error window.
   LeakingBackend& backend = Install({kKeyEnter, kKeyEsc, kKeyEnter}, kKeyEsc, 123);
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram(ctx), 0);
   ASSERT_NE(backend.held(), nullptr);
   EXPECT_EQ(backend.pending(), 0u);
-  EXPECT_EQ(ErrorReportCount(), 1);
+  EXPECT_EQ(ctx.reports.Count(), 1);
   EXPECT_EQ(con::RowText(10).substr(19, 6), "Error:");
   EXPECT_EQ(con::RowText(11).substr(19, 25), "  Er lekt geheugen! (123)");
   EXPECT_EQ(con::ColourAt(22, 11), 2);
-  mem::Release(backend.held(), 123);
+  ctx.memory.Release(backend.held(), 123);
 }
 
 TEST_F(RunProgramTest, NoReportWhenEverythingWasReleased) {
   LeakingBackend& backend = Install({kKeyEnter, kKeyEsc}, -1, 0);
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram(ctx), 0);
   EXPECT_EQ(backend.pending(), 0u);
-  EXPECT_EQ(ErrorReportCount(), 0);
-  EXPECT_EQ(StartFreeMemory(), mem::FreeMemory());
-  EXPECT_TRUE(MemoryOk());
+  EXPECT_EQ(ctx.reports.Count(), 0);
+  EXPECT_EQ(ctx.memory.Held(), 0u);
+  EXPECT_TRUE(ctx.memory.Ok());
 }
 
 }  // namespace
