@@ -5,10 +5,17 @@
 // the wall time and the peak of the memory budget.
 //
 //   quorvane_bench [--quick] [--mode standard|mp|imp] [NORTH SOUTH]...
+//   quorvane_bench --check FILE
+//
+// --check runs the combinations of FILE (lines "NORTH SOUTH STRATEGIES
+// JOINS", standard mode) and fails when a count differs: the test that keeps
+// the signature.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,11 +88,48 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
 
 }  // namespace
 
+// Compares the strategies and joins of each combination in the file with
+// the counts it gives; 0 when all agree.
+int CheckSignature(const char* path) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "quorvane_bench: cannot read %s\n", path);
+    return 2;
+  }
+  AnalysisContext ctx;
+  int checked = 0, differ = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string north, south;
+    int strategies = 0;
+    unsigned long long joins = 0;
+    if (!(fields >> north >> south >> strategies >> joins)) {
+      std::fprintf(stderr, "quorvane_bench: bad line in %s: %s\n", path, line.c_str());
+      return 2;
+    }
+    if (north == "-") north.clear();
+    if (south == "-") south.clear();
+    const Row row = Analyse(ctx, Combination{north.c_str(), south.c_str()}, Mode::kStandard);
+    ++checked;
+    if (row.strategies != strategies || row.joins != joins) {
+      ++differ;
+      std::printf("%s %s: %d strategies and %llu joins, the signature has %d and %llu\n",
+                  north.c_str(), south.c_str(), row.strategies,
+                  static_cast<unsigned long long>(row.joins), strategies, joins);
+    }
+  }
+  std::printf("signature: %d of %d combinations agree\n", checked - differ, checked);
+  return differ == 0 && checked > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   Mode mode = Mode::kStandard;
   std::vector<Combination> corpus;
   bool quick = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--check") && i + 1 < argc) return CheckSignature(argv[i + 1]);
     if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {

@@ -13,7 +13,7 @@ inline constexpr int kBatchUsage = 2;     // bad usage or an impossible combinat
 inline constexpr int kBatchMemory = 3;    // a combination needs more than the budget
 inline constexpr int kBatchInternal = 4;  // an internal consistency report was made
 
-inline constexpr const char* kBatchVersion = "1.4.3";
+inline constexpr const char* kBatchVersion = QUORVANE_VERSION;
 
 // Gives the exit status; with --stdin the worst status of all lines.
 int RunBatch(int argc, char** argv, std::FILE* out, std::FILE* err);

@@ -74,7 +74,7 @@ void ShowAbout() {
   WriteAt(4, kRule);
   for (int i = 0; i < 5; ++i) WriteAt(5 + i, kBanner[i]);
   WriteAt(10, kRule);
-  WriteAt(12, "                Quorvane 1.4.3, developed by:");
+  WriteAt(12, "                Quorvane " QUORVANE_VERSION ", developed by:");
   for (int i = 0; i < 6; ++i) WriteAt(13 + i, std::string(18, ' ') + kContactLines[i]);
   WriteAt(25, " press \"Enter\" to continue");
   while (GetKey() != kKeyEnter) {

@@ -50,6 +50,6 @@ const char* SeatName(int seat) {
   return seat >= 0 && seat <= 4 ? kNames[seat] : "None";
 }
 
-std::string IntToStr(int value) { return std::to_string(static_cast<std::int16_t>(value)); }
+std::string IntToStr(int value) { return std::to_string(value); }
 
 char DigitChar(int value) { return IntToStr(value).back(); }

@@ -18,12 +18,6 @@ void SetScoring(AnalysisContext& ctx, const Problem& problem) {
   }
 }
 
-int Length(StrategyList list) {
-  int n = 0;
-  for (; list; list = list->next) ++n;
-  return n;
-}
-
 }  // namespace
 
 AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
@@ -39,7 +33,7 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
   const std::uint64_t joinsBefore = JoinCount();
   result.lines = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(ctx, layouts);
-  result.strategiesFound = Length(result.lines);
+  result.strategiesFound = CountStrategies(result.lines);
   result.joins = JoinCount() - joinsBefore;
   SetScoring(ctx, problem);
   EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,

@@ -250,8 +250,8 @@ void RemoveStrategyAt(StrategyContext& ctx, Strategy*& current, Strategy* before
   }
 }
 
-std::uint16_t CountStrategies(StrategyList list) {
-  std::uint16_t count = 0;
+int CountStrategies(StrategyList list) {
+  int count = 0;
   for (; list; list = list->next) ++count;
   return count;
 }

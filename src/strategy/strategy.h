@@ -77,7 +77,7 @@ Strategy* MakeLeafStrategy(StrategyContext& ctx, LayoutList& layouts, int crossi
 void DeleteFirstStrategy(StrategyContext& ctx, StrategyList& list);
 void ReleaseStrategyList(StrategyContext& ctx, StrategyList& list);
 void RemoveStrategyAt(StrategyContext& ctx, Strategy*& current, Strategy* before, StrategyList& head);
-std::uint16_t CountStrategies(StrategyList list);
+int CountStrategies(StrategyList list);
 StrategyList TagStrategies(StrategyContext& ctx, StrategyList list, char card);
 StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card);
 void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent);

@@ -1,0 +1,75 @@
+// Two analyses in two threads at once give exactly what they give one after
+// the other: nothing of an analysis lives outside its context.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text_output.h"
+#include "search/analysis.h"
+#include "strategy/tables.h"
+#include "ui/analysis_file.h"
+
+namespace {
+
+// Everything an analysis shows, as text: the results table, the strategy x
+// goal table, the layout table and (matchpoint and IMP) the payoff table.
+std::string Record(const Problem& problem) {
+  AnalysisContext ctx;
+  AnalysisResult result = RunAnalysis(ctx, problem);
+  std::string text;
+  if (result.complete) {
+    StringOut out("\n");
+    WriteAnalysisRecord(ctx, out, RecordOptions{true, true, true, false},
+                        problem.north + " - " + problem.south, problem.knownWest,
+                        problem.knownEast, result.best, result.lineTable, result.goalLines,
+                        result.specialBest, problem.contract, problem.tricksNeeded);
+    text = out.Text();
+  }
+  text += " strategies " + std::to_string(result.strategiesFound) + " joins " +
+          std::to_string(result.joins);
+  ReleaseResult(ctx, result);
+  EXPECT_EQ(ctx.memory.Held(), 0u);
+  EXPECT_EQ(ctx.reports.Count(), 0);
+  return text;
+}
+
+Problem Make(const char* north, const char* south, Scoring scoring, int knownWest = 0,
+             int knownEast = 0) {
+  Problem p;
+  p.north = north;
+  p.south = south;
+  p.scoring = scoring;
+  p.knownWest = knownWest;
+  p.knownEast = knownEast;
+  if (scoring == Scoring::kImp) {
+    p.contract.level = 4;
+    p.contract.denomination = 3;
+    p.tricksNeeded = 3;
+  }
+  return p;
+}
+
+TEST(ConcurrentAnalysesTest, TwoThreadsGiveWhatOneAfterTheOtherGives) {
+  // Pairs of different shapes and modes, so that the two threads' lists,
+  // layouts and scoring differ all the time.
+  const std::vector<std::pair<Problem, Problem>> pairs = {
+      {Make("AQ64", "J97", Scoring::kStandard), Make("KJ2", "A43", Scoring::kMatchpoint)},
+      {Make("AQ93", "J86", Scoring::kImp), Make("AJ8", "KT", Scoring::kStandard, 3, 1)},
+      {Make("AQT86", "972", Scoring::kMatchpoint), Make("AT63", "K92", Scoring::kImp)},
+  };
+  for (const auto& [first, second] : pairs) {
+    const std::string alone1 = Record(first);
+    const std::string alone2 = Record(second);
+    std::string together1, together2;
+    std::thread a([&] { together1 = Record(first); });
+    std::thread b([&] { together2 = Record(second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(together1, alone1) << first.north << " - " << first.south;
+    EXPECT_EQ(together2, alone2) << second.north << " - " << second.south;
+  }
+}
+
+}  // namespace
