@@ -8,8 +8,7 @@
 // Once one defender is void the position is fully known and small, so the
 // remaining tricks are counted by a bounded search over the three hands that
 // still hold cards. The hands are edited in place and every change is undone
-// before the routine that made it returns; nothing is allocated: the hands
-// live on the stack of the count.
+// before the routine that made it returns; nothing is allocated.
 //
 // All counts and bounds are North-South tricks from the point reached: v is
 // the count already secured, b an upper bound. A result is exact when the
@@ -19,20 +18,12 @@ namespace {
 
 using Count = std::int8_t;
 
-struct WorkHand {
-  char cards[16];  // highest first
-  Count length;
-};
-
-// BeforeHand plays immediately before the live defender, AfterHand
-// immediately after him; the void defender follows AfterHand and never wins.
+// The working hands live in the context: a count that finds neither defender
+// void reports it and goes on with the hands of the count before.
 struct EndPositionState {
-  WorkHand before{};
-  WorkHand defender{};
-  WorkHand after{};
-  ErrorReports* reports;
+  EndPositionHands& hands;
+  ErrorReports& reports;
 };
-
 
 constexpr std::array<std::uint8_t, 256> MakeRankTable() {
   std::array<std::uint8_t, 256> table{};
@@ -48,38 +39,38 @@ inline bool Beats(char a, char b) {
 
 inline Count Plus(Count a, int b) { return static_cast<Count>(a + b); }
 
-void Assign(WorkHand& hand, std::string_view text) {
+void Assign(EndPositionHand& hand, std::string_view text) {
   const std::size_t n = text.size() < 13 ? text.size() : 13;
   for (std::size_t i = 0; i < n; ++i) hand.cards[i] = text[i];
   hand.length = static_cast<Count>(n);
 }
 
 // Keeps the hand's `length` highest cards.
-void CutTo(WorkHand& hand, Count length) {
+void CutTo(EndPositionHand& hand, Count length) {
   if (hand.length > length) hand.length = length;
 }
 
-inline char TakeOut(WorkHand& hand, int i) {
+inline char TakeOut(EndPositionHand& hand, int i) {
   const char card = hand.cards[i];
   for (int j = i + 1; j < hand.length; ++j) hand.cards[j - 1] = hand.cards[j];
   --hand.length;
   return card;
 }
 
-inline void PutBack(WorkHand& hand, int i, char card) {
+inline void PutBack(EndPositionHand& hand, int i, char card) {
   for (int j = hand.length; j > i; --j) hand.cards[j] = hand.cards[j - 1];
   hand.cards[i] = card;
   ++hand.length;
 }
 
-inline char Lowest(const WorkHand& hand) { return hand.cards[hand.length - 1]; }
+inline char Lowest(const EndPositionHand& hand) { return hand.cards[hand.length - 1]; }
 
 // Removes the lowest card that beats x (the last of the run of beating cards
 // at the front) and gives its position, to put it back; -1 when the hand has
 // no card that beats x.
-int PlayCheapestOver(EndPositionState& g, WorkHand& hand, char x, char& card) {
+int PlayCheapestOver(EndPositionState& g, EndPositionHand& hand, char x, char& card) {
   if (hand.length == 0 || !Beats(hand.cards[0], x)) {
-    g.reports->Report("Hand is lower than Card");
+    g.reports.Report("Hand is lower than Card");
     return -1;
   }
   int i = 0;
@@ -91,16 +82,16 @@ int PlayCheapestOver(EndPositionState& g, WorkHand& hand, char x, char& card) {
 void SetUpEndPosition(EndPositionState& g, std::string_view north, std::string_view east, std::string_view south,
                       std::string_view west) {
   if (west.empty()) {
-    Assign(g.before, north);
-    Assign(g.defender, east);
-    Assign(g.after, south);
-    if (east.empty()) g.reports->Report("TricksNS called with both void");
+    Assign(g.hands.before, north);
+    Assign(g.hands.defender, east);
+    Assign(g.hands.after, south);
+    if (east.empty()) g.reports.Report("TricksNS called with both void");
   } else if (east.empty()) {
-    Assign(g.before, south);
-    Assign(g.defender, west);
-    Assign(g.after, north);
+    Assign(g.hands.before, south);
+    Assign(g.hands.defender, west);
+    Assign(g.hands.after, north);
   } else {
-    g.reports->Report("TricksNS called without void");
+    g.reports.Report("TricksNS called without void");
   }
 }
 
@@ -108,7 +99,7 @@ Count TryLeads(EndPositionState& g, Count v, Count b);
 
 Count NSToLead(EndPositionState& g, Count v, Count b) {
   if (v < 0) v = 0;
-  if (g.before.length > v || g.after.length > v) return TryLeads(g, v, b);
+  if (g.hands.before.length > v || g.hands.after.length > v) return TryLeads(g, v, b);
   return v;
 }
 
@@ -117,7 +108,7 @@ inline Count WinAndLead(EndPositionState& g, Count v, Count b) { return Plus(NST
 
 // AfterHand plays its lowest card under BeforeHand's winning card.
 Count AfterLow(EndPositionState& g, Count v, Count b) {
-  WorkHand& after = g.after;
+  EndPositionHand& after = g.hands.after;
   if (after.length == 0) return WinAndLead(g, v, b);
   const int last = after.length - 1;
   const char card = TakeOut(after, last);
@@ -129,7 +120,7 @@ Count AfterLow(EndPositionState& g, Count v, Count b) {
 // The defender's x is winning; AfterHand either wins as cheaply as it can or
 // plays its lowest card.
 Count AfterThird(EndPositionState& g, char x, Count v, Count b) {
-  WorkHand& after = g.after;
+  EndPositionHand& after = g.hands.after;
   if (after.length == 0) return NSToLead(g, v, b);
   Count r = v;
   if (Beats(after.cards[0], x)) {
@@ -150,7 +141,7 @@ Count AfterThird(EndPositionState& g, char x, Count v, Count b) {
 // The defender plays last to North-South's winning card c: he wins as
 // cheaply as he can, or else plays his lowest card.
 Count DefenderLast(EndPositionState& g, char c, Count v, Count b) {
-  WorkHand& defender = g.defender;
+  EndPositionHand& defender = g.hands.defender;
   if (defender.length > 0 && Beats(defender.cards[0], c)) {
     char card = 0;
     const int i = PlayCheapestOver(g, defender, c, card);
@@ -169,7 +160,7 @@ Count DefenderLast(EndPositionState& g, char c, Count v, Count b) {
 // The defender, second to BeforeHand's card c, tries every card that beats
 // it, highest first, and then his lowest card; he minimises.
 Count DefenderSecond(EndPositionState& g, char c, Count v, Count b) {
-  WorkHand& defender = g.defender;
+  EndPositionHand& defender = g.hands.defender;
   Count w = b;
   for (int i = 0; w > v && i < defender.length; ++i) {
     if (Beats(defender.cards[i], c)) {
@@ -190,15 +181,15 @@ Count DefenderSecond(EndPositionState& g, char c, Count v, Count b) {
 // North-South lead: from BeforeHand while it holds cards, else from AfterHand,
 // trying every card of the leading hand.
 Count TryLeads(EndPositionState& g, Count v, Count b) {
-  if (g.before.length == 0) {
-    WorkHand& after = g.after;
+  if (g.hands.before.length == 0) {
+    EndPositionHand& after = g.hands.after;
     for (int i = 0; i < after.length && v < b; ++i) {
       const char card = TakeOut(after, i);
       v = DefenderLast(g, card, v, b);
       PutBack(after, i, card);
     }
   } else {
-    WorkHand& before = g.before;
+    EndPositionHand& before = g.hands.before;
     for (int i = 0; i < before.length && v < b; ++i) {
       const char card = TakeOut(before, i);
       v = DefenderSecond(g, card, v, b);
@@ -211,7 +202,7 @@ Count TryLeads(EndPositionState& g, Count v, Count b) {
 // A trick in progress: AfterHand's c is winning; BeforeHand overtakes with
 // any card that beats it or plays its lowest card, then the defender plays.
 Count BeforeThird(EndPositionState& g, char c, Count v, Count b) {
-  WorkHand& before = g.before;
+  EndPositionHand& before = g.hands.before;
   if (before.length == 0) return DefenderLast(g, c, v, b);
   Count r = v;
   for (int i = 0; r < b && i < before.length; ++i) {
@@ -234,43 +225,41 @@ Count Longer(Count a, Count b) { return a > b ? a : b; }
 
 }  // namespace
 
-int TricksNS(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNS(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
              std::string_view west) {
-  EndPositionState g{};
-  g.reports = &ctx.reports;
+  EndPositionState g{ctx.endPosition, ctx.reports};
   SetUpEndPosition(g, north, east, south, west);
-  const Count d = g.defender.length;
-  const Count m = Longer(g.before.length, g.after.length);
+  const Count d = g.hands.defender.length;
+  const Count m = Longer(g.hands.before.length, g.hands.after.length);
   Count extra = 0;
   // Once the defender is out of cards every further trick is North-South's,
   // and the defender's surplus cards win only after North-South are out.
   if (m > d) {
     extra = Plus(m, -d);
-    CutTo(g.before, d);
-    CutTo(g.after, d);
+    CutTo(g.hands.before, d);
+    CutTo(g.hands.after, d);
   } else if (m < d) {
-    CutTo(g.defender, m);
+    CutTo(g.hands.defender, m);
   }
-  return Plus(TryLeads(g, 0, g.defender.length), extra);
+  return Plus(TryLeads(g, 0, g.hands.defender.length), extra);
 }
 
-int TricksNSLed(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNSLed(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led) {
-  EndPositionState g{};
-  g.reports = &ctx.reports;
+  EndPositionState g{ctx.endPosition, ctx.reports};
   SetUpEndPosition(g, north, east, south, west);
-  const Count d = g.defender.length;
-  const Count m = Longer(g.before.length, Plus(g.after.length, 1));
+  const Count d = g.hands.defender.length;
+  const Count m = Longer(g.hands.before.length, Plus(g.hands.after.length, 1));
   // With both defenders void every trick left, the one on the table
   // included, is North-South's; the cut below cannot take away that trick.
   if (d == 0) return m;
   Count extra = 0;
   if (m > d) {
     extra = Plus(m, -d);
-    CutTo(g.before, d);
-    while (g.after.length > 0 && g.after.length + 1 > d) --g.after.length;
+    CutTo(g.hands.before, d);
+    while (g.hands.after.length > 0 && g.hands.after.length + 1 > d) --g.hands.after.length;
   } else if (m < d) {
-    CutTo(g.defender, m);
+    CutTo(g.hands.defender, m);
   }
-  return Plus(BeforeThird(g, led, 0, g.defender.length), extra);
+  return Plus(BeforeThird(g, led, 0, g.hands.defender.length), extra);
 }

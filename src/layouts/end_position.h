@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "platform/work_context.h"
+#include "layouts/layout_context.h"
 
-int TricksNS(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNS(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
              std::string_view west);
 // A trick in progress: the hand after the live defender has led `led`, the
 // void defender has shown out.
-int TricksNSLed(WorkContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNSLed(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led);

@@ -22,4 +22,4 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, StrategyList& first, Strat
 // Joins made by CrossStrategyLists since the last reset (the benchmark's
 // signature of the search).
 std::uint64_t JoinCount();
-void ResetJoinCount(StrategyContext& ctx);
+void ResetJoinCount();

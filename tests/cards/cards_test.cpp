@@ -5,10 +5,8 @@
 
 namespace {
 
-class CardsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetEngineState(); }
-};
+// The card helpers are pure functions over constant tables: no context to set up.
+class CardsTest : public ::testing::Test {};
 
 TEST_F(CardsTest, IsHigherFollowsRankOrderWithNoCardLowestAndUnplayedHighest) {
   struct Case { char a, b; bool higher; };

@@ -1,5 +1,4 @@
 #include "cards/deal.h"
-#include "ui/deal_diagram.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "layouts/masks.h"
 #include "platform/console.h"
 #include "test_support.h"
+#include "ui/deal_diagram.h"
 #include "ui/keys.h"
 
 namespace {
@@ -22,7 +22,7 @@ class DealTest : public ConsoleTest {
   }
 
   // Plays a sequence of cards; ' ' separates tricks for readability.
-  static void Play(std::string_view cards) {
+  void Play(std::string_view cards) {
     for (char c : cards)
       if (c != ' ') PlayCard(ctx, c);
   }
@@ -56,29 +56,29 @@ TEST_F(DealTest, SmallCardLimitFollowsTheWorkedTable) {
 
 TEST_F(DealTest, SetUpDealGivesTheDefendersEveryOtherCard) {
   // Dirty records from an earlier deal must not survive.
-  Hands[kWest].played = "5-";
-  Hands[kNorth].trickCard = 'A';
-  Hands[kSouth].tricksWon = 3;
+  ctx.hands[kWest].played = "5-";
+  ctx.hands[kNorth].trickCard = 'A';
+  ctx.hands[kSouth].tricksWon = 3;
 
   SetUpDeal(ctx, "2QAK", "345", 1, 2);
-  EXPECT_EQ(Hands[kNorth].holding, "AKQ2");
-  EXPECT_EQ(Hands[kSouth].holding, "543");
-  EXPECT_EQ(Hands[kEast].holding, "JT9876");
-  EXPECT_EQ(Hands[kWest].holding, "JT9876");
+  EXPECT_EQ(ctx.hands[kNorth].holding, "AKQ2");
+  EXPECT_EQ(ctx.hands[kSouth].holding, "543");
+  EXPECT_EQ(ctx.hands[kEast].holding, "JT9876");
+  EXPECT_EQ(ctx.hands[kWest].holding, "JT9876");
   EXPECT_EQ(UnknownCards(ctx), "JT9876");
   EXPECT_EQ(HandText(ctx, kEast), "JT9876");
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
-    EXPECT_EQ(Hands[seat].played, "") << seat;
-    EXPECT_EQ(Hands[seat].trickCard, '?') << seat;
-    EXPECT_EQ(Hands[seat].tricksWon, 0) << seat;
+    EXPECT_EQ(ctx.hands[seat].played, "") << seat;
+    EXPECT_EQ(ctx.hands[seat].trickCard, '?') << seat;
+    EXPECT_EQ(ctx.hands[seat].tricksWon, 0) << seat;
   }
 }
 
 TEST_F(DealTest, ACardInBothTextsGoesToNorthAndOtherCharactersAreIgnored) {
   SetUpDeal(ctx, "AK2 x", "K-54?q", 0, 0);
-  EXPECT_EQ(Hands[kNorth].holding, "AK2");
-  EXPECT_EQ(Hands[kSouth].holding, "54");
-  EXPECT_EQ(Hands[kEast].holding, "QJT98763");
+  EXPECT_EQ(ctx.hands[kNorth].holding, "AK2");
+  EXPECT_EQ(ctx.hands[kSouth].holding, "54");
+  EXPECT_EQ(ctx.hands[kEast].holding, "QJT98763");
   EXPECT_EQ(UnknownCards(ctx), "QJT98763");
 }
 

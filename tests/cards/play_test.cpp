@@ -8,41 +8,36 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "cards/deal.h"
+#include "layouts/masks.h"
 #include "platform/console.h"
 #include "test_support.h"
+#include "ui/echo.h"
 
 namespace {
-
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-void Capture(std::string_view message) { Reports().emplace_back(message); }
 
 class PlayTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
     InitPlayState(ctx);
-    Reports().clear();
-    SetErrorListener(Capture);
-  }
-  void TearDown() override {
-    SetErrorListener(nullptr);
-    ConsoleTest::TearDown();
+    ctx.reports.SetHook([this](std::string_view message) { reports_.emplace_back(message); });
   }
 
+  std::vector<std::string>& Reports() { return reports_; }
+
   // Plays a sequence of cards; ' ' separates tricks for readability.
-  static void Play(std::string_view cards) {
+  void Play(std::string_view cards) {
     for (char c : cards)
       if (c != ' ') PlayCard(ctx, c);
   }
-  static void TakeBack(int cards) {
+  void TakeBack(int cards) {
     for (int i = 0; i < cards; ++i) PlayBackCard(ctx);
   }
-  static std::string HoldingOf(Seat seat) { return Hands[seat].holding; }
+  std::string HoldingOf(Seat seat) const { return ctx.hands[seat].holding; }
+
+ private:
+  std::vector<std::string> reports_;
 };
 
 TEST_F(PlayTest, OpeningLeadFromSouth) {
@@ -50,12 +45,12 @@ TEST_F(PlayTest, OpeningLeadFromSouth) {
   EXPECT_EQ(TrickPosition(ctx), 0);
   PlayCard(ctx, '4');
   EXPECT_EQ(TrickCount(ctx), 1);
-  EXPECT_EQ(PlayState.trickLeader[1], kSouth);
+  EXPECT_EQ(ctx.play.trickLeader[1], kSouth);
   EXPECT_EQ(SeatToPlay(ctx), kWest);
   EXPECT_EQ(TrickPosition(ctx), 1);
   EXPECT_EQ(LedCard(ctx), '4');
   EXPECT_EQ(HoldingOf(kSouth), "53");
-  EXPECT_EQ(Hands[kSouth].trickCard, '4');
+  EXPECT_EQ(ctx.hands[kSouth].trickCard, '4');
   PlayCard(ctx, 'T');
   EXPECT_EQ(TrickPosition(ctx), 2);
   EXPECT_EQ(HoldingOf(kWest), "J9876");
@@ -74,23 +69,23 @@ TEST_F(PlayTest, ShowOutTrickIsPlayedAndTakenBackRestoringEveryHolding) {
   EXPECT_EQ(HoldingOf(kWest), "");
   EXPECT_EQ(HoldingOf(kEast), "T98765");
   EXPECT_EQ(SeatToPlay(ctx), kNone);
-  EXPECT_EQ(PlayState.trickWinner[1], kNorth);
-  EXPECT_EQ(Hands[kNorth].tricksWon, 1);
+  EXPECT_EQ(ctx.play.trickWinner[1], kNorth);
+  EXPECT_EQ(ctx.hands[kNorth].tricksWon, 1);
   EXPECT_EQ(TricksTakenNS(ctx), 1);
-  EXPECT_EQ(Hands[kNorth].played, "A");
-  EXPECT_EQ(Hands[kEast].played, "2");
-  EXPECT_EQ(Hands[kSouth].played, "3");
-  EXPECT_EQ(Hands[kWest].played, "-");
-  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].trickCard, '?');
+  EXPECT_EQ(ctx.hands[kNorth].played, "A");
+  EXPECT_EQ(ctx.hands[kEast].played, "2");
+  EXPECT_EQ(ctx.hands[kSouth].played, "3");
+  EXPECT_EQ(ctx.hands[kWest].played, "-");
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(ctx.hands[seat].trickCard, '?');
 
   PlayBackCard(ctx);  // West's show-out: his holding comes back from East's
   EXPECT_EQ(TrickCount(ctx), 1);
   EXPECT_EQ(SeatToPlay(ctx), kWest);
   EXPECT_EQ(HoldingOf(kWest), "T98765");
   EXPECT_EQ(HoldingOf(kEast), "T98765");
-  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
-  EXPECT_EQ(Hands[kWest].played, "");
-  EXPECT_EQ(Hands[kNorth].trickCard, 'A');
+  EXPECT_EQ(ctx.hands[kNorth].tricksWon, 0);
+  EXPECT_EQ(ctx.hands[kWest].played, "");
+  EXPECT_EQ(ctx.hands[kNorth].trickCard, 'A');
   PlayBackCard(ctx);
   EXPECT_EQ(HoldingOf(kSouth), "J43");
   PlayBackCard(ctx);
@@ -114,7 +109,7 @@ TEST_F(PlayTest, TrickWinnerCreditsSmallCardsOnlyWhenBothDefendersAreOut) {
       {"2-56", kNone},  {"2758", kNone},  {"2-3-", kSouth}, {"29--", kNone},
   };
   for (const Case& c : cases) {
-    for (Seat seat = kNorth; seat <= kWest; ++seat) Hands[seat].trickCard = c.cards[seat - 1];
+    for (Seat seat = kNorth; seat <= kWest; ++seat) ctx.hands[seat].trickCard = c.cards[seat - 1];
     EXPECT_EQ(TrickWinner(ctx), c.winner) << c.cards;
   }
 }
@@ -122,19 +117,19 @@ TEST_F(PlayTest, TrickWinnerCreditsSmallCardsOnlyWhenBothDefendersAreOut) {
 TEST_F(PlayTest, TrickWonBySmallCardIsCreditedToNobody) {
   SetUpDeal(ctx, "AKQ2", "543", 0, 0);
   Play("2-56");  // West's six wins while he follows
-  EXPECT_EQ(PlayState.trickWinner[1], kNone);
+  EXPECT_EQ(ctx.play.trickWinner[1], kNone);
   EXPECT_EQ(TricksTakenNS(ctx), 0);
-  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(ctx.hands[seat].tricksWon, 0);
   PlayBackCard(ctx);
   EXPECT_EQ(TricksTakenNS(ctx), 0);
-  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(Hands[seat].tricksWon, 0);
+  for (Seat seat = kNorth; seat <= kWest; ++seat) EXPECT_EQ(ctx.hands[seat].tricksWon, 0);
 
   // With the defenders' cards gone, the same small card is credited.
   TakeBack(3);
-  Hands[kEast].holding.clear();
-  Hands[kWest].holding.clear();
+  ctx.hands[kEast].holding.clear();
+  ctx.hands[kWest].holding.clear();
   Play("2-3-");
-  EXPECT_EQ(PlayState.trickWinner[1], kSouth);
+  EXPECT_EQ(ctx.play.trickWinner[1], kSouth);
   EXPECT_EQ(TricksTakenNS(ctx), 1);
   EXPECT_TRUE(Reports().empty());
 }
@@ -168,7 +163,7 @@ TEST_F(PlayTest, HighestEquivalentSkipsCardsGoneInEarlierTricksOnly) {
   EXPECT_EQ(HighestEquivalent(ctx, 'Q'), 'Q');
   PlayCard(ctx, '2');
   PlayCard(ctx, '6');
-  EXPECT_EQ(Hands[kSouth].played, "K");
+  EXPECT_EQ(ctx.hands[kSouth].played, "K");
   EXPECT_EQ(HighestEquivalent(ctx, 'Q'), 'A');  // the king has gone
   EXPECT_EQ(HighestEquivalent(ctx, '3'), '4');
 
@@ -260,18 +255,18 @@ TEST_F(PlayTest, ManualCompletionWithAutoCompleteOff) {
   Play("A637");
   EXPECT_EQ(SeatToPlay(ctx), kNorth);  // the leader again, trick still open
   EXPECT_EQ(TrickPosition(ctx), 0);
-  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
+  EXPECT_EQ(ctx.hands[kNorth].tricksWon, 0);
   PlayBackCard(ctx);  // takes back West's card from the open trick
   EXPECT_EQ(SeatToPlay(ctx), kWest);
-  EXPECT_EQ(Hands[kWest].trickCard, '?');
+  EXPECT_EQ(ctx.hands[kWest].trickCard, '?');
   PlayCard(ctx, '7');
   CompleteTrick(ctx);
   EXPECT_EQ(SeatToPlay(ctx), kNone);
-  EXPECT_EQ(Hands[kNorth].tricksWon, 1);
-  EXPECT_EQ(Hands[kWest].played, "7");
+  EXPECT_EQ(ctx.hands[kNorth].tricksWon, 1);
+  EXPECT_EQ(ctx.hands[kWest].played, "7");
   PlayBackCard(ctx);
   EXPECT_EQ(SeatToPlay(ctx), kWest);
-  EXPECT_EQ(Hands[kNorth].tricksWon, 0);
+  EXPECT_EQ(ctx.hands[kNorth].tricksWon, 0);
   AutoCompleteOn(ctx);
   PlayCard(ctx, '7');
   EXPECT_EQ(SeatToPlay(ctx), kNone);
@@ -280,6 +275,8 @@ TEST_F(PlayTest, ManualCompletionWithAutoCompleteOff) {
 
 TEST_F(PlayTest, EchoesCardsAndTrickEndsOnlyUpToTheEchoDepth) {
   SetUpDeal(ctx, "AKQ2", "543", 0, 0);
+  ConsoleEcho echo;
+  ctx.echo = &echo;
   SetEchoDepth(ctx, 1);
   con::GotoXY(5, 3);
   Play("A63-");
@@ -304,14 +301,14 @@ TEST_F(PlayTest, ConsistencyReports) {
     const char* message;
   };
   const Case cases[] = {
-      {"led card", [] { LedCard(ctx); }, "Empty trick"},
-      {"lead", [] { PlayCard(ctx, 'J'); }, "First card of a trick should be in North or South"},
-      {"void", [] { Play("5T-"); }, "Void with cards in hand"},
-      {"partner void", [] { Play("A63- K-"); }, "Void while partner already voided"},
-      {"not held", [] { Play("AQ"); }, "'Q' not in 'JT9876'"},
-      {"take back", [] { PlayBackCard(ctx); }, "PlayBackCard from initial situation"},
-      {"possible", [] { possible(ctx, '-'); }, "Should not call possible with void"},
-      {"equivalent", [] { HighestEquivalent(ctx, 'J'); },
+      {"led card", [this] { LedCard(ctx); }, "Empty trick"},
+      {"lead", [this] { PlayCard(ctx, 'J'); }, "First card of a trick should be in North or South"},
+      {"void", [this] { Play("5T-"); }, "Void with cards in hand"},
+      {"partner void", [this] { Play("A63- K-"); }, "Void while partner already voided"},
+      {"not held", [this] { Play("AQ"); }, "'Q' not in 'JT9876'"},
+      {"take back", [this] { PlayBackCard(ctx); }, "PlayBackCard from initial situation"},
+      {"possible", [this] { possible(ctx, '-'); }, "Should not call possible with void"},
+      {"equivalent", [this] { HighestEquivalent(ctx, 'J'); },
        "HighestEquivalent: Card should be in North or South"},
   };
   for (const Case& c : cases) {
@@ -330,51 +327,51 @@ struct Snapshot {
   PlayStateRecord state;
 };
 
-Snapshot Take() {
+Snapshot Take(const DealContext& ctx) {
   Snapshot s;
-  for (Seat seat = kNorth; seat <= kWest; ++seat) s.hands[seat] = Hands[seat];
-  s.state = PlayState;
+  for (Seat seat = kNorth; seat <= kWest; ++seat) s.hands[seat] = ctx.hands[seat];
+  s.state = ctx.play;
   return s;
 }
 
-void ExpectSame(const Snapshot& expected, const char* where) {
+void ExpectSame(const DealContext& ctx, const Snapshot& expected, const char* where) {
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
     const HandRecord& e = expected.hands[seat];
-    const HandRecord& a = Hands[seat];
+    const HandRecord& a = ctx.hands[seat];
     EXPECT_EQ(a.holding, e.holding) << where << " seat " << seat;
     EXPECT_EQ(a.played, e.played) << where << " seat " << seat;
     EXPECT_EQ(a.trickCard, e.trickCard) << where << " seat " << seat;
     EXPECT_EQ(a.tricksWon, e.tricksWon) << where << " seat " << seat;
   }
   const PlayStateRecord& e = expected.state;
-  EXPECT_EQ(PlayState.toPlay, e.toPlay) << where;
-  EXPECT_EQ(PlayState.trickCount, e.trickCount) << where;
+  EXPECT_EQ(ctx.play.toPlay, e.toPlay) << where;
+  EXPECT_EQ(ctx.play.trickCount, e.trickCount) << where;
   for (int k = 0; k < 14; ++k) {
-    EXPECT_EQ(PlayState.trickLeader[k], e.trickLeader[k]) << where << " trick " << k;
-    EXPECT_EQ(PlayState.trickWinner[k], e.trickWinner[k]) << where << " trick " << k;
+    EXPECT_EQ(ctx.play.trickLeader[k], e.trickLeader[k]) << where << " trick " << k;
+    EXPECT_EQ(ctx.play.trickWinner[k], e.trickWinner[k]) << where << " trick " << k;
   }
-  EXPECT_EQ(PlayState.autoComplete, e.autoComplete) << where;
-  EXPECT_EQ(PlayState.echoDepth, e.echoDepth) << where;
+  EXPECT_EQ(ctx.play.autoComplete, e.autoComplete) << where;
+  EXPECT_EQ(ctx.play.echoDepth, e.echoDepth) << where;
 }
 
 bool IsCard(char c) { return c != '-' && c != '?'; }
 
-bool ShownOut(Seat seat) {
-  return CardIn('-', Hands[seat].played) || Hands[seat].trickCard == '-';
+bool ShownOut(const DealContext& ctx, Seat seat) {
+  return CardIn('-', ctx.hands[seat].played) || ctx.hands[seat].trickCard == '-';
 }
 
 // Every card is in exactly one place, holdings are in rank order, and the
 // defenders' holdings follow the rule: equal to the cards still out while
 // neither has shown out, else empty for the one who has and the cards still
 // out for the other.
-void CheckInvariants(const std::string& north, const std::string& south,
+void CheckInvariants(const DealContext& ctx, const std::string& north, const std::string& south,
                      const std::string& defenders) {
-  auto cardsOf = [](Seat seat, bool withHolding) {
+  auto cardsOf = [&ctx](Seat seat, bool withHolding) {
     std::string s;
-    for (char c : Hands[seat].played)
+    for (char c : ctx.hands[seat].played)
       if (IsCard(c)) s += c;
-    if (IsCard(Hands[seat].trickCard)) s += Hands[seat].trickCard;
-    if (withHolding) s += Hands[seat].holding;
+    if (IsCard(ctx.hands[seat].trickCard)) s += ctx.hands[seat].trickCard;
+    if (withHolding) s += ctx.hands[seat].holding;
     std::sort(s.begin(), s.end());
     return s;
   };
@@ -385,7 +382,7 @@ void CheckInvariants(const std::string& north, const std::string& south,
   EXPECT_EQ(cardsOf(kNorth, true), sorted(north));
   EXPECT_EQ(cardsOf(kSouth, true), sorted(south));
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
-    const std::string& h = Hands[seat].holding;
+    const std::string& h = ctx.hands[seat].holding;
     EXPECT_TRUE(std::is_sorted(h.begin(), h.end(), [](char a, char b) { return IsHigher(a, b); }))
         << h;
   }
@@ -394,9 +391,9 @@ void CheckInvariants(const std::string& north, const std::string& south,
   for (char c : defenders)
     if (!CardIn(c, gone)) out += c;
   EXPECT_EQ(sorted(gone + out), sorted(defenders));
-  const bool eastOut = ShownOut(kEast), westOut = ShownOut(kWest);
-  const std::string& east = Hands[kEast].holding;
-  const std::string& west = Hands[kWest].holding;
+  const bool eastOut = ShownOut(ctx, kEast), westOut = ShownOut(ctx, kWest);
+  const std::string& east = ctx.hands[kEast].holding;
+  const std::string& west = ctx.hands[kWest].holding;
   if (!eastOut && !westOut) {
     EXPECT_EQ(east, out);
     EXPECT_EQ(west, out);
@@ -414,7 +411,7 @@ void CheckInvariants(const std::string& north, const std::string& south,
 }
 
 // The legal cards for the seat to play (or the lead), lowest first, '-' last.
-std::string LegalCards() {
+std::string LegalCards(DealContext& ctx) {
   std::string cards;
   char c = '-';
   while (NextDefenderCandidate(ctx, c)) cards += c;
@@ -440,6 +437,8 @@ std::string LegalCards() {
 
 TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
   std::mt19937 rng(4242);
+  ConsoleEcho echo;  // so that the echo and its take-backs are played through too
+  ctx.echo = &echo;
   SetEchoDepth(ctx, 1);
   for (int deal = 0; deal < 400; ++deal) {
     std::string ranks(kRanks);
@@ -449,25 +448,25 @@ TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
     const std::string north = ranks.substr(0, northCount);
     const std::string south = ranks.substr(northCount, nsCount - northCount);
     SetUpDeal(ctx, north, south, 0, 0);
-    const std::string defenders = Hands[kEast].holding;
+    const std::string defenders = ctx.hands[kEast].holding;
     AutoCompleteOn(ctx);
-    const Snapshot start = Take();
+    const Snapshot start = Take(ctx);
 
     std::vector<Snapshot> before;
     for (int step = 0; step < 120; ++step) {
-      const std::string legal = LegalCards();
+      const std::string legal = LegalCards(ctx);
       const bool takeBack = !before.empty() && (legal.empty() || rng() % 5 == 0);
       if (takeBack) {
         PlayBackCard(ctx);
-        ExpectSame(before.back(), "after a take-back");
+        ExpectSame(ctx, before.back(), "after a take-back");
         before.pop_back();
       } else if (!legal.empty()) {
-        before.push_back(Take());
+        before.push_back(Take(ctx));
         PlayCard(ctx, legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(rng)]);
       } else {
         break;
       }
-      CheckInvariants(north, south, defenders);
+      CheckInvariants(ctx, north, south, defenders);
       if (HasFailure()) {
         ADD_FAILURE() << "deal " << north << " / " << south << ", step " << step;
         return;
@@ -475,11 +474,11 @@ TEST_F(PlayTest, RandomPlayAndTakeBackRestoresEverything) {
     }
     while (!before.empty()) {
       PlayBackCard(ctx);
-      ExpectSame(before.back(), "unwinding");
+      ExpectSame(ctx, before.back(), "unwinding");
       before.pop_back();
-      CheckInvariants(north, south, defenders);
+      CheckInvariants(ctx, north, south, defenders);
     }
-    ExpectSame(start, "at the end");
+    ExpectSame(ctx, start, "at the end");
     ASSERT_TRUE(Reports().empty()) << Reports()[0] << " in deal " << north << " / " << south;
     if (HasFailure()) {
       ADD_FAILURE() << "deal " << north << " / " << south;

@@ -9,9 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/errors.h"
 #include "cards/cards.h"
-#include "test_support.h"
+#include "layouts/layout_context.h"
 
 namespace {
 // The sanitizer build runs the same comparison on fewer positions.
@@ -24,20 +23,19 @@ constexpr int kRandomPositions = 30000;
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-void Capture(std::string_view message) { Reports().emplace_back(message); }
-
+// The count needs nothing of an analysis but the place its reports go.
 class EndPositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
-    Reports().clear();
-    SetErrorListener(Capture);
+    ctx.reports.SetHook([this](std::string_view message) { reports_.emplace_back(message); });
   }
-  void TearDown() override { SetErrorListener(nullptr); }
+
+  std::vector<std::string>& Reports() { return reports_; }
+
+  LayoutContext ctx;
+
+ private:
+  std::vector<std::string> reports_;
 };
 
 TEST_F(EndPositionTest, CountsTheWorkedPositions) {

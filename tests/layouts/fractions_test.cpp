@@ -70,6 +70,7 @@ TEST(FractionsTest, SpecificChancesForFourCardsWithNothingKnown) {
 }
 
 TEST(FractionsTest, WeightTablesWithNothingKnown) {
+  LayoutContext ctx;
   struct Case {
     int n;
     std::int32_t denominator;
@@ -93,6 +94,7 @@ TEST(FractionsTest, WeightTablesWithNothingKnown) {
 }
 
 TEST(FractionsTest, WeightsWhenOneSideHasLittleRoom) {
+  LayoutContext ctx;
   // West's thirteen cards all known: every unknown card is East's.
   ComputeLayoutWeights(ctx, 4, 13, 0);
   EXPECT_EQ(LayoutDenominator(ctx), 1);
@@ -115,6 +117,7 @@ std::int64_t FallingProduct(int from, int count) {
 // chances over the least common denominator, they add up to it over all
 // layouts, and they stay within the stated bounds.
 TEST(FractionsTest, WeightsAreExactForEveryAllowedInput) {
+  LayoutContext ctx;
   std::int32_t largestDenominator = 0;
   std::int32_t largestWeight = 0;
   for (int n = 1; n <= 8; ++n) {

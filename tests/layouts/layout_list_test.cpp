@@ -9,24 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
-#include "test_support.h"
 
 namespace {
 
 using Pairs = std::vector<std::pair<int, int>>;  // (mask, value) in list order
-
-std::vector<std::string> reports;
-void CaptureReport(std::string_view message) { reports.emplace_back(message); }
-
-LayoutList Make(const Pairs& pairs) {
-  LayoutList list = nullptr;
-  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
-    list = NewLayoutNode(ctx, static_cast<LayoutMask>(it->first), static_cast<std::uint8_t>(it->second), list);
-  return list;
-}
 
 Pairs Contents(LayoutList list) {
   Pairs pairs;
@@ -45,26 +33,30 @@ bool SharesNodes(LayoutList a, LayoutList b) {
 class LayoutListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Nodes an earlier test left in the pool were counted by its budget, so
-    // they go back before the counters are reset.
-    DisposeSpareNodes(ctx);
-    ResetEngineState();
-    reports.clear();
-    SetErrorListener(CaptureReport);
+    ctx.reports.SetHook([this](std::string_view message) { reports.emplace_back(message); });
     SetUpLayouts(ctx, "KJ75", 0, 0);
-    start_ = mem::Held();
+    start_ = ctx.memory.Held();
   }
   void TearDown() override {
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), start_) << "layout nodes leaked";
-    SetErrorListener(nullptr);
+    EXPECT_EQ(ctx.memory.Held(), start_) << "layout nodes leaked";
+  }
+  LayoutList Make(const Pairs& pairs) {
+    LayoutList list = nullptr;
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+      list = NewLayoutNode(ctx, static_cast<LayoutMask>(it->first),
+                           static_cast<std::uint8_t>(it->second), list);
+    return list;
   }
   // Room for exactly `nodes` more nodes, with an empty pool.
-  static void AllowNodes(int nodes) {
+  void AllowNodes(int nodes) {
     DisposeSpareNodes(ctx);
-    mem::SetBudget(mem::Held() + static_cast<std::size_t>(nodes) * sizeof(LayoutNode));
-    SetMemoryOk(true);
+    ctx.memory.SetLimit(ctx.memory.Held() + static_cast<std::size_t>(nodes) * sizeof(LayoutNode));
+    ctx.memory.SetOk(true);
   }
+
+  LayoutContext ctx;
+  std::vector<std::string> reports;
   std::size_t start_ = 0;
 };
 
@@ -98,19 +90,20 @@ TEST_F(LayoutListTest, FiltersKeepOrderAndValues) {
     std::function<bool(LayoutMask)> keeps;
   };
   const FilterCase cases[] = {
-      {"J with East", [](LayoutList l) { return LayoutsWithCard(ctx, l, kEast, 'J'); },
+      {"J with East", [this](LayoutList l) { return LayoutsWithCard(ctx, l, kEast, 'J'); },
        [](LayoutMask m) { return (m & 4) == 0; }},
-      {"J with West", [](LayoutList l) { return LayoutsWithCard(ctx, l, kWest, 'J'); },
+      {"J with West", [this](LayoutList l) { return LayoutsWithCard(ctx, l, kWest, 'J'); },
        [](LayoutMask m) { return (m & 4) != 0; }},
-      {"5, seat not East", [](LayoutList l) { return LayoutsWithCard(ctx, l, kSouth, '5'); },
+      {"5, seat not East", [this](LayoutList l) { return LayoutsWithCard(ctx, l, kSouth, '5'); },
        [](LayoutMask m) { return (m & 1) != 0; }},
-      {"West fewer than 2", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kWest, 2); },
+      {"West fewer than 2", [this](LayoutList l) { return LayoutsWithFewer(ctx, l, kWest, 2); },
        [](LayoutMask m) { return std::popcount(m) < 2; }},
-      {"East fewer than 1", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 1); },
+      {"East fewer than 1", [this](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 1); },
        [](LayoutMask m) { return m == 15; }},
-      {"East fewer than 0", [](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 0); },
+      {"East fewer than 0", [this](LayoutList l) { return LayoutsWithFewer(ctx, l, kEast, 0); },
        [](LayoutMask) { return false; }},
-      {"copy", [](LayoutList l) { return CopyLayoutList(ctx, l); }, [](LayoutMask) { return true; }},
+      {"copy", [this](LayoutList l) { return CopyLayoutList(ctx, l); },
+       [](LayoutMask) { return true; }},
   };
   for (const FilterCase& c : cases) {
     Pairs expected;
@@ -137,19 +130,19 @@ TEST_F(LayoutListTest, ReleasedNodesAreReusedBeforeTheHeap) {
   ReleaseLayoutList(ctx, list);  // an empty list changes nothing
   EXPECT_EQ(SpareNodeCount(ctx), 3);
 
-  const std::size_t requests = mem::Requests();
+  const std::size_t requests = ctx.memory.Requests();
   LayoutNode* a = NewLayoutNode(ctx, 7, 4, nullptr);
   LayoutNode* b = NewLayoutNode(ctx, 6, 5, a);
   EXPECT_EQ(a, first);
   EXPECT_EQ(b, second);
   EXPECT_EQ(Contents(b), (Pairs{{6, 5}, {7, 4}}));
-  EXPECT_EQ(mem::Requests(), requests);
+  EXPECT_EQ(ctx.memory.Requests(), requests);
   EXPECT_EQ(SpareNodeCount(ctx), 1);
 
   ReleaseLayoutList(ctx, b);
   EXPECT_TRUE(DisposeSpareNodes(ctx));
   EXPECT_EQ(SpareNodeCount(ctx), 0);
-  EXPECT_EQ(mem::Held(), start_);
+  EXPECT_EQ(ctx.memory.Held(), start_);
   EXPECT_FALSE(DisposeSpareNodes(ctx));
 }
 
@@ -220,7 +213,8 @@ TEST_F(LayoutListTest, MergeTakesTheUnionWithTheWorseValue) {
 
   LayoutList a = Make({{2, 1}, {9, 2}});
   for (int side = 0; side < 2; ++side) {
-    LayoutList copy = side == 0 ? MergeLayoutLists(ctx, a, nullptr) : MergeLayoutLists(ctx, nullptr, a);
+    LayoutList copy =
+        side == 0 ? MergeLayoutLists(ctx, a, nullptr) : MergeLayoutLists(ctx, nullptr, a);
     EXPECT_EQ(Contents(copy), Contents(a));
     EXPECT_FALSE(SharesNodes(copy, a));
     ReleaseLayoutList(ctx, copy);
@@ -231,7 +225,7 @@ TEST_F(LayoutListTest, MergeTakesTheUnionWithTheWorseValue) {
 
 // The exchange done the long way: copy, exchange, sort, merge the copy with
 // the list, release both.
-void AddExchangedByHand(LayoutList& list, char c1, char c2) {
+void AddExchangedByHand(LayoutContext& ctx, LayoutList& list, char c1, char c2) {
   LayoutList copy = CopyLayoutList(ctx, list);
   ExchangeInLayoutList(ctx, copy, c1, c2);
   SortLayoutList(ctx, copy);
@@ -280,12 +274,13 @@ TEST_F(LayoutListTest, AddExchangedLayoutsMatchesTheLongWay) {
 
       reports.clear();
       LayoutList expected = Make(source);
-      AddExchangedByHand(expected, c1, c2);
+      AddExchangedByHand(ctx, expected, c1, c2);
       const std::size_t expectedReports = reports.size();
       reports.clear();
       LayoutList actual = Make(source);
       AddExchangedLayouts(ctx, actual, c1, c2);
-      ASSERT_EQ(Contents(actual), Contents(expected)) << cards << " " << c1 << c2 << " round " << round;
+      ASSERT_EQ(Contents(actual), Contents(expected))
+          << cards << " " << c1 << c2 << " round " << round;
       EXPECT_EQ(reports.size(), expectedReports);
       ReleaseLayoutList(ctx, expected);
       ReleaseLayoutList(ctx, actual);
@@ -302,50 +297,51 @@ TEST_F(LayoutListTest, FailedRequestWithSpareNodesIsRetried) {
   ReleaseLayoutList(ctx, list);
   ASSERT_EQ(SpareNodeCount(ctx), 4);
 
-  void* block = mem::Allocate(2 * sizeof(LayoutNode));
+  void* block = ctx.memory.Allocate(2 * sizeof(LayoutNode));
   EXPECT_NE(block, nullptr);
-  EXPECT_TRUE(MemoryOk());
+  EXPECT_TRUE(ctx.memory.Ok());
   EXPECT_EQ(SpareNodeCount(ctx), 0);
-  mem::Release(block, 2 * sizeof(LayoutNode));
+  ctx.memory.Release(block, 2 * sizeof(LayoutNode));
 }
 
 TEST_F(LayoutListTest, NoNodeWithAnEmptyPool) {
   AllowNodes(3);
   LayoutList list = Make({{0, 1}, {1, 1}, {2, 1}});
-  ASSERT_TRUE(MemoryOk());
+  ASSERT_TRUE(ctx.memory.Ok());
 
-  const std::size_t requests = mem::Requests();
+  const std::size_t requests = ctx.memory.Requests();
   EXPECT_EQ(NewLayoutNode(ctx, 9, 1, list), nullptr);
-  EXPECT_FALSE(MemoryOk());
-  EXPECT_GT(mem::Requests(), requests);
+  EXPECT_FALSE(ctx.memory.Ok());
+  EXPECT_GT(ctx.memory.Requests(), requests);
   EXPECT_EQ(SpareNodeCount(ctx), 3);  // the tail it was given went to the pool
 
   // With the guard down the pool still serves, but the heap is not asked.
-  const std::size_t afterFailure = mem::Requests();
+  const std::size_t afterFailure = ctx.memory.Requests();
   LayoutList rebuilt = Make({{4, 1}, {5, 1}, {6, 1}, {7, 1}});
   EXPECT_EQ(rebuilt, nullptr);  // the fourth node failed and took the rest with it
-  EXPECT_EQ(mem::Requests(), afterFailure);
+  EXPECT_EQ(ctx.memory.Requests(), afterFailure);
   EXPECT_EQ(SpareNodeCount(ctx), 3);
 }
 
 // Out of memory part way, a builder gives the leading part of its full
 // result, the guard stays down and nothing leaks.
 TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
-  LayoutList source = Make({{0, 1}, {2, 2}, {3, 254}, {6, 4}, {7, 5}, {10, 6}, {11, 7}, {13, 8}, {15, 9}});
+  LayoutList source =
+      Make({{0, 1}, {2, 2}, {3, 254}, {6, 4}, {7, 5}, {10, 6}, {11, 7}, {13, 8}, {15, 9}});
   LayoutList other = Make({{1, 3}, {3, 4}, {7, 254}, {12, 2}});
   struct BuilderCase {
     const char* name;
     std::function<LayoutList()> build;
   };
   const BuilderCase builders[] = {
-      {"AllLayouts", [] { return AllLayouts(ctx); }},
+      {"AllLayouts", [this] { return AllLayouts(ctx); }},
       {"LayoutsWithCard", [&] { return LayoutsWithCard(ctx, source, kWest, '7'); }},
       {"LayoutsWithFewer", [&] { return LayoutsWithFewer(ctx, source, kEast, 3); }},
       {"CopyLayoutList", [&] { return CopyLayoutList(ctx, source); }},
       {"MergeLayoutLists", [&] { return MergeLayoutLists(ctx, source, other); }},
   };
-  const std::size_t withSources = mem::Held();
-  const std::size_t budget = mem::Budget();
+  const std::size_t withSources = ctx.memory.Held();
+  const std::size_t budget = ctx.memory.Limit();
   for (const BuilderCase& b : builders) {
     LayoutList full = b.build();
     const Pairs whole = Contents(full);
@@ -358,7 +354,7 @@ TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
       EXPECT_EQ(got, Pairs(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(got.size())))
           << b.name << " room " << room;
       const bool complete = room == static_cast<int>(whole.size());
-      EXPECT_EQ(MemoryOk(), complete) << b.name << " room " << room;
+      EXPECT_EQ(ctx.memory.Ok(), complete) << b.name << " room " << room;
       if (complete) {
         EXPECT_EQ(got, whole) << b.name;
       }
@@ -367,10 +363,10 @@ TEST_F(LayoutListTest, BuildersGiveTheLeadingPartWhenMemoryRunsOut) {
       }
       ReleaseLayoutList(ctx, part);
       DisposeSpareNodes(ctx);
-      EXPECT_EQ(mem::Held(), withSources) << b.name << " room " << room;
+      EXPECT_EQ(ctx.memory.Held(), withSources) << b.name << " room " << room;
     }
-    mem::SetBudget(budget);
-    SetMemoryOk(true);
+    ctx.memory.SetLimit(budget);
+    ctx.memory.SetOk(true);
   }
   ReleaseLayoutList(ctx, source);
   ReleaseLayoutList(ctx, other);
@@ -385,13 +381,13 @@ TEST_F(LayoutListTest, SortAndExchangeLeakNothingWhenMemoryRunsOut) {
     AddExchangedLayouts(ctx, exchanged, 'K', '7');
     // The sort needs 6 nodes and hands back the 6 it replaced; the exchange
     // then needs 8, two more than that.
-    EXPECT_EQ(MemoryOk(), room >= 8) << room;
+    EXPECT_EQ(ctx.memory.Ok(), room >= 8) << room;
     ReleaseLayoutList(ctx, unsorted);
     ReleaseLayoutList(ctx, exchanged);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), start_) << room;
-    mem::SetBudget(mem::kDefaultBudget);
-    SetMemoryOk(true);
+    EXPECT_EQ(ctx.memory.Held(), start_) << room;
+    ctx.memory.SetLimit(mem::kDefaultBudget);
+    ctx.memory.SetOk(true);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "cards/deal.h"
 #include "cards/play.h"
 #include "layouts/layout_list.h"
@@ -14,7 +13,8 @@
 #include "platform/memory.h"
 #include "platform/text_output.h"
 #include "strategy/strategy.h"
-#include "test_support.h"
+#include "strategy/strategy_context.h"
+#include "ui/layout_table_text.h"
 
 namespace {
 
@@ -62,20 +62,17 @@ constexpr std::uint8_t kOmit = 254;  // the layout is left out of the line's lis
 class LayoutTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes(ctx);
-    ResetEngineState();
     InitPlayState(ctx);
-    SetEchoDepth(ctx, 0);
     SetUpDeal(ctx, "AQT98", "6432", 0, 0);
-    heldAtStart_ = mem::Held();
+    heldAtStart_ = ctx.memory.Held();
   }
 
   void TearDown() override {
     while (TrickCount(ctx) > 0 || SeatToPlay(ctx) != kNone) PlayBackCard(ctx);
     ReleaseStrategyList(ctx, owned_);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), heldAtStart_);
-    EXPECT_EQ(ErrorReportCount(), 0);
+    EXPECT_EQ(ctx.memory.Held(), heldAtStart_);
+    EXPECT_EQ(ctx.reports.Count(), 0);
   }
 
   // A line whose value on each mask is given by valueOf (kOmit leaves the
@@ -99,6 +96,8 @@ class LayoutTableTest : public ::testing::Test {
     return AddLine(letter, [](LayoutMask m) -> std::uint8_t { return m == 7 ? 1 : 2; });
   }
 
+  // The lines are strategies, so the context is the strategy layer's.
+  StrategyContext ctx;
   LineTableArray lines{};
 
  private:

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "layouts/fractions.h"
-#include "test_support.h"
+#include "layouts/layout_context.h"
 
 namespace {
 
 class MasksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngineState();
-    SetUpLayouts(ctx, "KJ75", 0, 0);
-  }
+  void SetUp() override { SetUpLayouts(ctx, "KJ75", 0, 0); }
+
+  LayoutContext ctx;
 };
 
 std::string Pad(std::string side, std::size_t width) {

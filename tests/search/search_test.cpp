@@ -15,6 +15,7 @@
 #include "search/search.h"
 #include "strategy/strategy.h"
 #include "test_support.h"
+#include "ui/echo.h"
 
 namespace {
 
@@ -26,32 +27,31 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot TakeSnapshot() {
+Snapshot TakeSnapshot(const DealContext& ctx) {
   Snapshot s{};
   for (int seat = 1; seat <= 4; ++seat) {
-    s.hands[seat][0] = Hands[seat].holding;
-    s.hands[seat][1] = Hands[seat].played;
-    s.trickCards[seat] = Hands[seat].trickCard;
-    s.won[seat] = Hands[seat].tricksWon;
+    s.hands[seat][0] = ctx.hands[seat].holding;
+    s.hands[seat][1] = ctx.hands[seat].played;
+    s.trickCards[seat] = ctx.hands[seat].trickCard;
+    s.won[seat] = ctx.hands[seat].tricksWon;
   }
-  s.toPlay = PlayState.toPlay;
-  s.trickCount = PlayState.trickCount;
+  s.toPlay = ctx.play.toPlay;
+  s.trickCount = ctx.play.trickCount;
   return s;
 }
 
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     InitPlayState(ctx);
     con::UseScriptedConsole();
-    held_ = mem::Held();
+    held_ = ctx.memory.Held();
   }
   void TearDown() override {
     ReleaseStrategyList(ctx, result_);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
-    EXPECT_EQ(ErrorReportCount(), 0);
+    EXPECT_EQ(ctx.memory.Held(), held_) << "blocks leaked";
+    EXPECT_EQ(ctx.reports.Count(), 0);
     con::SetBackend(nullptr);
   }
 
@@ -61,12 +61,12 @@ class SearchTest : public ::testing::Test {
     SetUpDeal(ctx, north, south, knownWest, knownEast);
     LayoutList all = AllLayouts(ctx);
     SetEchoDepth(ctx, 0);
-    result_ = DeclarerNode(ctx_, all);
+    result_ = DeclarerNode(ctx, all);
     ReleaseLayoutList(ctx, all);
   }
 
   // Best weight over all strategies of the layouts reaching `goal` tricks.
-  std::int64_t BestWeightFor(int goal) const {
+  std::int64_t BestWeightFor(int goal) {
     std::int64_t best = 0;
     for (Strategy* s = result_; s; s = s->next) {
       std::int64_t weight = 0;
@@ -79,19 +79,19 @@ class SearchTest : public ::testing::Test {
 
   StrategyList result_ = nullptr;
   std::size_t held_ = 0;
-  AnalysisContext ctx_;
+  AnalysisContext ctx;
 };
 
 TEST_F(SearchTest, PlayStateIsUnchangedAfterTheSearch) {
   for (const auto& [north, south] : std::vector<std::pair<const char*, const char*>>{
            {"AKQ2", "543"}, {"AQ", "T9876"}, {"KJ2", "A43"}, {"AT9", "Q2"}}) {
     SetUpDeal(ctx, north, south, 0, 0);
-    const Snapshot before = TakeSnapshot();
+    const Snapshot before = TakeSnapshot(ctx);
     LayoutList all = AllLayouts(ctx);
     SetEchoDepth(ctx, 0);
-    StrategyList r = DeclarerNode(ctx_, all);
+    StrategyList r = DeclarerNode(ctx, all);
     ReleaseLayoutList(ctx, all);
-    EXPECT_TRUE(TakeSnapshot() == before) << north << " " << south;
+    EXPECT_TRUE(TakeSnapshot(ctx) == before) << north << " " << south;
     EXPECT_NE(r, nullptr);
     ReleaseStrategyList(ctx, r);
   }
@@ -115,10 +115,13 @@ TEST_F(SearchTest, LeadsAreTriedInRisingOrderOneCardPerEquivalentGroup) {
   LeadRecorder* leads = recorder.get();
   con::SetBackend(std::move(recorder));
   con::Reset();
+  ConsoleEcho echo;
+  ctx.echo = &echo;
   SetUpDeal(ctx, "AK32", "QJ4", 0, 0);
   LayoutList all = AllLayouts(ctx);
   SetEchoDepth(ctx, 1);
-  result_ = DeclarerNode(ctx_, all);
+  result_ = DeclarerNode(ctx, all);
+  ctx.echo = nullptr;
   ReleaseLayoutList(ctx, all);
   EXPECT_EQ(leads->leads, "34QA");
   EXPECT_EQ(con::RowTextTrimmed(1), "");  // the echo is gone again
@@ -149,7 +152,8 @@ TEST_F(SearchTest, AdjacentDefenderCardsGiveSymmetricResults) {
       const char high = unknown[i], low = unknown[i + 1];
       if (NextLowerOf(high) != low) continue;
       for (int mask = 0; mask < LayoutCount(ctx); ++mask)
-        EXPECT_EQ(value[mask], value[ExchangeInLayout(ctx, static_cast<LayoutMask>(mask), high, low)])
+        EXPECT_EQ(value[mask],
+                  value[ExchangeInLayout(ctx, static_cast<LayoutMask>(mask), high, low)])
             << high << low << " mask " << mask;
     }
   }
@@ -157,30 +161,30 @@ TEST_F(SearchTest, AdjacentDefenderCardsGiveSymmetricResults) {
 
 TEST_F(SearchTest, NoMemoryGivesAnEmptyResultAndAnUntouchedDeal) {
   SetUpDeal(ctx, "AKJ9", "8765", 0, 0);
-  const Snapshot before = TakeSnapshot();
+  const Snapshot before = TakeSnapshot(ctx);
   LayoutList all = AllLayouts(ctx);
-  SetMemoryOk(false);
-  result_ = DeclarerNode(ctx_, all);
+  ctx.memory.SetOk(false);
+  result_ = DeclarerNode(ctx, all);
   EXPECT_EQ(result_, nullptr);
-  EXPECT_TRUE(TakeSnapshot() == before);
-  SetMemoryOk(true);
+  EXPECT_TRUE(TakeSnapshot(ctx) == before);
+  ctx.memory.SetOk(true);
   ReleaseLayoutList(ctx, all);
 }
 
 TEST_F(SearchTest, SmallBudgetRunsOutWithoutLeaking) {
   SetUpDeal(ctx, "A963", "KJ7", 0, 0);
-  const Snapshot before = TakeSnapshot();
-  mem::SetBudget(mem::Held() + 200 * 1024);
+  const Snapshot before = TakeSnapshot(ctx);
+  ctx.memory.SetLimit(ctx.memory.Held() + 200 * 1024);
   LayoutList all = AllLayouts(ctx);
-  result_ = DeclarerNode(ctx_, all);
+  result_ = DeclarerNode(ctx, all);
   ReleaseLayoutList(ctx, all);
-  EXPECT_FALSE(MemoryOk());
-  EXPECT_TRUE(TakeSnapshot() == before);
+  EXPECT_FALSE(ctx.memory.Ok());
+  EXPECT_TRUE(TakeSnapshot(ctx) == before);
   ReleaseStrategyList(ctx, result_);
   DisposeSpareNodes(ctx);
-  mem::SetBudget(mem::kDefaultBudget);
-  CheckMemory();
-  EXPECT_TRUE(MemoryOk());
+  ctx.memory.SetLimit(mem::kDefaultBudget);
+  ctx.memory.Check();
+  EXPECT_TRUE(ctx.memory.Ok());
 }
 
 // Probability with nothing known that West holds exactly k of n unknown cards

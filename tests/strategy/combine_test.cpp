@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -18,16 +17,16 @@ namespace {
 class CombineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     con::UseScriptedConsole();
     SetUpLayouts(ctx, "KJ75", 0, 0);
-    held_ = mem::Held();
+    held_ = ctx.memory.Held();
   }
   void TearDown() override {
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
+    EXPECT_EQ(ctx.memory.Held(), held_) << "blocks leaked";
     con::SetBackend(nullptr);
   }
+  AnalysisContext ctx;
   std::size_t held_ = 0;
 };
 
@@ -36,7 +35,7 @@ StrategyList ListOf(std::vector<Strategy*> strategies) {
   return strategies.empty() ? nullptr : strategies.front();
 }
 
-std::vector<int> ValuesOf(const Strategy& s) {
+std::vector<int> ValuesOf(StrategyContext& ctx, const Strategy& s) {
   std::vector<int> values;
   for (LayoutNode* n = LayoutsOf(ctx, s); n; n = n->next) values.push_back(n->value);
   return values;
@@ -49,56 +48,57 @@ TEST_F(CombineTest, CompareStrategiesCharacters) {
       {{2, 2, 2}, {1, 2, 3}, '|'}, {{}, {}, '='},
   };
   for (const Case& c : cases) {
-    Strategy* a = MakeStrategy(c.a);
-    Strategy* b = MakeStrategy(c.b);
-    EXPECT_EQ(CompareStrategies(a->layouts, b->layouts), c.expected);
-    EXPECT_EQ(CompareStrategyRecords(*a, *b), c.expected);
+    Strategy* a = MakeStrategy(ctx, c.a);
+    Strategy* b = MakeStrategy(ctx, c.b);
+    EXPECT_EQ(CompareStrategies(ctx, a->layouts, b->layouts), c.expected);
+    EXPECT_EQ(CompareStrategyRecords(ctx, *a, *b), c.expected);
     StrategyList list = ListOf({a, b});
     ReleaseStrategyList(ctx, list);
   }
 }
 
 TEST_F(CombineTest, UnsetValuesAndDifferentSetsAreReported) {
-  SetErrorListener([](std::string_view) {});
-  LayoutList a = MakeList({{0, 255}});
-  LayoutList b = MakeList({{0, 3}});
-  CompareStrategies(a, b);
-  EXPECT_EQ(ErrorReportCount(), 1);
-  LayoutList c = MakeList({{1, 3}, {2, 3}});
-  CompareStrategies(b, c);
-  EXPECT_GE(ErrorReportCount(), 2);
+  ctx.reports.SetHook([](std::string_view) {});
+  LayoutList a = MakeList(ctx, {{0, 255}});
+  LayoutList b = MakeList(ctx, {{0, 3}});
+  CompareStrategies(ctx, a, b);
+  EXPECT_EQ(ctx.reports.Count(), 1);
+  LayoutList c = MakeList(ctx, {{1, 3}, {2, 3}});
+  CompareStrategies(ctx, b, c);
+  EXPECT_GE(ctx.reports.Count(), 2);
   ReleaseLayoutList(ctx, a);
   ReleaseLayoutList(ctx, b);
   ReleaseLayoutList(ctx, c);
-  SetErrorListener(nullptr);
 }
 
 TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
-  StrategyList list = MakeStrategy({2, 3}, 1, 1, 'A');
-  StrategyList newcomer = MakeStrategy({2, 3}, 1, 1, 'B');
-  StrategyList united = UniteStrategyLists(list, newcomer);
+  StrategyList list = MakeStrategy(ctx, {2, 3}, 1, 1, 'A');
+  StrategyList newcomer = MakeStrategy(ctx, {2, 3}, 1, 1, 'B');
+  StrategyList united = UniteStrategyLists(ctx, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'A');
   ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
-  StrategyList list = MakeStrategy({2, 3}, /*switches=*/2, /*crossings=*/0, 'A');
-  StrategyList newcomer = MakeStrategy({2, 3}, 1, 5, 'B');
-  StrategyList united = UniteStrategyLists(list, newcomer);
+  StrategyList list = MakeStrategy(ctx, {2, 3}, /*switches=*/2, /*crossings=*/0, 'A');
+  StrategyList newcomer = MakeStrategy(ctx, {2, 3}, 1, 5, 'B');
+  StrategyList united = UniteStrategyLists(ctx, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'B');
-  StrategyList third = MakeStrategy({2, 3}, 1, 4, 'C');
-  united = UniteStrategyLists(united, third);
+  StrategyList third = MakeStrategy(ctx, {2, 3}, 1, 4, 'C');
+  united = UniteStrategyLists(ctx, united, third);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'C');
   ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
-  StrategyList first = ListOf({MakeStrategy({3, 1}, 0, 0, 'A'), MakeStrategy({1, 1}, 0, 0, 'B')});
-  StrategyList second = ListOf({MakeStrategy({1, 3}, 0, 0, 'C'), MakeStrategy({0, 0}, 0, 0, 'D')});
-  StrategyList united = UniteStrategyLists(first, second);
+  StrategyList first =
+      ListOf({MakeStrategy(ctx, {3, 1}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
+  StrategyList second =
+      ListOf({MakeStrategy(ctx, {1, 3}, 0, 0, 'C'), MakeStrategy(ctx, {0, 0}, 0, 0, 'D')});
+  StrategyList united = UniteStrategyLists(ctx, first, second);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(second, nullptr);
   std::string cards;
@@ -109,10 +109,11 @@ TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
 
 TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) {
   // The candidate is covered by the first strategy; the later worse one stays.
-  StrategyList list = ListOf({MakeStrategy({3, 3}, 0, 0, 'A'), MakeStrategy({1, 1}, 0, 0, 'B')});
-  Strategy* candidate = MakeStrategy({2, 2});
+  StrategyList list =
+      ListOf({MakeStrategy(ctx, {3, 3}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
+  Strategy* candidate = MakeStrategy(ctx, {2, 2});
   bool dominated = false;
-  DropDominated(list, *candidate, dominated);
+  DropDominated(ctx, list, *candidate, dominated);
   EXPECT_TRUE(dominated);
   EXPECT_EQ(CountStrategies(list), 2);
   ReleaseStrategyList(ctx, list);
@@ -121,19 +122,19 @@ TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) 
 }
 
 TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
-  StrategyList a = MakeStrategy({1, 2});
+  StrategyList a = MakeStrategy(ctx, {1, 2});
   Strategy* original = a;
   StrategyList empty = nullptr;
-  StrategyList r = UniteStrategyLists(a, empty);
+  StrategyList r = UniteStrategyLists(ctx, a, empty);
   EXPECT_EQ(r, original);
   StrategyList empty2 = nullptr;
-  r = UniteStrategyLists(empty2, r);
+  r = UniteStrategyLists(ctx, empty2, r);
   EXPECT_EQ(r, original);
   StrategyList empty3 = nullptr;
-  r = CrossStrategyLists(r, empty3);
+  r = CrossStrategyLists(ctx, r, empty3);
   EXPECT_EQ(r, original);
   StrategyList empty4 = nullptr;
-  r = CrossStrategyLists(empty4, r);
+  r = CrossStrategyLists(ctx, empty4, r);
   EXPECT_EQ(r, original);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   ReleaseStrategyList(ctx, r);
@@ -142,21 +143,21 @@ TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
 TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   Strategy* a = nullptr;
   {
-    LayoutList l = MakeList({{0, 3}, {2, 1}});
+    LayoutList l = MakeList(ctx, {{0, 3}, {2, 1}});
     PlayTreeNode* t = NewPlayTreeNode(ctx, '2', 'A', nullptr, nullptr);
     StrategyList none = nullptr;
     a = NewStrategy(ctx, l, 'K', t, 1, 2, none);
   }
   Strategy* b = nullptr;
   {
-    LayoutList l = MakeList({{0, 2}, {1, 4}});
+    LayoutList l = MakeList(ctx, {{0, 2}, {1, 4}});
     PlayTreeNode* t = NewPlayTreeNode(ctx, '3', 'Q', nullptr, nullptr);
     StrategyList none = nullptr;
     b = NewStrategy(ctx, l, 'K', t, 3, 4, none);
   }
-  Strategy* j = JoinStrategies(*a, *b);
+  Strategy* j = JoinStrategies(ctx, *a, *b);
   ASSERT_NE(j, nullptr);
-  EXPECT_EQ(ValuesOf(*j), (std::vector<int>{2, 4, 1}));
+  EXPECT_EQ(ValuesOf(ctx, *j), (std::vector<int>{2, 4, 1}));
   EXPECT_EQ(j->crossings, 4);
   EXPECT_EQ(j->switches, 6);
   EXPECT_EQ(j->card, '?');
@@ -191,17 +192,17 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
   con::SetBackend(std::move(recorder));
   con::Reset();
 
-  StrategyList a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
-  StrategyList b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
-                           MakeStrategy({0, 3})});
-  StrategyList r = CrossStrategyLists(a, b);
+  StrategyList a = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1})});
+  StrategyList b = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1}),
+                           MakeStrategy(ctx, {3, 0}), MakeStrategy(ctx, {0, 3})});
+  StrategyList r = CrossStrategyLists(ctx, a, b);
   EXPECT_TRUE(frames->frames.empty());
   ReleaseStrategyList(ctx, r);
 
-  a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
-  b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
-              MakeStrategy({0, 3}), MakeStrategy({1, 1})});
-  r = CrossStrategyLists(a, b);
+  a = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1})});
+  b = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1}), MakeStrategy(ctx, {3, 0}),
+              MakeStrategy(ctx, {0, 3}), MakeStrategy(ctx, {1, 1})});
+  r = CrossStrategyLists(ctx, a, b);
   const std::vector<std::string> expected = {
       "(", "(   2", "(   2x", "(   2x   5", "(   2x   5)", "(   2x   5)   1",
       "(   2x   5)",  // counter erased: four spaces where it stood
@@ -217,10 +218,10 @@ TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
 TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
   con::Reset();
   std::vector<Strategy*> many;
-  for (int i = 0; i < 10001; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
+  for (int i = 0; i < 10001; ++i) many.push_back(Unpacked(MakeStrategy(ctx, {1, 2})));
   StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy({2, 1})});
-  StrategyList r = CrossStrategyLists(a, b);
+  StrategyList b = ListOf({MakeStrategy(ctx, {2, 1})});
+  StrategyList r = CrossStrategyLists(ctx, a, b);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   EXPECT_EQ(con::WhereX(), 1);
   EXPECT_EQ(CountStrategies(r), 1);
@@ -236,25 +237,28 @@ TEST_F(CombineTest, ProgressDisplayShowsTheSizeOfListsBeyondSixteenBits) {
   con::SetBackend(std::move(recorder));
   con::Reset();
   std::vector<Strategy*> many;
-  for (int i = 0; i < 70000; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
+  for (int i = 0; i < 70000; ++i) many.push_back(Unpacked(MakeStrategy(ctx, {1, 2})));
   StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy({2, 1})});
-  StrategyList r = CrossStrategyLists(a, b);
+  StrategyList b = ListOf({MakeStrategy(ctx, {2, 1})});
+  StrategyList r = CrossStrategyLists(ctx, a, b);
   ASSERT_GE(frames->frames.size(), 5u);
   EXPECT_EQ(frames->frames[4], "(70000x   1)");
   ReleaseStrategyList(ctx, r);
 }
 
 TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
-  ResetJoinCount();
-  StrategyList a = ListOf({MakeStrategy({3, 0}, 0, 0, 'A'), MakeStrategy({0, 3}, 0, 0, 'B')});
-  StrategyList b = ListOf({MakeStrategy({2, 2}, 0, 0, 'C'), MakeStrategy({1, 3}, 0, 0, 'D')});
-  StrategyList r = CrossStrategyLists(a, b);
+  // Counted from here, not reset: the count is shared by every context.
+  const std::uint64_t joinsBefore = JoinCount();
+  StrategyList a =
+      ListOf({MakeStrategy(ctx, {3, 0}, 0, 0, 'A'), MakeStrategy(ctx, {0, 3}, 0, 0, 'B')});
+  StrategyList b =
+      ListOf({MakeStrategy(ctx, {2, 2}, 0, 0, 'C'), MakeStrategy(ctx, {1, 3}, 0, 0, 'D')});
+  StrategyList r = CrossStrategyLists(ctx, a, b);
   // Joins in order: A+C (2,0), A+D (1,0) dominated, B+C (0,2), B+D (0,3) beats B+C.
   std::vector<std::vector<int>> values;
-  for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(*s));
+  for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(ctx, *s));
   EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 3}, {2, 0}}));
-  EXPECT_EQ(JoinCount(), 4u);
+  EXPECT_EQ(JoinCount() - joinsBefore, 4u);
   ReleaseStrategyList(ctx, r);
 }
 
@@ -271,15 +275,16 @@ TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
       for (int mask = 0; mask < 128; ++mask) {
         if (mask % 5 == 2) continue;
         const int value = round % 3 == 0 && mask > 3 ? 3 : 3 + static_cast<int>(random() % spread);
-        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
+        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value),
+                              nullptr);
         link = &(*link)->next;
       }
       PlayTreeNode* tree = nullptr;
       StrategyList none = nullptr;
       s = NewStrategy(ctx, head, '?', tree, 0, 0, none);
     }
-    EXPECT_EQ(CompareStrategyRecords(*pair[0], *pair[1]),
-              CompareStrategies(pair[0]->layouts, pair[1]->layouts))
+    EXPECT_EQ(CompareStrategyRecords(ctx, *pair[0], *pair[1]),
+              CompareStrategies(ctx, pair[0]->layouts, pair[1]->layouts))
         << "round " << round;
     StrategyList list = ListOf({pair[0], pair[1]});
     ReleaseStrategyList(ctx, list);
@@ -322,11 +327,11 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
     StrategyList a2 = randomList(12, false);
     random.discard(1000);
     StrategyList b2 = randomList(9, false);
-    StrategyList packed = CrossStrategyLists(a1, b1);
-    StrategyList plain = CrossStrategyLists(a2, b2);
+    StrategyList packed = CrossStrategyLists(ctx, a1, b1);
+    StrategyList plain = CrossStrategyLists(ctx, a2, b2);
     std::vector<std::vector<int>> p, q;
-    for (Strategy* s = packed; s; s = s->next) p.push_back(ValuesOf(*s));
-    for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(*s));
+    for (Strategy* s = packed; s; s = s->next) p.push_back(ValuesOf(ctx, *s));
+    for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(ctx, *s));
     EXPECT_EQ(p, q) << "round " << round;
     EXPECT_GT(p.size(), 1u);
     ReleaseStrategyList(ctx, packed);
@@ -343,7 +348,7 @@ namespace {
 // dominated strategies themselves.
 TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
   SetUpLayouts(ctx, "QT9874", 0, 0);
-  auto makeList = [](unsigned seed, int count, bool packed) {
+  auto makeList = [this](unsigned seed, int count, bool packed) {
     std::mt19937 random(seed);
     std::vector<Strategy*> strategies;
     for (int i = 0; i < count; ++i) {
@@ -375,8 +380,8 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
     for (StrategyList l : {a1, b1}) {
       for (Strategy* s = l; s; s = s->next) PackStrategyValues(ctx, *s);
     }
-    StrategyList flat = UniteStrategyLists(a1, b1);
-    StrategyList plain = UniteStrategyLists(a2, b2);
+    StrategyList flat = UniteStrategyLists(ctx, a1, b1);
+    StrategyList plain = UniteStrategyLists(ctx, a2, b2);
     std::string p, q;
     for (Strategy* s = flat; s; s = s->next) p += s->card;
     for (Strategy* s = plain; s; s = s->next) q += s->card;
@@ -398,12 +403,13 @@ struct RandomLists {
   std::mt19937 random;
   char nextName = '!';
 
-  Strategy* Make(const std::vector<int>& masks, int range, bool packed) {
+  Strategy* Make(StrategyContext& ctx, const std::vector<int>& masks, int range, bool packed) {
     LayoutList head = nullptr;
     LayoutNode** link = &head;
     for (int mask : masks) {
       *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
-                            static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)), nullptr);
+                            static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)),
+                            nullptr);
       link = &(*link)->next;
     }
     PlayTreeNode* tree = NewPlayTreeNode(ctx, nextName, '-', nullptr, nullptr);
@@ -417,12 +423,12 @@ struct RandomLists {
 
   // A list of `count`, some of them copies of the values of earlier ones or
   // of strategies of `others` (covering the same layouts).
-  StrategyList MakeList(const std::vector<int>& masks, int count, int range,
+  StrategyList MakeList(StrategyContext& ctx, const std::vector<int>& masks, int count, int range,
                         StrategyList others = nullptr) {
     std::vector<Strategy*> strategies, sources;
     for (Strategy* o = others; o; o = o->next) sources.push_back(o);
     for (int i = 0; i < count; ++i) {
-      Strategy* s = Make(masks, range, true);
+      Strategy* s = Make(ctx, masks, range, true);
       const bool fromOthers = !sources.empty() && random() % 2 == 0;
       if ((i > 0 || fromOthers) && random() % 4 == 0) {
         const std::vector<Strategy*>& from = fromOthers ? sources : strategies;
@@ -446,7 +452,7 @@ struct RandomLists {
 };
 
 // The same list with the packed values switched off: the plain walk.
-StrategyList PlainCopy(StrategyList list) {
+StrategyList PlainCopy(StrategyContext& ctx, StrategyList list) {
   std::vector<Strategy*> copies;
   for (Strategy* s = list; s; s = s->next) {
     LayoutList layouts = CopyLayoutList(ctx, LayoutsOf(ctx, *s));
@@ -459,12 +465,12 @@ StrategyList PlainCopy(StrategyList list) {
   return ListOf(copies);
 }
 
-std::string Describe(StrategyList list) {
+std::string Describe(StrategyContext& ctx, StrategyList list) {
   std::string text;
   for (Strategy* s = list; s; s = s->next) {
     for (PlayTreeNode* t = s->tree; t; t = t->sibling) text += t->defence;
     text += ':';
-    for (int v : ValuesOf(*s)) text += static_cast<char>('0' + v);
+    for (int v : ValuesOf(ctx, *s)) text += static_cast<char>('0' + v);
     text += ' ' + std::to_string(s->switches) + ',' + std::to_string(s->crossings) + '\n';
   }
   return text;
@@ -495,12 +501,12 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
     const int range = 2 + round % 3;
     const int rows = 1 + static_cast<int>(lists.random() % (round % 5 == 0 ? 120 : 25));
     const int columns = 1 + static_cast<int>(lists.random() % (round % 7 == 0 ? 90 : 25));
-    StrategyList a1 = lists.MakeList(first, rows, range);
-    StrategyList b1 = lists.MakeList(second, columns, range);
-    StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
-    StrategyList packed = CrossStrategyLists(a1, b1);
-    StrategyList plain = CrossStrategyLists(a2, b2);
-    EXPECT_EQ(Describe(packed), Describe(plain)) << "round " << round;
+    StrategyList a1 = lists.MakeList(ctx, first, rows, range);
+    StrategyList b1 = lists.MakeList(ctx, second, columns, range);
+    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
+    StrategyList packed = CrossStrategyLists(ctx, a1, b1);
+    StrategyList plain = CrossStrategyLists(ctx, a2, b2);
+    EXPECT_EQ(Describe(ctx, packed), Describe(ctx, plain)) << "round " << round;
     ReleaseStrategyList(ctx, packed);
     ReleaseStrategyList(ctx, plain);
   }
@@ -516,12 +522,12 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
   for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
   for (int round = 0; round < 12; ++round) {
     const int range = 2 + round % 2;
-    StrategyList a1 = lists.MakeList(all, 150 + round * 10, range);
-    StrategyList b1 = lists.MakeList(all, 120, range, a1);
-    StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
-    StrategyList indexed = UniteStrategyLists(a1, b1);
-    StrategyList plain = UniteStrategyLists(a2, b2);
-    EXPECT_EQ(Describe(indexed), Describe(plain)) << "round " << round;
+    StrategyList a1 = lists.MakeList(ctx, all, 150 + round * 10, range);
+    StrategyList b1 = lists.MakeList(ctx, all, 120, range, a1);
+    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
+    StrategyList indexed = UniteStrategyLists(ctx, a1, b1);
+    StrategyList plain = UniteStrategyLists(ctx, a2, b2);
+    EXPECT_EQ(Describe(ctx, indexed), Describe(ctx, plain)) << "round " << round;
     ReleaseStrategyList(ctx, indexed);
     ReleaseStrategyList(ctx, plain);
   }

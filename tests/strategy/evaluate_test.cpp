@@ -20,9 +20,9 @@ class EvaluateTest : public HandBuiltLinesTest {
   void Evaluate() { EvaluateStrategies(ctx, list, best, lines, goalLines, special); }
 
   Strategy* WithGoals(const TrickRow& values) {
-    Strategy* s = LineWithValues(values, list);
+    Strategy* s = LineWithValues(ctx, values, list);
     list = s;  // owned by the fixture's list from here on
-    s->goals = mem::New<GoalTotals>();
+    s->goals = mem::New<GoalTotals>(ctx.memory);
     ComputeGoalTotals(ctx, s->layouts, *s->goals);
     return s;
   }
@@ -61,9 +61,9 @@ TEST_F(EvaluateTest, CompareByGoals) {
   for (const Case& c : cases) {
     Strategy* first = WithGoals(c.first);
     Strategy* second = WithGoals(c.second);
-    EXPECT_EQ(CompareByGoals(*first, *second), c.expected) << c.what;
+    EXPECT_EQ(CompareByGoals(ctx, *first, *second), c.expected) << c.what;
     const char reverse = c.expected == '>' ? '<' : c.expected;
-    EXPECT_EQ(CompareByGoals(*second, *first), reverse) << c.what << " (reversed)";
+    EXPECT_EQ(CompareByGoals(ctx, *second, *first), reverse) << c.what << " (reversed)";
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -73,20 +73,20 @@ TEST_F(EvaluateTest, SameSuccessLayouts) {
   LayoutList b = NewLayoutNode(ctx, 0, 2, NewLayoutNode(ctx, 1, 1, nullptr));
   LayoutList otherMasks = NewLayoutNode(ctx, 0, 1, NewLayoutNode(ctx, 2, 3, nullptr));
   LayoutList shorter = NewLayoutNode(ctx, 0, 1, nullptr);
-  EXPECT_TRUE(SameSuccessLayouts(a, b, 1));
-  EXPECT_FALSE(SameSuccessLayouts(a, b, 2));
-  EXPECT_TRUE(SameSuccessLayouts(nullptr, nullptr, 1));
+  EXPECT_TRUE(SameSuccessLayouts(ctx, a, b, 1));
+  EXPECT_FALSE(SameSuccessLayouts(ctx, a, b, 2));
+  EXPECT_TRUE(SameSuccessLayouts(ctx, nullptr, nullptr, 1));
   EXPECT_TRUE(Reports().empty());
 
-  EXPECT_FALSE(SameSuccessLayouts(a, otherMasks, 1));
-  EXPECT_FALSE(SameSuccessLayouts(a, shorter, 1));
-  EXPECT_FALSE(SameSuccessLayouts(shorter, a, 1));
+  EXPECT_FALSE(SameSuccessLayouts(ctx, a, otherMasks, 1));
+  EXPECT_FALSE(SameSuccessLayouts(ctx, a, shorter, 1));
+  EXPECT_FALSE(SameSuccessLayouts(ctx, shorter, a, 1));
   EXPECT_EQ(Reports(), (std::vector<std::string>{"Different Sets", "Different Sets", "Different Sets"}));
   for (LayoutList* l : {&a, &b, &otherMasks, &shorter}) ReleaseLayoutList(ctx, *l);
 }
 
 TEST_F(EvaluateTest, DominatedLineGoesAndLettersRunFromTheHighestGoalDown) {
-  list = LinesWithValues({kTwoButOne, kAllOne, kOneButEnds});
+  list = LinesWithValues(ctx, {kTwoButOne, kAllOne, kOneButEnds});
   const std::vector<Strategy*> made = LinesOf(list);
   Evaluate();
 
@@ -117,12 +117,12 @@ TEST_F(EvaluateTest, MarkMaximalAgreesWithComparingEveryPair) {
       for (std::uint8_t& v : row) v = static_cast<std::uint8_t>(random() % 3);
       WithGoals(row);
     }
-    MarkMaximal(list);
+    MarkMaximal(ctx, list);
     const std::vector<Strategy*> members = LinesOf(list);
     for (Strategy* r : members) {
       bool beaten = false;
       for (Strategy* q : members)
-        if (q != r && CompareByGoals(*q, *r) == '>') beaten = true;
+        if (q != r && CompareByGoals(ctx, *q, *r) == '>') beaten = true;
       EXPECT_EQ(r->maximal, beaten ? 0 : 1) << "round " << round;
     }
     ReleaseStrategyList(ctx, list);
@@ -146,7 +146,7 @@ TEST_F(EvaluateTest, ShownGoals) {
        {"[A]", "", "[B]", "[A]", "", "", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
-    list = LinesWithValues(c.rows);
+    list = LinesWithValues(ctx, c.rows);
     Evaluate();
     EXPECT_EQ(goalLines, c.expected) << c.what;
     ReleaseStrategyList(ctx, list);
@@ -154,7 +154,7 @@ TEST_F(EvaluateTest, ShownGoals) {
 }
 
 TEST_F(EvaluateTest, EqualExpectedTricksKeepBothLines) {
-  list = LinesWithValues({{10, 10, 10, 10, 10, 10, 10, 10}, {12, 10, 10, 10, 10, 10, 10, 8}});
+  list = LinesWithValues(ctx, {{10, 10, 10, 10, 10, 10, 10, 10}, {12, 10, 10, 10, 10, 10, 10, 8}});
   Evaluate();
   EXPECT_EQ(CountStrategies(list), 2);
   EXPECT_EQ(goalLines[0], "[AB]");
@@ -162,7 +162,7 @@ TEST_F(EvaluateTest, EqualExpectedTricksKeepBothLines) {
 }
 
 TEST_F(EvaluateTest, LinesBeyondTheLetterSupplyShowAsStars) {
-  list = LinesWithValues(std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
+  list = LinesWithValues(ctx, std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
   const std::vector<Strategy*> made = LinesOf(list);
   Evaluate();
   EXPECT_EQ(goalLines[1], "[ABCDEFGHIJKLMNOPQRSTUVWXY**]");
@@ -187,12 +187,12 @@ TEST_F(EvaluateTest, GoalRange) {
       {"no lines", {}, 10, 0},
   };
   for (const Case& c : cases) {
-    list = LinesWithValues(c.rows);
+    list = LinesWithValues(ctx, c.rows);
     for (Strategy* s = list; s; s = s->next) {
-      s->goals = mem::New<GoalTotals>();
+      s->goals = mem::New<GoalTotals>(ctx.memory);
       ComputeGoalTotals(ctx, s->layouts, *s->goals);
     }
-    const GoalRangeResult range = GoalRange(list);
+    const GoalRangeResult range = GoalRange(ctx, list);
     EXPECT_EQ(range.sureCount, c.sure) << c.what;
     EXPECT_EQ(range.topGoal, c.top) << c.what;
     ReleaseStrategyList(ctx, list);
@@ -208,16 +208,17 @@ TEST_F(EvaluateTest, InsertLetter) {
   const Case cases[] = {{'C', "ABD*", "ABCD*"}, {'*', "AB", "AB*"},  {'A', "", "A"},
                         {'B', "B", "BB"},       {'A', "*", "A*"},    {'Z', "AY**", "AYZ**"},
                         {'A', "BC", "ABC"},     {'*', "", "*"},      {'D', "ABC", "ABCD"}};
-  for (const Case& c : cases) EXPECT_EQ(InsertLetter(c.letter, c.text), c.expected) << c.letter << " into " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(InsertLetter(ctx, c.letter, c.text), c.expected) << c.letter << " into " << c.text;
   EXPECT_TRUE(Reports().empty());
 
-  EXPECT_EQ(InsertLetter('a', "AB"), "AB");
-  EXPECT_EQ(InsertLetter('?', "AB"), "AB");
+  EXPECT_EQ(InsertLetter(ctx, 'a', "AB"), "AB");
+  EXPECT_EQ(InsertLetter(ctx, '?', "AB"), "AB");
   EXPECT_EQ(Reports(), (std::vector<std::string>{"wrong strategy letter", "wrong strategy letter"}));
 }
 
 TEST_F(EvaluateTest, AssignLetterServesOnlyUnletteredLinesAndStopsAtY) {
-  list = LinesWithValues({kAllOne, kAllOne, kAllOne});
+  list = LinesWithValues(ctx, {kAllOne, kAllOne, kAllOne});
   std::vector<Strategy*> made = LinesOf(list);
   char next = 'X';
   AssignLetter(*made[0], next, lines);
@@ -234,11 +235,11 @@ TEST_F(EvaluateTest, AssignLetterServesOnlyUnletteredLinesAndStopsAtY) {
 }
 
 TEST_F(EvaluateTest, NoResultsWhenTheMemoryGuardIsDown) {
-  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  list = LinesWithValues(ctx, {kTwoButOne, kOneButEnds});
   best.fill(7);
   goalLines.fill("x");
   special = "x";
-  SetMemoryOk(false);
+  ctx.memory.SetOk(false);
   Evaluate();
   EXPECT_EQ(best, (BestTotalsArray{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}));
   EXPECT_EQ(goalLines[0], "x");
@@ -248,12 +249,12 @@ TEST_F(EvaluateTest, NoResultsWhenTheMemoryGuardIsDown) {
 }
 
 TEST_F(EvaluateTest, GoalTotalsThatCannotBeAllocatedStopTheEvaluation) {
-  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  list = LinesWithValues(ctx, {kTwoButOne, kOneButEnds});
   DisposeSpareNodes(ctx);
-  mem::SetBudget(mem::Held());
+  ctx.memory.SetLimit(ctx.memory.Held());
   goalLines.fill("x");
   Evaluate();
-  EXPECT_FALSE(MemoryOk());
+  EXPECT_FALSE(ctx.memory.Ok());
   EXPECT_EQ(goalLines[0], "x");
 }
 
@@ -272,7 +273,7 @@ TEST_F(EvaluateTest, PruningInASpecialAnalysisKeepsTheLinesStillNeeded) {
   };
   for (const Case& c : cases) {
     if (c.special) SetMatchpointMode(ctx); else SetStandardMode(ctx);
-    list = LinesWithValues({kAllOne, kAllOne, kAllOne, kAllOne});
+    list = LinesWithValues(ctx, {kAllOne, kAllOne, kAllOne, kAllOne});
     std::vector<Strategy*> made = LinesOf(list);
     for (Strategy* s : made) s->maximal = 0;
     made[0]->maximal = 1;
@@ -289,7 +290,7 @@ TEST_F(EvaluateTest, PruningInASpecialAnalysisKeepsTheLinesStillNeeded) {
 
 TEST_F(EvaluateTest, AKeptLineWhoseBeaterIsPrunedPointsAtItself) {
   SetMatchpointMode(ctx);
-  list = LinesWithValues({kAllOne, kAllOne, kAllOne});
+  list = LinesWithValues(ctx, {kAllOne, kAllOne, kAllOne});
   std::vector<Strategy*> made = LinesOf(list);
   made[1]->maximal = 0;
   made[1]->eliminated = 1;

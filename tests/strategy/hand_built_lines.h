@@ -9,34 +9,34 @@
 #include <string_view>
 #include <vector>
 
-#include "app/errors.h"
-#include "app/menu.h"
 #include "layouts/layout_list.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
+#include "search/analysis.h"
 #include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "test_support.h"
 
 using TrickRow = std::vector<std::uint8_t>;
 
-inline LayoutList LayoutsWithValues(const TrickRow& values) {
+inline LayoutList LayoutsWithValues(StrategyContext& ctx, const TrickRow& values) {
   LayoutList list = nullptr;
   for (std::size_t mask = values.size(); mask > 0; --mask)
     list = NewLayoutNode(ctx, static_cast<LayoutMask>(mask - 1), values[mask - 1], list);
   return list;
 }
 
-inline Strategy* LineWithValues(const TrickRow& values, StrategyList following = nullptr) {
-  LayoutList layouts = LayoutsWithValues(values);
+inline Strategy* LineWithValues(StrategyContext& ctx, const TrickRow& values,
+                                StrategyList following = nullptr) {
+  LayoutList layouts = LayoutsWithValues(ctx, values);
   PlayTreeNode* tree = nullptr;
   return NewStrategy(ctx, layouts, '?', tree, 0, 0, following);
 }
 
 // The rows in list order.
-inline StrategyList LinesWithValues(const std::vector<TrickRow>& rows) {
+inline StrategyList LinesWithValues(StrategyContext& ctx, const std::vector<TrickRow>& rows) {
   StrategyList list = nullptr;
-  for (std::size_t i = rows.size(); i > 0; --i) list = LineWithValues(rows[i - 1], list);
+  for (std::size_t i = rows.size(); i > 0; --i) list = LineWithValues(ctx, rows[i - 1], list);
   return list;
 }
 
@@ -59,25 +59,21 @@ inline void RecordReport(std::string_view message) { Reports().emplace_back(mess
 class HandBuiltLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes(ctx);  // nodes another test left in the pool
-    ResetEngineState();
     Reports().clear();
-    SetErrorListener(RecordReport);
+    ctx.reports.SetHook(RecordReport);
     SetUpLayouts(ctx, "QJT", 0, 0);
     SetStandardMode(ctx);
-    AnalysisMode = {};
-    heldAtStart_ = mem::Held();
+    heldAtStart_ = ctx.memory.Held();
   }
 
   void TearDown() override {
     ReleaseStrategyList(ctx, list);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), heldAtStart_) << "blocks left after releasing the lines";
+    EXPECT_EQ(ctx.memory.Held(), heldAtStart_) << "blocks left after releasing the lines";
     SetStandardMode(ctx);
-    AnalysisMode = {};
-    SetErrorListener(nullptr);
   }
 
+  AnalysisContext ctx;
   StrategyList list = nullptr;
 
  private:

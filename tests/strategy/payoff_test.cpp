@@ -36,7 +36,7 @@ class SpecialTest : public HandBuiltLinesTest {
 };
 
 TEST_F(SpecialTest, PayoffsByMode) {
-  list = LinesWithValues({{2, 1, 1, 1, 1, 1, 1, 3}, {1, 2, 2, 2, 2, 2, 2, 2}});
+  list = LinesWithValues(ctx, {{2, 1, 1, 1, 1, 1, 1, 3}, {1, 2, 2, 2, 2, 2, 2, 2}});
   const Strategy& x = *list;
   const Strategy& y = *list->next;
 
@@ -60,7 +60,7 @@ TEST_F(SpecialTest, PayoffsByMode) {
 TEST_F(SpecialTest, ImpPayoffIsNilWhereTheContractScoresAgree) {
   // One club needing nothing from the suit: seven and eight tricks would
   // both be more than thirteen for declarer and score alike.
-  list = LinesWithValues({{7, 3, 3, 3, 3, 3, 3, 3}, {8, 3, 3, 3, 3, 3, 3, 3}});
+  list = LinesWithValues(ctx, {{7, 3, 3, 3, 3, 3, 3, 3}, {8, 3, 3, 3, 3, 3, 3, 3}});
   Contract oneClub;
   SetImpMode(ctx, oneClub, 0);
   EXPECT_EQ(GetValue(ctx, *list, *list->next), 0);
@@ -91,8 +91,7 @@ TEST_F(SpecialTest, FractionsNearTheThirtyTwoBitLimit) {
 
 TEST_F(SpecialTest, SingleLineIsTheBestLine) {
   SetMatchpointMode(ctx);
-  AnalysisMode = {true, false};
-  list = LinesWithValues({{1, 2, 2, 2, 2, 2, 2, 2}});
+  list = LinesWithValues(ctx, {{1, 2, 2, 2, 2, 2, 2, 2}});
   EXPECT_EQ(FindUnbeaten(ctx, list), 1);
   EXPECT_EQ(list->beater, nullptr);
   Evaluate();
@@ -106,12 +105,11 @@ TEST_F(SpecialTest, SingleLineIsTheBestLine) {
 
 TEST_F(SpecialTest, LinesThatTieAreBothUnbeaten) {
   SetMatchpointMode(ctx);
-  AnalysisMode = {true, false};
   // The second and third tie at matchpoints (one gains on mask 1, the other
   // on mask 2, equal weights); both beat the first.
-  list = LinesWithValues({{0, 0, 0, 0, 0, 0, 0, 0},
-                          {1, 3, 0, 1, 1, 1, 1, 1},
-                          {1, 1, 1, 1, 1, 1, 1, 1}});
+  list = LinesWithValues(ctx, {{0, 0, 0, 0, 0, 0, 0, 0},
+                               {1, 3, 0, 1, 1, 1, 1, 1},
+                               {1, 1, 1, 1, 1, 1, 1, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
   EXPECT_EQ(FindUnbeaten(ctx, list), 2);
   EXPECT_EQ(made[0]->beater, made[1]);
@@ -133,13 +131,12 @@ TEST_F(SpecialTest, LinesThatTieAreBothUnbeaten) {
 
 TEST_F(SpecialTest, ThreeLinesBeatingOneAnotherInARing) {
   SetMatchpointMode(ctx);
-  AnalysisMode = {true, false};
   // Masks 1-3, 4-6 and {0, 7} as three groups of weight 39, 39 and 22:
   // the first beats the second by 22, the second the third by 56, the
   // third the first by 22. Expected tricks 2.00, 2.17 and 1.83.
-  list = LinesWithValues({{2, 3, 3, 3, 1, 1, 1, 2},
-                          {1, 2, 2, 2, 3, 3, 3, 1},
-                          {3, 1, 1, 1, 2, 2, 2, 3}});
+  list = LinesWithValues(ctx, {{2, 3, 3, 3, 1, 1, 1, 2},
+                               {1, 2, 2, 2, 3, 3, 3, 1},
+                               {3, 1, 1, 1, 2, 2, 2, 3}});
   const std::vector<Strategy*> made = LinesOf(list);
   Evaluate();
   EXPECT_EQ(CountStrategies(list), 3);
@@ -164,10 +161,10 @@ TEST_F(SpecialTest, BeatCycleTakesInALineOffTheFirstCycle) {
   SetMatchpointMode(ctx);
   // Beaten by: 0 by 3, 1 by 0, 2 by 0, 3 by 1. Following the beaters from
   // the last line gives the cycle 1, 0, 3; line 2 goes in between 3 and 1.
-  list = LinesWithValues({{1, 0, 0, 3, 3, 1, 3, 0},
-                          {0, 1, 0, 2, 3, 1, 2, 2},
-                          {0, 1, 1, 1, 1, 3, 1, 0},
-                          {2, 0, 2, 0, 0, 1, 3, 2}});
+  list = LinesWithValues(ctx, {{1, 0, 0, 3, 3, 1, 3, 0},
+                               {0, 1, 0, 2, 3, 1, 2, 2},
+                               {0, 1, 1, 1, 1, 3, 1, 0},
+                               {2, 0, 2, 0, 0, 1, 3, 2}});
   const std::vector<Strategy*> made = LinesOf(list);
   Evaluate();
   EXPECT_EQ(CountStrategies(list), 4);
@@ -185,14 +182,15 @@ TEST_F(SpecialTest, BeatCycleTakesInALineOffTheFirstCycle) {
 
 TEST_F(SpecialTest, LineDominatedOnlyByAMixtureOfTwoOthers) {
   SetMatchpointMode(ctx);
-  list = LinesWithValues({{1, 2, 0, 1, 2, 1, 2, 3},
-                          {2, 2, 0, 3, 1, 3, 0, 3},
-                          {2, 2, 2, 0, 2, 1, 2, 2},
-                          {2, 2, 0, 1, 3, 2, 2, 1}});
+  list = LinesWithValues(ctx, {{1, 2, 0, 1, 2, 1, 2, 3},
+                               {2, 2, 0, 3, 1, 3, 0, 3},
+                               {2, 2, 2, 0, 2, 1, 2, 2},
+                               {2, 2, 0, 1, 3, 2, 2, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
   // Payoffs of the first: -11, 0 and -26 against the others; no other line
   // alone does better against every line, and it ties with the third.
-  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
+  for (std::size_t r = 1; r < made.size(); ++r)
+    EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
   EXPECT_FALSE(LosesToAll(ctx, *made[0], list));
   EXPECT_TRUE(DominatedByMixture(ctx, *made[0], *made[1], *made[3], list));
   EXPECT_TRUE(DominatedByMixture(ctx, *made[0], *made[2], *made[3], list));
@@ -210,11 +208,11 @@ TEST_F(SpecialTest, RemainingLineWhoseBeaterWasPrunedGetsANewOne) {
   // The first line beats the last; it is eliminated and, dominated by goals
   // too, pruned. The cycle then runs through lines 1, 2 and 4 (the fourth is
   // eliminated but stays for its goals).
-  list = LinesWithValues({{3, 1, 1, 0, 3, 0, 0, 1},
-                          {2, 3, 3, 0, 1, 1, 1, 2},
-                          {2, 2, 2, 1, 3, 1, 1, 1},
-                          {0, 0, 3, 3, 0, 1, 3, 1},
-                          {0, 0, 1, 2, 2, 3, 3, 0}});
+  list = LinesWithValues(ctx, {{3, 1, 1, 0, 3, 0, 0, 1},
+                               {2, 3, 3, 0, 1, 1, 1, 2},
+                               {2, 2, 2, 1, 3, 1, 1, 1},
+                               {0, 0, 3, 3, 0, 1, 3, 1},
+                               {0, 0, 1, 2, 2, 3, 3, 0}});
   const std::vector<Strategy*> made = LinesOf(list);
   Evaluate();
   EXPECT_EQ(LinesOf(list), (std::vector<Strategy*>{made[1], made[2], made[3], made[4]}));
@@ -229,9 +227,9 @@ TEST_F(SpecialTest, RemainingLineWhoseBeaterWasPrunedGetsANewOne) {
 TEST_F(SpecialTest, DominatedLineIsEliminatedInTheFirstPass) {
   SetMatchpointMode(ctx);
   // The second is the first made worse on mask 1.
-  list = LinesWithValues({{2, 2, 2, 2, 2, 2, 2, 2},
-                          {2, 1, 2, 2, 2, 2, 2, 2},
-                          {3, 1, 1, 1, 1, 1, 1, 1}});
+  list = LinesWithValues(ctx, {{2, 2, 2, 2, 2, 2, 2, 2},
+                               {2, 1, 2, 2, 2, 2, 2, 2},
+                               {3, 1, 1, 1, 1, 1, 1, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
   EXPECT_TRUE(DominatedBy(ctx, *made[1], *made[0], list));
   EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[1], list));
@@ -246,12 +244,13 @@ TEST_F(SpecialTest, LineThatLosesToAllIsEliminatedWithoutBeingDominated) {
   SetMatchpointMode(ctx);
   // The first loses to each other line (by 11, 4 and 2); the other three
   // beat one another in a ring.
-  list = LinesWithValues({{2, 3, 2, 0, 3, 0, 2, 3},
-                          {3, 3, 1, 0, 2, 3, 3, 3},
-                          {0, 3, 2, 1, 3, 3, 2, 0},
-                          {2, 3, 2, 2, 0, 2, 2, 1}});
+  list = LinesWithValues(ctx, {{2, 3, 2, 0, 3, 0, 2, 3},
+                               {3, 3, 1, 0, 2, 3, 3, 3},
+                               {0, 3, 2, 1, 3, 3, 2, 0},
+                               {2, 3, 2, 2, 0, 2, 2, 1}});
   const std::vector<Strategy*> made = LinesOf(list);
-  for (std::size_t r = 1; r < made.size(); ++r) EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
+  for (std::size_t r = 1; r < made.size(); ++r)
+    EXPECT_FALSE(DominatedBy(ctx, *made[0], *made[r], list)) << r;
   EXPECT_TRUE(LosesToAll(ctx, *made[0], list));
   EXPECT_FALSE(LosesToAll(ctx, *made[1], list));
   EliminateDominated(ctx, list);
@@ -261,7 +260,7 @@ TEST_F(SpecialTest, LineThatLosesToAllIsEliminatedWithoutBeingDominated) {
 
 TEST_F(SpecialTest, BeatCycleEndsAfterItsReports) {
   SetMatchpointMode(ctx);
-  list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
+  list = LinesWithValues(ctx, {{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
   const std::vector<Strategy*> made = LinesOf(list);
   // No beaters at all.
   EXPECT_EQ(BuildBeatCycle(ctx, list), nullptr);
@@ -279,7 +278,9 @@ TEST_F(SpecialTest, BeatCycleEndsAfterItsReports) {
 
 TEST_F(SpecialTest, CycleWalksStopOnABrokenChain) {
   SetMatchpointMode(ctx);
-  list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3}});
+  list = LinesWithValues(ctx, {{1, 1, 1, 1, 1, 1, 1, 1},
+                               {2, 2, 2, 2, 2, 2, 2, 2},
+                               {3, 3, 3, 3, 3, 3, 3, 3}});
   const std::vector<Strategy*> made = LinesOf(list);
   // 0 leads into the loop 1 <-> 2, which never comes back to 0.
   made[0]->beater = made[1];
@@ -295,9 +296,9 @@ TEST_F(SpecialTest, CycleWalksStopOnABrokenChain) {
 
 TEST_F(SpecialTest, UnbeatenMatchMax) {
   SetMatchpointMode(ctx);
-  list = LinesWithValues({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
+  list = LinesWithValues(ctx, {{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}});
   for (Strategy* s = list; s; s = s->next) {
-    s->goals = mem::New<GoalTotals>();
+    s->goals = mem::New<GoalTotals>(ctx.memory);
     ComputeGoalTotals(ctx, s->layouts, *s->goals);
   }
   const std::vector<Strategy*> made = LinesOf(list);

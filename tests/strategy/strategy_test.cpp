@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/memory.h"
 #include "strategy/strategy.h"
@@ -17,18 +16,18 @@ namespace {
 class PlayTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     SetUpLayouts(ctx, "KJ75", 0, 0);
-    held_ = mem::Held();
+    held_ = ctx.memory.Held();
   }
   void TearDown() override {
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(mem::Held(), held_) << "blocks leaked";
+    EXPECT_EQ(ctx.memory.Held(), held_) << "blocks leaked";
   }
+  AnalysisContext ctx;
   std::size_t held_ = 0;
 };
 
-PlayTreeNode* Chain(std::initializer_list<char> defences) {
+PlayTreeNode* Chain(StrategyContext& ctx, std::initializer_list<char> defences) {
   PlayTreeNode* head = nullptr;
   for (auto it = std::rbegin(defences); it != std::rend(defences); ++it)
     head = NewPlayTreeNode(ctx, *it, 'A', nullptr, head);
@@ -36,14 +35,14 @@ PlayTreeNode* Chain(std::initializer_list<char> defences) {
 }
 
 TEST_F(PlayTreeTest, ReleaseFreesNodesWithZeroOrOneReference) {
-  PlayTreeNode* node = NewPlayTreeNode(ctx, '2', 'A', Chain({'3'}), Chain({'4', '5'}));
+  PlayTreeNode* node = NewPlayTreeNode(ctx, '2', 'A', Chain(ctx, {'3'}), Chain(ctx, {'4', '5'}));
   node->refs = 0;
   ReleasePlayTree(ctx, node);
   EXPECT_EQ(node, nullptr);
 }
 
 TEST_F(PlayTreeTest, SharedNodeIsOnlyDecremented) {
-  PlayTreeNode* node = Chain({'2'});
+  PlayTreeNode* node = Chain(ctx, {'2'});
   PlayTreeNode* other = SharePlayTree(node);
   ReleasePlayTree(ctx, node);
   ASSERT_EQ(other->refs, 1);
@@ -53,20 +52,20 @@ TEST_F(PlayTreeTest, SharedNodeIsOnlyDecremented) {
 // A column of a large cross product ends in the trees of more joins than a
 // 16-bit count holds; the node must live until the last one lets go.
 TEST_F(PlayTreeTest, NodeSharedMoreThanSixteenBitsCountsStaysUntilTheLastRelease) {
-  PlayTreeNode* node = Chain({'2'});
-  const std::size_t held = mem::Held();
+  PlayTreeNode* node = Chain(ctx, {'2'});
+  const std::size_t held = ctx.memory.Held();
   std::vector<PlayTreeNode*> shares;
   for (int i = 0; i < 70000; ++i) shares.push_back(SharePlayTree(node));
   ReleasePlayTree(ctx, node);
   for (std::size_t i = 0; i + 1 < shares.size(); ++i) ReleasePlayTree(ctx, shares[i]);
-  EXPECT_EQ(mem::Held(), held) << "freed too early";
+  EXPECT_EQ(ctx.memory.Held(), held) << "freed too early";
   EXPECT_EQ(shares.back()->refs, 1u);
   ReleasePlayTree(ctx, shares.back());
-  EXPECT_LT(mem::Held(), held);
+  EXPECT_LT(ctx.memory.Held(), held);
 }
 
 TEST_F(PlayTreeTest, JoinWithNoneGivesTheChainItself) {
-  PlayTreeNode* chain = Chain({'2', '3'});
+  PlayTreeNode* chain = Chain(ctx, {'2', '3'});
   PlayTreeNode* joined = JoinPlayTrees(ctx, nullptr, chain);
   EXPECT_EQ(joined, chain);
   PlayTreeNode* unchanged = JoinPlayTrees(ctx, joined, nullptr);
@@ -83,7 +82,7 @@ TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
   PlayTreeNode* three = NewPlayTreeNode(ctx, '3', 'K', continuation, four);
   PlayTreeNode* two = NewPlayTreeNode(ctx, '2', 'A', nullptr, three);
   PlayTreeNode* elsewhere = SharePlayTree(three);
-  PlayTreeNode* second = Chain({'8'});
+  PlayTreeNode* second = Chain(ctx, {'8'});
 
   PlayTreeNode* joined = JoinPlayTrees(ctx, two, second);
   ASSERT_EQ(joined, two);  // the unshared head is reused
@@ -109,7 +108,7 @@ TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
 class StrategyRecordTest : public PlayTreeTest {};
 
 TEST_F(StrategyRecordTest, ExtendGivesATreeNodeAndResetsTheCard) {
-  Strategy* s = MakeStrategy({1, 2}, 0, 0, 'Q');
+  Strategy* s = MakeStrategy(ctx, {1, 2}, 0, 0, 'Q');
   StrategyList list = ExtendPlayTrees(ctx, s, '7');
   ASSERT_NE(list->tree, nullptr);
   EXPECT_EQ(list->tree->defence, '7');
@@ -121,34 +120,34 @@ TEST_F(StrategyRecordTest, ExtendGivesATreeNodeAndResetsTheCard) {
 
 TEST_F(StrategyRecordTest, TagStrategiesCutsTheListWhenMemoryRunsOut) {
   StrategyList empty = nullptr;
-  SetMemoryOk(false);
+  ctx.memory.SetOk(false);
   EXPECT_EQ(TagStrategies(ctx, empty, 'A'), nullptr);
-  SetMemoryOk(true);
-  Strategy* b = MakeStrategy({1});
-  Strategy* a = MakeStrategy({2});
+  ctx.memory.SetOk(true);
+  Strategy* b = MakeStrategy(ctx, {1});
+  Strategy* a = MakeStrategy(ctx, {2});
   a->next = b;
   StrategyList tagged = TagStrategies(ctx, a, 'K');
   EXPECT_EQ(tagged->card, 'K');
   EXPECT_EQ(tagged->next->card, 'K');
-  SetMemoryOk(false);
+  ctx.memory.SetOk(false);
   EXPECT_EQ(TagStrategies(ctx, tagged, 'Q'), nullptr);  // released whole
-  SetMemoryOk(true);
+  ctx.memory.SetOk(true);
 }
 
 TEST_F(StrategyRecordTest, FailedNewStrategyReleasesEverythingItWasGiven) {
-  StrategyList following = MakeStrategy({1, 1});
-  LayoutList layouts = MakeList({{0, 3}, {1, 2}});
-  PlayTreeNode* tree = Chain({'2'});
-  SetMemoryOk(false);
+  StrategyList following = MakeStrategy(ctx, {1, 1});
+  LayoutList layouts = MakeList(ctx, {{0, 3}, {1, 2}});
+  PlayTreeNode* tree = Chain(ctx, {'2'});
+  ctx.memory.SetOk(false);
   EXPECT_EQ(NewStrategy(ctx, layouts, 'A', tree, 0, 0, following), nullptr);
   EXPECT_EQ(layouts, nullptr);
   EXPECT_EQ(tree, nullptr);
   EXPECT_EQ(following, nullptr);
-  SetMemoryOk(true);
+  ctx.memory.SetOk(true);
 }
 
 TEST_F(StrategyRecordTest, NewStrategyStartsUnevaluated) {
-  Strategy* s = MakeStrategy({4, 3}, 2, 5, 'J');
+  Strategy* s = MakeStrategy(ctx, {4, 3}, 2, 5, 'J');
   EXPECT_EQ(s->maximal, 1);
   EXPECT_EQ(s->eliminated, 0);
   EXPECT_EQ(s->letter, '?');
@@ -180,7 +179,7 @@ TEST_F(StrategyRecordTest, PackedBlockSumsAndCleanFlag) {
       {{1, 1, 1, 1, 1, 1, 1, 1, 1, 0x80}, 8, 129, false},
   };
   for (const Case& c : cases) {
-    Strategy* s = MakeStrategy(c.values);
+    Strategy* s = MakeStrategy(ctx, c.values);
     EXPECT_EQ(s->blockSums[0], c.firstSum);
     EXPECT_EQ(s->blockSums[1], c.secondSum);
     EXPECT_EQ(s->packedClean, c.clean ? 1 : 0);
@@ -190,9 +189,9 @@ TEST_F(StrategyRecordTest, PackedBlockSumsAndCleanFlag) {
 }
 
 TEST_F(StrategyRecordTest, RemoveAtHeadAndInTheMiddle) {
-  Strategy* c = MakeStrategy({3});
-  Strategy* b = MakeStrategy({2});
-  Strategy* a = MakeStrategy({1});
+  Strategy* c = MakeStrategy(ctx, {3});
+  Strategy* b = MakeStrategy(ctx, {2});
+  Strategy* a = MakeStrategy(ctx, {1});
   a->next = b;
   b->next = c;
   StrategyList head = a;
@@ -210,12 +209,11 @@ TEST_F(StrategyRecordTest, RemoveAtHeadAndInTheMiddle) {
 
 TEST_F(StrategyRecordTest, DeletingFromAnEmptyListIsReported) {
   int reports = 0;
-  SetErrorListener([](std::string_view m) { EXPECT_EQ(m, "could not delete empty strat"); });
+  ctx.reports.SetHook([](std::string_view m) { EXPECT_EQ(m, "could not delete empty strat"); });
   StrategyList empty = nullptr;
   DeleteFirstStrategy(ctx, empty);
-  reports = ErrorReportCount();
+  reports = ctx.reports.Count();
   EXPECT_EQ(reports, 1);
-  SetErrorListener(nullptr);
 }
 
 // A strategy made from packed values has the layout list those values say,
@@ -244,7 +242,7 @@ TEST_F(StrategyRecordTest, ListOfAStrategyFromValuesIsBuiltOnFirstUse) {
 // Exchanging layouts gives the same values and list whether the list was
 // built or left to first use.
 TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltList) {
-  LayoutList layouts = MakeList({{1, 3}, {2, 1}, {8, 2}, {13, 0}});
+  LayoutList layouts = MakeList(ctx, {{1, 3}, {2, 1}, {8, 2}, {13, 0}});
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
   StrategyList built = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
@@ -264,7 +262,7 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltLi
 TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
   // Unknown K J 7 5: exchange 7 and 5. Layout 0b0010 (7 with West) gets the
   // value of 0b0001 (5 with West), and a layout present twice keeps the smaller.
-  LayoutList layouts = MakeList({{1, 3}, {2, 1}});
+  LayoutList layouts = MakeList(ctx, {{1, 3}, {2, 1}});
   PlayTreeNode* tree = nullptr;
   StrategyList none = nullptr;
   StrategyList list = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);

@@ -25,7 +25,7 @@ class TablesTest : public HandBuiltLinesTest {
 };
 
 TEST_F(TablesTest, ResultsTableOfAnEvaluation) {
-  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  list = LinesWithValues(ctx, {kTwoButOne, kOneButEnds});
   EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   EXPECT_EQ(Results(kScreenLineWidth),
             "Goal Succ prob Tricks Line\n"
@@ -66,7 +66,7 @@ TEST_F(TablesTest, LetterTextsAreCutOnTheScreenOnly) {
 }
 
 TEST_F(TablesTest, MoreThanTwentyFiveLinesOnScreenAndInTheFile) {
-  list = LinesWithValues(std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
+  list = LinesWithValues(ctx, std::vector<TrickRow>(27, {0, 0, 0, 0, 0, 0, 0, 1}));
   EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   EXPECT_EQ(Results(kScreenLineWidth),
             "Goal Succ prob Tricks Line\n"
@@ -97,7 +97,7 @@ TEST_F(TablesTest, SpecialBestLineForms) {
   best = {189, 100, 89, 11, 0, 0, 0, 0, 0, 0, 0};
   goalLines = {"[B]", "", "[B]", "[A]", "", "", "", "", "", "", ""};
   for (const Case& c : cases) {
-    AnalysisMode = {!c.imp, c.imp};
+    if (c.imp) SetImpMode(ctx, Contract{}, 0); else SetMatchpointMode(ctx);
     special = c.specialBest;
     EXPECT_EQ(Results(kScreenLineWidth),
               std::string("Goal Succ prob Tricks Line\n"
@@ -109,7 +109,7 @@ TEST_F(TablesTest, SpecialBestLineForms) {
 }
 
 TEST_F(TablesTest, StrategyGoalTable) {
-  list = LinesWithValues({kTwoButOne, kOneButEnds});
+  list = LinesWithValues(ctx, {kTwoButOne, kOneButEnds});
   EvaluateStrategies(ctx, list, best, lines, goalLines, special);
   StringOut out("\n");
   WriteStrategyGoalTable(ctx, out, lines, goalLines);
@@ -121,7 +121,7 @@ TEST_F(TablesTest, StrategyGoalTable) {
 
 TEST_F(TablesTest, PayoffTables) {
   // A gains on masks 0 and 7 (weight 11 each) and loses on the six others.
-  list = LinesWithValues({kOneButEnds, kTwoButOne});
+  list = LinesWithValues(ctx, {kOneButEnds, kTwoButOne});
   lines[0] = list;
   lines[1] = list->next;
   struct Case {
@@ -143,7 +143,6 @@ TEST_F(TablesTest, PayoffTables) {
        "B    6.5900  0.0000\n"},
   };
   for (const Case& c : cases) {
-    AnalysisMode = {!c.imp, c.imp};
     if (c.imp) {
       Contract threeNoTrump;
       threeNoTrump.level = 3;
@@ -160,10 +159,9 @@ TEST_F(TablesTest, PayoffTables) {
 }
 
 TEST_F(TablesTest, TablesSkipEmptyLetterSlots) {
-  list = LinesWithValues({kOneButEnds, kTwoButOne});
+  list = LinesWithValues(ctx, {kOneButEnds, kTwoButOne});
   lines[0] = list;
   lines[2] = list->next;  // no B
-  AnalysisMode = {true, false};
   SetMatchpointMode(ctx);
   StringOut out("\n");
   WritePayoffTable(ctx, out, lines);

@@ -119,15 +119,15 @@ class AnalysisFileTest : public ConsoleTest {
   void TearDown() override {
     sysclock::UseSystemClock();
     OutputOptions = OutputOptionsRecord{};
-    AnalysisMode = AnalysisModeFlags{};
-    SetStandardMode(ctx);
     ConsoleTest::TearDown();
   }
 
-  static void Save(const std::string& file, const EvaluatedAnalysis& a,
+  // The record is written from the analysis's own context: it holds the
+  // scoring mode and the layouts.
+  static void Save(const std::string& file, EvaluatedAnalysis& a,
                    const std::string& combination, int knownWest, int knownEast,
                    const Contract& contract = Contract{}, int tricksNeeded = 1) {
-    AppendAnalysis(ctx, file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
+    AppendAnalysis(a.ctx, file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
                    a.special, contract, tricksNeeded);
   }
 

@@ -16,6 +16,7 @@
 #include "cards/play.h"
 #include "layouts/layout_list.h"
 #include "scoring/contract.h"
+#include "search/analysis.h"
 #include "search/search.h"
 #include "strategy/evaluate.h"
 #include "strategy/results.h"
@@ -39,9 +40,19 @@ inline Contract MakeContract(int level, int denomination, bool doubled = false,
   return c;
 }
 
-// Sets AnalysisMode and the evaluation mode, searches and evaluates; the
-// strategy list lives as long as the object.
+inline Scoring ScoringOf(Mode mode) {
+  switch (mode) {
+    case Mode::kMatchpoint: return Scoring::kMatchpoint;
+    case Mode::kImp: return Scoring::kImp;
+    case Mode::kStandard: break;
+  }
+  return Scoring::kStandard;
+}
+
+// Searches and evaluates in a context of its own, which keeps the scoring
+// mode for the record; the strategy list lives as long as the object.
 struct EvaluatedAnalysis {
+  AnalysisContext ctx;
   BestTotalsArray best{};
   LineTableArray lines{};
   GoalLinesArray goalLines{};
@@ -51,28 +62,28 @@ struct EvaluatedAnalysis {
   EvaluatedAnalysis(const std::string& north, const std::string& south, int knownWest,
                     int knownEast, Mode mode, const Contract& contract = Contract{},
                     int tricksNeeded = 1) {
-    AnalysisMode = AnalysisModeFlags{mode == Mode::kMatchpoint, mode == Mode::kImp};
     InitPlayState(ctx);
-    SetUpDeal(ctx, north, south, knownWest, knownEast);
-    LayoutList all = AllLayouts(ctx);
-    SetEchoDepth(ctx, 0);
-    AnalysisContext ctx;
-    result = DeclarerNode(ctx, all);
-    ReleaseLayoutList(ctx, all);
-    if (mode == Mode::kMatchpoint)
-      SetMatchpointMode(ctx);
-    else if (mode == Mode::kImp)
-      SetImpMode(ctx, contract, tricksNeeded);
-    else
-      SetStandardMode(ctx);
-    EvaluateStrategies(ctx, result, best, lines, goalLines, special);
+    Problem problem;
+    problem.north = north;
+    problem.south = south;
+    problem.knownWest = knownWest;
+    problem.knownEast = knownEast;
+    problem.scoring = ScoringOf(mode);
+    problem.contract = contract;
+    problem.tricksNeeded = tricksNeeded;
+    analysis_ = RunAnalysis(ctx, problem);
+    best = analysis_.best;
+    lines = analysis_.lineTable;
+    goalLines = analysis_.goalLines;
+    special = analysis_.specialBest;
+    result = analysis_.lines;
   }
-  ~EvaluatedAnalysis() {
-    ReleaseStrategyList(ctx, result);
-    DisposeSpareNodes(ctx);
-  }
+  ~EvaluatedAnalysis() { ReleaseResult(ctx, analysis_); }
   EvaluatedAnalysis(const EvaluatedAnalysis&) = delete;
   EvaluatedAnalysis& operator=(const EvaluatedAnalysis&) = delete;
+
+ private:
+  AnalysisResult analysis_;
 };
 
 // A directory of its own for one test, removed with everything in it.

@@ -35,7 +35,7 @@ class PanelTest : public ConsoleTest {
     while (TrickCount(ctx) > 0 || SeatToPlay(ctx) != kNone) PlayBackCard(ctx);
     ReleaseStrategyList(ctx, owned_);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(ErrorReportCount(), 0);
+    EXPECT_EQ(ctx.reports.Count(), 0);
     ConsoleTest::TearDown();
   }
 
@@ -52,7 +52,7 @@ class PanelTest : public ConsoleTest {
     InitLayoutPanel(ctx, lines);
   }
 
-  static void Play(std::string_view cards) {
+  void Play(std::string_view cards) {
     for (char c : cards) PlayCard(ctx, c);
   }
 
@@ -180,11 +180,11 @@ TEST_F(PanelTest, ScrollKeysRedrawEvenWhenThePanelCannotMove) {
 
 TEST_F(PanelTest, NothingIsDrawnWhileMemoryIsShortAndClearingBlanksThePanel) {
   Deal("AQ9", "T8");
-  SetMemoryOk(false);
+  ctx.memory.SetOk(false);
   DrawLayoutPanel(ctx);
   ScrollPanelDown(ctx, 3);
   for (int row = 1; row <= 17; ++row) EXPECT_EQ(PanelRow(row), "") << row;
-  SetMemoryOk(true);
+  ctx.memory.SetOk(true);
   DrawLayoutPanel(ctx);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
   con::GotoXY(3, 4);

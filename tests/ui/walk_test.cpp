@@ -21,6 +21,7 @@
 #include "strategy/payoff.h"
 #include "strategy/strategy.h"
 #include "test_support.h"
+#include "ui/echo.h"
 #include "ui/keys.h"
 #include "ui/panel.h"
 
@@ -90,14 +91,11 @@ class RecordingBackend final : public con::Backend {
   bool inKey_ = false;
 };
 
-int reports = 0;
-void CountReport(std::string_view) { ++reports; }
-
 // Everything of the deal and the trick state a walk may touch.
-std::string DealImage() {
+std::string DealImage(const DealContext& ctx) {
   std::string image;
   for (Seat seat = kNorth; seat <= kWest; ++seat) {
-    const HandRecord& hand = Hands[seat];
+    const HandRecord& hand = ctx.hands[seat];
     image += SeatName(seat);
     image += ':';
     image += hand.holding;
@@ -109,14 +107,14 @@ std::string DealImage() {
     image += static_cast<char>('0' + hand.tricksWon);
     image += ' ';
   }
-  for (int value : {PlayState.toPlay, static_cast<int>(PlayState.trickCount),
-                    static_cast<int>(PlayState.autoComplete), static_cast<int>(PlayState.echoDepth)}) {
+  for (int value : {ctx.play.toPlay, static_cast<int>(ctx.play.trickCount),
+                    static_cast<int>(ctx.play.autoComplete), static_cast<int>(ctx.play.echoDepth)}) {
     image += std::to_string(value);
     image += ' ';
   }
   for (int k = 1; k <= 13; ++k) {
-    image += static_cast<char>('0' + PlayState.trickLeader[k]);
-    image += static_cast<char>('0' + PlayState.trickWinner[k]);
+    image += static_cast<char>('0' + ctx.play.trickLeader[k]);
+    image += static_cast<char>('0' + ctx.play.trickWinner[k]);
   }
   return image;
 }
@@ -132,8 +130,6 @@ struct Step {
 class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DisposeSpareNodes(ctx);
-    ResetEngineState();
     auto backend = std::make_unique<RecordingBackend>();
     keys_ = backend.get();
     con::SetBackend(std::move(backend));
@@ -141,35 +137,32 @@ class WalkTest : public ::testing::Test {
     InitPlayState(ctx);
     ResetLayoutPanel();
     SetStandardMode(ctx);
-    reports = 0;
-    SetErrorListener(CountReport);
+    // As in the analysis loop, the cards played show at the cursor.
+    ctx.echo = &echo_;
   }
 
   void TearDown() override {
+    ReleaseResult(ctx, analysis_);
     ReleaseStrategyList(ctx, list_);
     DisposeSpareNodes(ctx);
-    EXPECT_EQ(reports, 0);
-    SetErrorListener(nullptr);
+    EXPECT_EQ(ctx.reports.Count(), 0);
     con::SetBackend(nullptr);
   }
 
   // The full analysis of a combination: search and evaluation.
   void Analyse(const char* north, const char* south, int knownWest = 0, int knownEast = 0) {
+    ReleaseResult(ctx, analysis_);
     ReleaseStrategyList(ctx, list_);
-    SetUpDeal(ctx, north, south, knownWest, knownEast);
-    LayoutList all = AllLayouts(ctx);
-    SetEchoDepth(ctx, 0);
-    AnalysisContext ctx;
-    list_ = DeclarerNode(ctx, all);
-    ReleaseLayoutList(ctx, all);
-    BestTotalsArray best{};
-    GoalLinesArray goalLines{};
-    std::string special;
-    lines = {};
-    EvaluateStrategies(ctx, list_, best, lines, goalLines, special);
-    ASSERT_TRUE(MemoryOk());
+    Problem problem;
+    problem.north = north;
+    problem.south = south;
+    problem.knownWest = knownWest;
+    problem.knownEast = knownEast;
+    analysis_ = RunAnalysis(ctx, problem);
+    lines = analysis_.lineTable;
+    ASSERT_TRUE(ctx.memory.Ok());
     SetEchoDepth(ctx, 10);
-    start_ = DealImage();
+    start_ = DealImage(ctx);
   }
 
   // A line made by hand: the given first card and tree, 2 tricks on every
@@ -183,11 +176,12 @@ class WalkTest : public ::testing::Test {
     return list_;
   }
   void HandBuiltDeal(const char* north, const char* south) {
+    ReleaseResult(ctx, analysis_);
     ReleaseStrategyList(ctx, list_);
     SetUpDeal(ctx, north, south, 0, 0);
     lines = {};
     SetEchoDepth(ctx, 10);
-    start_ = DealImage();
+    start_ = DealImage(ctx);
   }
 
   // Runs SelectLine over the keys of the steps and checks every prompt.
@@ -207,7 +201,7 @@ class WalkTest : public ::testing::Test {
   }
 
   void ExpectStartOfPlay() {
-    EXPECT_EQ(DealImage(), start_);
+    EXPECT_EQ(DealImage(ctx), start_);
     EXPECT_EQ(Cut(15, 2, 40), "");
     EXPECT_EQ(Cut(16, 2, 40), "");
     EXPECT_EQ(LayoutPanel().currentLine, nullptr);
@@ -227,11 +221,14 @@ class WalkTest : public ::testing::Test {
 
   RecordingBackend& keys() { return *keys_; }
 
+  AnalysisContext ctx;
   LineTableArray lines{};
 
  private:
+  ConsoleEcho echo_;
   RecordingBackend* keys_ = nullptr;
-  StrategyList list_ = nullptr;
+  AnalysisResult analysis_;  // lines of a full analysis
+  StrategyList list_ = nullptr;  // lines made by hand
   std::string start_;
 };
 
@@ -253,16 +250,16 @@ TEST_F(WalkTest, SameForDefendersSkipsOnlyCardsNorthSouthDoNotHold) {
   };
   for (const Case& c : cases) {
     SetUpDeal(ctx, c.north, c.south, 0, 0);
-    EXPECT_EQ(SameForDefenders(c.a, c.b), c.same) << c.north << " " << c.a << c.b;
-    EXPECT_EQ(SameForDefenders(c.b, c.a), c.same) << c.north << " " << c.b << c.a;
+    EXPECT_EQ(SameForDefenders(ctx, c.a, c.b), c.same) << c.north << " " << c.a << c.b;
+    EXPECT_EQ(SameForDefenders(ctx, c.b, c.a), c.same) << c.north << " " << c.b << c.a;
   }
   // A card North has played still belongs to him; one a defender has played
   // does not.
   SetEchoDepth(ctx, 0);
   SetUpDeal(ctx, "AQ2", "J3", 0, 0);
   for (char card : {'Q', '9', '3', '4'}) PlayCard(ctx, card);
-  EXPECT_FALSE(SameForDefenders('K', 'T'));
-  EXPECT_TRUE(SameForDefenders('T', '8'));
+  EXPECT_FALSE(SameForDefenders(ctx, 'K', 'T'));
+  EXPECT_TRUE(SameForDefenders(ctx, 'T', '8'));
   for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
 }
 
@@ -451,7 +448,7 @@ TEST_F(WalkTest, RandomKeyStreamsAlwaysEndAtTheStartOfPlay) {
       ASSERT_NO_FATAL_FAILURE(ExpectStartOfPlay());
     }
     EXPECT_GT(calls, 1);
-    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(ctx.reports.Count(), 0);
   }
   // The streams reached every kind of prompt.
   int tricks = 0, finished = 0, impossible = 0, undoable = 0;
