@@ -31,7 +31,15 @@ esac
 
 command -v dpkg-query >/dev/null 2>&1 || exit 0
 
+# The build tools count as there when their commands are, however they came
+# (clang instead of g++, a CMake of one's own); the rest by their packages.
 installed() {
+  case "$1" in
+    g++) [[ -n "${CXX:-}" ]] && command -v "${CXX%% *}" >/dev/null 2>&1 && return 0
+         command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+           command -v clang++ >/dev/null 2>&1 && return 0 ;;
+    cmake | make) command -v "$1" >/dev/null 2>&1 && return 0 ;;
+  esac
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 

@@ -56,7 +56,7 @@ run_deps() {
   tr ' ' '\n' <<<"$missing" >"$STATE/missing"
   for flag in $flags; do touch "$STATE/$flag"; done
   status=0
-  STATE=$STATE PATH=$path "$BASH_PROGRAM" "$SCRIPT" $profile >"$STATE/out" 2>"$STATE/err" || status=$?
+  CXX= STATE=$STATE PATH=$path "$BASH_PROGRAM" "$SCRIPT" $profile >"$STATE/out" 2>"$STATE/err" || status=$?
   out=$(<"$STATE/out")
   err=$(<"$STATE/err")
   calls=$(cat "$STATE/calls" 2>/dev/null || true)
@@ -87,6 +87,18 @@ run_deps build 0 "libgtest-dev tmux" ""
 expect "build needs no test packages" "$calls" ""
 run_deps ci 0 "ninja-build" ""
 expect "ci: calls" "$calls" "apt-get update -qq"$'\n'"$install_call ninja-build"
+
+# The build tools count by their commands: a compiler other than g++, or a
+# CMake that came without a package, will do.
+run_deps build 0 "g++ cmake make" ""
+expect "no compiler, CMake or make: calls" "$calls" "apt-get update -qq"$'\n'"$install_call g++ cmake make"
+mkdir -p "$WORK/tools"
+for tool in "$FAKE"/*; do ln -s "$tool" "$WORK/tools/"; done
+printf '#!/bin/sh\n' >"$WORK/tools/clang++"
+printf '#!/bin/sh\n' >"$WORK/tools/cmake"
+chmod +x "$WORK/tools/clang++" "$WORK/tools/cmake"
+run_deps build 0 "g++ cmake make" "" "$WORK/tools"
+expect "clang++ and a cmake command: calls" "$calls" "apt-get update -qq"$'\n'"$install_call make"
 
 # Not root, sudo without a password: through sudo -n.
 run_deps test 1000 "libgtest-dev" "sudo_ok"
