@@ -1,31 +1,52 @@
 # Thin wrapper over CMake. `make run` builds and starts Quorvane, `make test` builds and runs every test.
+# `make test`, `make sanitize` and `make deb` first install the Debian packages they need
+# (tools/install-deps.sh), or name them when that is not possible.
 BUILD   ?= build
 ASAN    ?= build-asan
+PREFIX  ?= /usr/local
 CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+DEPS    := bash tools/install-deps.sh
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench deb install clean
 
 all: build
 
+# The tests are configured only by the targets that run them, so that building
+# and running the program needs no test framework.
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target quorvane
 	./$(BUILD)/quorvane
 
-test: build
+test:
+	$(DEPS) test
+	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 sanitize:
-	cmake -S . -B $(ASAN) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
+	$(DEPS) test
+	cmake -S . -B $(ASAN) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF \
+	  -DQUORVANE_TESTS=ON
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^e2e\.'
 
 bench: build
 	./$(BUILD)/quorvane_bench
+
+# The Debian package, in $(BUILD): quorvane_<version>_<architecture>.deb.
+deb: build
+	$(DEPS) deb
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -1,6 +1,8 @@
 #include "app/menu.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/analysis_loop.h"
 #include "app/errors.h"
@@ -81,12 +83,57 @@ void ShowAbout() {
   }
 }
 
+namespace {
+
+// Where an installation keeps the help file, from its bin directory, and the
+// place the build was configured to install it to (set by the build).
+#ifndef QUORVANE_HELP_FROM_BINDIR
+#define QUORVANE_HELP_FROM_BINDIR "../share/doc/quorvane"
+#endif
+#ifndef QUORVANE_HELP_INSTALLED
+#define QUORVANE_HELP_INSTALLED "/usr/local/share/doc/quorvane/QuorvaneHelp.txt"
+#endif
+
+struct HelpFilePlace {
+  std::string path;
+  bool besideProgram = false;
+};
+
+// Looked up from the running program, so that the notice is right in a build
+// tree (the build puts a copy beside the program) and for an installation
+// under any prefix, whatever prefix the build was configured with.
+HelpFilePlace FindHelpFile() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path beside = program.parent_path() / "QuorvaneHelp.txt";
+    if (fs::is_regular_file(beside, error)) return {beside.string(), true};
+    const fs::path installed =
+        (program.parent_path() / QUORVANE_HELP_FROM_BINDIR / "QuorvaneHelp.txt").lexically_normal();
+    if (fs::is_regular_file(installed, error)) return {installed.string(), false};
+  }
+  return {QUORVANE_HELP_INSTALLED, false};
+}
+
+// The path on one row of its own: a path too long for it keeps its end.
+std::string HelpPathRow(const std::string& path) {
+  constexpr std::size_t kIndent = 4;
+  constexpr std::size_t kRoom = static_cast<std::size_t>(con::kColumns) - 1 - kIndent;
+  if (path.size() <= kRoom) return std::string(kIndent, ' ') + path;
+  return std::string(kIndent, ' ') + "..." + path.substr(path.size() - (kRoom - 3));
+}
+
+}  // namespace
+
 void ShowHelpNotice() {
+  const HelpFilePlace help = FindHelpFile();
   ClearFullScreen();
   WriteAt(4, "  Please open the file \"QuorvaneHelp.txt\".");
-  WriteAt(5, "  It should be in the same directory as \"Quorvane.exe\".");
+  WriteAt(5, help.besideProgram ? "  It should be in the same directory as \"quorvane\"."
+                                : "  It is installed with \"quorvane\", in the place below.");
   WriteAt(6, "  You may download the file from internet, see ");
-  WriteAt(7, "    https://quorvane.invalid/help/QuorvaneHelp.txt");
+  WriteAt(7, HelpPathRow(help.path));
   WriteAt(25, " press \"Enter\" to continue");
   GetKey();
 }

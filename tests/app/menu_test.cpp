@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -126,7 +127,8 @@ TEST_F(MenuTest, HelpNoticeRowByRowKeepingTheColour) {
   keys().QueueKey('q');
   ShowHelpNotice();
   EXPECT_EQ(Row(4), "  Please open the file \"QuorvaneHelp.txt\".");
-  EXPECT_EQ(Row(5), "  It should be in the same directory as \"Quorvane.exe\".");
+  // The build puts the help file beside the programs, the tests' included.
+  EXPECT_EQ(Row(5), "  It should be in the same directory as \"quorvane\".");
   EXPECT_EQ(con::RowText(6).substr(0, 47), "  You may download the file from internet, see ");
   const std::string address = con::RowText(7);
   EXPECT_EQ(address.substr(0, 4), "    ");
@@ -134,6 +136,22 @@ TEST_F(MenuTest, HelpNoticeRowByRowKeepingTheColour) {
   EXPECT_EQ(Row(25), " press \"Enter\" to continue");
   for (int row : {1, 2, 3, 8, 12, 24}) EXPECT_EQ(Row(row), "") << row;
   for (int row : {4, 5, 6, 7, 25}) ExpectRowColour(row, 14);
+}
+
+TEST_F(MenuTest, HelpNoticeNamesTheHelpFileThatIsThere) {
+  keys().QueueKey(kKeyEnter);
+  ShowHelpNotice();
+  const std::string row = Row(7);
+  ASSERT_EQ(row.substr(0, 4), "    ");
+  const std::string path = row.substr(4);
+  const std::string name = "/QuorvaneHelp.txt";
+  ASSERT_GE(path.size(), name.size());
+  EXPECT_EQ(path.substr(path.size() - name.size()), name);
+  EXPECT_LE(con::RowText(7).find_last_not_of(' '), 78u);  // one row, never wrapped
+  // A path too long for the row is shown by its end, after "...".
+  if (path.rfind("...", 0) != 0) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
 }
 
 TEST_F(MenuTest, HelpNoticeLeavesOnAnyOneKeyEvenATwoPartOne) {
