@@ -90,7 +90,7 @@ class TerminalBackend final : public Backend {
     while (pending_.empty()) {
       Present(true);
       std::vector<int> decoded;
-      DecodeKey([this](int timeoutMs) { return NextByte(timeoutMs); }, decoded);
+      decoder_.Decode([this](int timeoutMs) { return NextByte(timeoutMs); }, decoded);
       if (TooSmall()) continue;  // keys typed while the notice shows are dropped
       pending_.insert(pending_.end(), decoded.begin(), decoded.end());
     }
@@ -214,6 +214,7 @@ class TerminalBackend final : public Backend {
   }
 
   Cell shown_[kRows][kColumns];
+  KeyDecoder decoder_;
   std::deque<int> pending_;
   std::vector<unsigned char> inBuffer_;
   std::size_t inPos_ = 0;
