@@ -166,10 +166,13 @@ int ReadRawChar() {
   return State().backend->ReadRawChar();
 }
 
+bool KeyboardGone() { return State().backend->KeyboardGone(); }
+
 std::string ReadLine() {
   std::string line;
   for (;;) {
     const int c = ReadRawChar();
+    if (KeyboardGone()) break;
     if (c == 0) {
       ReadRawChar();  // an extended key has no place in a typed line
       continue;

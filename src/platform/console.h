@@ -38,6 +38,9 @@ class Backend {
   // than the eye can follow (a search writes its counter thousands of times
   // a second), as long as the latest state is shown soon after.
   virtual void Flush() { Present(true); }
+  // The keys have gone for good (the terminal hung up): whatever is read now
+  // is not typed by anyone.
+  virtual bool KeyboardGone() const { return false; }
 };
 
 // Installs a backend (the console takes ownership). Null installs the silent
@@ -78,7 +81,10 @@ void WriteLn(std::string_view text);
 void Flush();
 
 int ReadRawChar();
+bool KeyboardGone();
 // Reads a line with echo until Enter; Backspace erases; the line end is echoed.
+// Ends early when the keyboard is gone, so that nothing waits for an Enter
+// that cannot come.
 std::string ReadLine();
 
 // The in-memory screen, 1-based.

@@ -13,9 +13,28 @@ constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 
               kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
 }
 
-// `next(timeoutMs)` gives the next byte, or -1 when none arrives within the
-// timeout (a negative timeout waits for ever). Appends the decoded raw
-// characters of one key (zero, one or two of them) to `out`.
-void DecodeKey(const std::function<int(int)>& next, std::vector<int>& out);
+// Gives the next byte, or -1 when none arrives within the timeout in
+// milliseconds (a negative timeout waits for ever).
+using ByteSource = std::function<int(int timeoutMs)>;
+
+// Decodes one key per call. Each byte is read once: a byte that ends an
+// escape sequence without belonging to it (a key typed right after Esc, or
+// Enter inside an unfinished sequence) is held over as the first byte of the
+// next key. So the work per byte is bounded however long a run of Esc bytes
+// is, and no key is swallowed by a sequence that was never finished.
+class KeyDecoder {
+ public:
+  // Appends the raw characters of one key (zero, one or two of them) to `out`.
+  // Zero when the bytes read name no key of this program.
+  void Decode(const ByteSource& next, std::vector<int>& out);
+  // A byte read ahead waits to begin the next key: Decode needs no input for it.
+  bool HasHeldByte() const { return held_ >= 0; }
+
+ private:
+  void DecodeAfterEsc(const ByteSource& next, std::vector<int>& out);
+  void DecodeSequence(const ByteSource& next, std::vector<int>& out);
+
+  int held_ = -1;
+};
 
 }  // namespace con

@@ -38,8 +38,9 @@ void ScriptedBackend::QueueBytes(std::string_view bytes) {
     if (pos >= bytes.size()) return -1;
     return static_cast<unsigned char>(bytes[pos++]);
   };
+  KeyDecoder decoder;
   std::vector<int> out;
-  while (pos < bytes.size()) DecodeKey(next, out);
+  while (pos < bytes.size() || decoder.HasHeldByte()) decoder.Decode(next, out);
   queue_.insert(queue_.end(), out.begin(), out.end());
 }
 

@@ -46,7 +46,11 @@ void RefuseCombination(std::string_view reason) {
   con::Write(reason);
   con::WriteLn();
   con::Write("Press \"Enter\"");
-  con::ReadLine();
+  // Only Enter is read here: typed text would wrap and scroll the hands out
+  // of the entry area.
+  while (GetKey() != kKeyEnter && !con::KeyboardGone()) {
+  }
+  con::WriteLn();
 }
 
 constexpr std::string_view kArrowsHint = "with arrows right and left. Press \"Enter\" to confirm";

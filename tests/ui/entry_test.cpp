@@ -134,7 +134,7 @@ TEST_F(EntryTest, CardOfNorthIsRefusedForSouth) {
 }
 
 // Sizes at the two limits: refused combinations show their message and wait
-// for a line; the test reads the screen when that wait runs out of keys.
+// for Enter; the test reads the screen when that wait runs out of keys.
 TEST_F(EntryTest, PartnershipSizeLimits) {
   struct Case {
     const char* north;
@@ -159,8 +159,27 @@ TEST_F(EntryTest, PartnershipSizeLimits) {
     EXPECT_THROW(EnterCombination(north, south, west, east), std::runtime_error);
     EXPECT_EQ(Row(6), "");
     EXPECT_EQ(Row(7), std::string(" ") + c.refusal);
-    EXPECT_EQ(Row(8), " Press \"Enter\"ok");  // what is typed is echoed
+    EXPECT_EQ(Row(8), " Press \"Enter\"");  // what is typed is not echoed
   }
+}
+
+// Keys that the refusal does not use leave the screen as it is: a long run of
+// them used to wrap and scroll the hands off the entry area.
+TEST_F(EntryTest, RefusalIgnoresEveryKeyButEnter) {
+  Holding north, south;
+  std::uint8_t west = 0, east = 0;
+  keys().QueueText("AK\rQJ\r");
+  keys().QueueText(std::string(400, 'k') + "\b\x0b");
+  QueueKeys({kKeyUp, kKeyPgDn, kKeyEsc, kKeyF1});
+  keys().QueueText("AK");
+  EXPECT_THROW(EnterCombination(north, south, west, east), std::runtime_error);
+  EXPECT_EQ(Row(4), " North: AK");
+  EXPECT_EQ(Row(5), " South: QJ");
+  EXPECT_EQ(Row(7), " N/S need at least 5 cards in suit");
+  EXPECT_EQ(Row(8), " Press \"Enter\"");
+  for (int row = 9; row <= 14; ++row) EXPECT_EQ(Row(row), "") << row;
+  EXPECT_EQ(north, "AK");  // the refusal is still waiting: nothing reached the hands
+  EXPECT_EQ(south, "QJ");
 }
 
 TEST_F(EntryTest, AfterRefusalNorthGetsACardSouthHeldAndSouthLosesIt) {

@@ -34,7 +34,56 @@ for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
 RUN
 }
 
+# A runner that also keeps what a test of the terminal needs: the program's
+# pid (program.pid), its standard error (stderr.txt) and the terminal modes
+# before and after it (stty.before, stty.after). Arguments after the program
+# are passed to it. The runner catches SIGINT (the program starts with the
+# default action all the same), so that it outlives a Ctrl+C to record the
+# status.
+e2e_write_tty_runner() {
+  cat >"$WORK/run.sh" <<'RUN'
+#!/usr/bin/env bash
+trap : INT
+stty -g >stty.before 2>&1
+bash -c 'echo $$ >program.pid; exec "$@"' quorvane "$@" 2>stderr.txt
+echo $? >exit.status
+stty -g >stty.after 2>&1
+for ((i = 0; i < 300; i++)); do [[ -e release ]] && exit 0; sleep 0.1; done
+RUN
+}
+
 tmx() { tmux -L "$SOCKET" "$@"; }
+
+# A value of the pane in tmux's format language, e.g. '#{alternate_on}'.
+pane_value() { tmx display-message -p -t e2e "$1"; }
+
+# Sends bytes exactly as given (a printf format) through a paste buffer: no
+# key names and no translation of line ends.
+send_bytes() {
+  # shellcheck disable=SC2059
+  printf "$1" >"$WORK/bytes.bin"
+  tmx load-buffer -b bytes "$WORK/bytes.bin"
+  tmx paste-buffer -r -d -b bytes -t e2e
+}
+
+# Polls until the file (in WORK) exists and is not empty.
+wait_for_file() {
+  local file=$1 i
+  for ((i = 0; i < WAIT_TRIES; i++)); do
+    [[ -s "$WORK/$file" ]] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $file"
+}
+
+# After the program ended, with the tty runner: the alternate screen left,
+# the cursor shown and the terminal modes as they were.
+expect_terminal_restored() {
+  wait_for_file stty.after
+  [[ "$(pane_value '#{alternate_on}')" == 0 ]] || fail "the alternate screen was not left"
+  [[ "$(pane_value '#{cursor_flag}')" == 1 ]] || fail "the cursor was left hidden"
+  diff -u "$WORK/stty.before" "$WORK/stty.after" >&2 || fail "the terminal modes were not restored"
+}
 
 cleanup() {
   tmx kill-server >/dev/null 2>&1 || true
@@ -96,12 +145,19 @@ expect_left() {
     fail "row $row reads '$(left_of "$shot" "$row")', expected '$text'"
 }
 
-# Starts the program in the session "e2e" and goes past the About screen to
-# the menu.
-e2e_start() {
-  tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
-    "bash '$WORK/run.sh' '$BIN'"
+# Starts the program in the session "e2e", with the arguments given, and
+# shows its About screen.
+e2e_launch() {
+  local command
+  command=$(printf '%q ' bash "$WORK/run.sh" "$BIN" "$@")
+  tmx -f "$WORK/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$WORK" "$command"
   wait_for_text 'press "Enter" to continue'
+}
+
+# Starts the program in the session "e2e" (with the arguments given) and goes
+# past the About screen to the menu.
+e2e_start() {
+  e2e_launch "$@"
   tmx send-keys -t e2e Enter
   wait_for_text "Select one of the following options"
 }

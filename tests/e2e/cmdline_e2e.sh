@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The command line of the real binary: --help, -h and --version print and end
+# with status 0 without a terminal; bad arguments are refused on standard error
+# with status 2; --memory MIB sets the memory budget (a combination that needs
+# more than 1 MiB is refused at once under --memory 1).
+#
+# Usage: bash cmdline_e2e.sh <path-to-quorvane> <build-dir>
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
+e2e_setup cmdline "$@"
+
+# Runs the binary without a terminal; sets status, out and err.
+run_plain() {
+  set +e
+  "$BIN" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"
+  status=$?
+  set -e
+  out=$(cat "$WORK/out")
+  err=$(cat "$WORK/err")
+}
+
+# --- Help and version. ---
+run_plain --help
+[[ $status -eq 0 ]] || fail "--help: status $status"
+[[ -z "$err" ]] || fail "--help wrote to standard error: $err"
+grep -q '^Usage: quorvane \[--memory MIB\]$' <<<"$out" || fail "--help: no usage line in: $out"
+grep -q -- '--memory MIB' <<<"$(sed 1d <<<"$out")" || fail "--help does not describe --memory"
+help_text=$out
+run_plain -h
+[[ $status -eq 0 && "$out" == "$help_text" ]] || fail "-h differs from --help (status $status)"
+
+version=$(sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' \
+  "$(dirname "${BASH_SOURCE[0]}")/../../CMakeLists.txt")
+[[ -n "$version" ]] || fail "no project version found in CMakeLists.txt"
+run_plain --version
+[[ $status -eq 0 && "$out" == "quorvane $version" && -z "$err" ]] ||
+  fail "--version: status $status, output '$out', expected 'quorvane $version'"
+
+# --- Bad arguments: one line on standard error, nothing on standard output, status 2. ---
+bad_cases=(
+  "--bogus"
+  "-x"
+  "AKQ"
+  "--memory"
+  "--memory 0"
+  "--memory 4096"
+  "--memory abc"
+  "--memory -5"
+  "--memory="
+  "--memory 64 extra"
+  "--help=yes"
+)
+for case in "${bad_cases[@]}"; do
+  read -r -a args <<<"$case"
+  run_plain "${args[@]}"
+  [[ $status -eq 2 ]] || fail "'$case': status $status, expected 2"
+  [[ -z "$out" ]] || fail "'$case' wrote to standard output: $out"
+  [[ "$err" == "quorvane: "* && $(wc -l <"$WORK/err") -eq 1 ]] ||
+    fail "'$case': standard error is not one message: $err"
+done
+
+# --- A good budget is taken; without a terminal the program still refuses to run. ---
+for good in "--memory 64" "--memory=4095" "--memory 1"; do
+  read -r -a args <<<"$good"
+  run_plain "${args[@]}"
+  [[ $status -eq 1 && "$err" == *"interactive program"* ]] ||
+    fail "'$good' without a terminal: status $status, $err"
+done
+
+# --- In the terminal: with 1 MiB, A963 opposite KJ7 does not fit (it needs far more). ---
+e2e_write_tty_runner
+e2e_start --memory 1
+tmx send-keys -t e2e 1
+e2e_enter_hands A963 KJ7
+wait_for_text "Not enough memory for evaluating this"
+tmx send-keys -t e2e Enter
+wait_for_left 4 "North: A963"
+tmx send-keys -t e2e Escape
+wait_for_left 4 "North:"
+tmx send-keys -t e2e Escape
+wait_for_text "Select one of the following options"
+tmx send-keys -t e2e Escape
+wait_for_file exit.status
+[[ "$(cat "$WORK/exit.status")" == 0 ]] || fail "exit status $(cat "$WORK/exit.status"), expected 0"
+expect_terminal_restored
+if screen | grep -qF "Er lekt geheugen"; then fail "a leak was reported"; fi
+
+touch "$WORK/release"
+echo "command line end-to-end: ok"
