@@ -203,6 +203,7 @@ TEST_F(TextFileTest, ReplacedFileKeepsItsPermissions) {
   for (const mode_t mode : {0444, 0400, 0600, 0640, 0664}) {
     SCOPED_TRACE(mode);
     const std::string path = dir_.File("mode.ini");
+    ::unlink(path.c_str());
     WriteAll(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     EXPECT_TRUE(files::ReplaceAtomically(path, "new\r\n"));
