@@ -174,8 +174,8 @@ bool ReplaceAtomically(const std::string& path, std::string_view contents) {
   ::unlink(temp.c_str());
   // Exclusive, so that nothing that took the temporary's name (a link put
   // there, say) is written through.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        kOrdinaryMode);
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOrdinaryMode);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, contents);
   if (ok && replacing) ok = TakeOverAttributes(fd, old);

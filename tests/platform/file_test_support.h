@@ -125,8 +125,7 @@ class SmallFileSystem {
       return;
     }
     const std::string size = "size=" + std::to_string(pages * PageSize()) + ",mode=0755";
-    if (::mount("quorvane-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) !=
-        0) {
+    if (::mount("quorvane-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {
       why_ = std::string("cannot mount a small file system here: ") + std::strerror(errno);
       return;
     }
