@@ -16,13 +16,11 @@ bool saveAnswer = false;
 
 namespace {
 
-bool WriteHeader(files::TextFile& file) {
-  // Every line is checked: a header that cannot be written counts as a file
-  // that cannot be created.
-  return file.Write("Quorvane Analyses File\r\n") &&
-         file.Write("On request, Quorvane appends results of an analysis to this file.\r\n") &&
-         file.Write("You may delete all or part of this file, if you like.\r\n") &&
-         file.Write(std::string(68, '-') + "\r\n");
+void WriteHeader(files::TextFile& file) {
+  file.Write("Quorvane Analyses File\r\n");
+  file.Write("On request, Quorvane appends results of an analysis to this file.\r\n");
+  file.Write("You may delete all or part of this file, if you like.\r\n");
+  file.Write(std::string(68, '-') + "\r\n");
 }
 
 void ShowWriteErrorNotice() {
@@ -102,15 +100,17 @@ void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std
   files::TextFile file;
   // Appending never truncates, and a new file is made only where none
   // exists, so what the user kept in the file is never lost.
-  bool ready = file.OpenAppend(fileName);
-  if (!ready && file.CreateNew(fileName)) ready = WriteHeader(file);
-  if (!ready) {
-    file.Close();
+  const bool existed = file.OpenAppend(fileName);
+  if (!existed && !file.CreateNew(fileName)) {
     ShowWriteErrorNotice();
     return;
   }
+  if (!existed) WriteHeader(file);
   FileOut out(file);
   WriteAnalysisRecord(ctx, out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
                       lineTable, goalLines, specialBest, contract, tricksNeeded);
-  file.Close();
+  // The file gets the header and the record at the close, in one piece; when
+  // that fails (a full disk, a size limit) it is put back as it was, so it
+  // never ends in half a record, and the user learns that nothing was saved.
+  if (!file.Close()) ShowWriteErrorNotice();
 }

@@ -15,7 +15,8 @@ inline constexpr const char* kAnalysisFileName = "Quorvane.txt";
 extern bool saveAnswer;
 
 // Appends the record of one analysis, creating the file with its header when
-// there is none; shows a notice and writes nothing when it cannot.
+// there is none. When the file cannot be opened, made or written (a full
+// disk, a size limit), it shows a notice and the file stays as it was.
 void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
                     int knownEast, const BestTotalsArray& bestTotals,
                     const LineTableArray& lineTable, const GoalLinesArray& goalLines,

@@ -33,6 +33,14 @@ void OptionLine(std::string& text, char digit, bool on) {
   text += "\r\n";
 }
 
+// The options hold for this run either way, but without a word the user
+// would only find at the next start that the change was lost.
+void ShowNotSavedNotice() {
+  ShowMessage("Could not save the options to 'Quorvane.ini';",
+              "they hold for this run only - press any key");
+  GetKey();
+}
+
 void WriteCheckLine(char digit, bool on, std::string_view label) {
   con::WriteChar(digit);
   con::Write(on ? ". [X] " : ". [ ] ");
@@ -60,7 +68,7 @@ void ReadIniFile() {
   file.Close();
 }
 
-void WriteIniFile() {
+bool WriteIniFile() {
   std::string text =
       "Quorvane initialisation file\r\n"
       "a line that starts with '3+' means option 3 is on\r\n"
@@ -70,9 +78,7 @@ void WriteIniFile() {
   OptionLine(text, '4', OutputOptions.tricksTable);
   OptionLine(text, '5', OutputOptions.payoffTable);
   OptionLine(text, '6', OutputOptions.dateAndTime);
-  // Nothing is reported: the options hold for this run either way, and a
-  // failed write leaves the old file as it was.
-  files::ReplaceAtomically(g_iniPath, text);
+  return files::ReplaceAtomically(g_iniPath, text);
 }
 
 void ShowOptionsPage(bool writeEnabled, bool strategyGoalTable, bool tricksTable,
@@ -126,7 +132,7 @@ void EditOutputOptions() {
   }
   if (key == kKeyEnter) {
     OutputOptions = working;
-    WriteIniFile();
+    if (!WriteIniFile()) ShowNotSavedNotice();
   }
   RestoreConsole(saved);
 }

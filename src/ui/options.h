@@ -24,10 +24,11 @@ const std::string& IniPath();
 void InitOutputOptions();
 // Reads the file into OutputOptions; a missing file keeps the current values.
 void ReadIniFile();
-// Replaces the file by the eight-line form of OutputOptions. A failure is
-// silent and leaves the old file whole.
-void WriteIniFile();
-// The options screen; Enter keeps the changes and writes the file, Esc drops
+// Replaces the file by the eight-line form of OutputOptions; false when it
+// could not, and then the old file is left whole.
+bool WriteIniFile();
+// The options screen; Enter keeps the changes and writes the file, with a
+// notice in the message area when the file could not be written; Esc drops
 // them.
 void EditOutputOptions();
 // Draws the page for options 0, 3, 4, 5 and 6 in the current window.

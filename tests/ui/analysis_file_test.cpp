@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/menu.h"
 #include "platform/clock.h"
+#include "platform/file_test_support.h"
 #include "strategy/payoff.h"
 #include "test_support.h"
 #include "ui/analysis_test_support.h"
@@ -268,6 +270,115 @@ TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) 
       EXPECT_EQ(ReadWholeFile(file), before);
     else
       EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+// A save that fails part way through: the notice of a read-only file, and
+// the file exactly as it was, never with part of a record.
+TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFileAsItWas) {
+  OutputOptions = kAllOn;
+  EvaluatedAnalysis a("AQ9", "J8765", 0, 0, Mode::kMatchpoint);
+  const std::string reference = dir_.File("reference.txt");
+  Save(reference, a, "AQ9 - J8765", 0, 0);
+  const std::string firstSave = ReadWholeFile(reference);
+  const std::string record = firstSave.substr(CrLf(kHeader).size());
+  ASSERT_GT(record.size(), 600u);
+  const std::string notes = "my own notes\r\n";
+
+  struct Case {
+    const char* name;
+    bool fileExists;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"existing file, limit in the middle of the record", true, notes.size() + 500},
+      {"existing file, limit at its end", true, notes.size()},
+      {"new file, limit in the header", false, 100},
+      {"new file, limit after the header", false, CrLf(kHeader).size() + 10},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::Reset();
+    const std::string file = dir_.File("limited" + std::to_string(n++) + ".txt");
+    if (c.fileExists) WriteWholeFile(file, notes);
+    keys().QueueKey(kKeyEnter);
+    {
+      file_test::FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.ok());
+      Save(file, a, "AQ9 - J8765", 0, 0);
+    }
+    ExpectNotice(keys());
+    if (c.fileExists)
+      EXPECT_EQ(ReadWholeFile(file), notes);
+    else
+      EXPECT_FALSE(file_test::IsThere(file)) << "a file without its header would stay so";
+
+    // With room again, the next save finds the file as the failed one did.
+    Save(file, a, "AQ9 - J8765", 0, 0);
+    EXPECT_EQ(ReadWholeFile(file), c.fileExists ? notes + record : firstSave);
+  }
+}
+
+// The same on a file system of the test's own: full, and read-only, which
+// holds for root too.
+class AnalysisFileSystemTest : public AnalysisFileTest {
+ protected:
+  void SetUp() override {
+    AnalysisFileTest::SetUp();
+    fs_ = std::make_unique<file_test::SmallFileSystem>(dir_.path(), 8);
+    if (!fs_->mounted()) GTEST_SKIP() << fs_->why();
+    OutputOptions = kAllOff;
+  }
+  void TearDown() override {
+    fs_.reset();
+    AnalysisFileTest::TearDown();
+  }
+  // Saves to the file and expects the notice and the file as it was.
+  void ExpectFailedSave(const std::string& file, const std::string& before, bool fileExists) {
+    con::Reset();
+    keys().QueueKey(kKeyEnter);
+    EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
+    Save(file, a, "AQJT9 - 8765", 0, 0);
+    ExpectNotice(keys());
+    if (fileExists)
+      EXPECT_EQ(ReadWholeFile(file), before);
+    else
+      EXPECT_FALSE(file_test::IsThere(file));
+  }
+
+  std::unique_ptr<file_test::SmallFileSystem> fs_;
+};
+
+TEST_F(AnalysisFileSystemTest, FullFileSystemGivesTheNoticeAndLeavesTheFileAsItWas) {
+  // Ends a little before a page boundary: the record begins to fit.
+  std::string before = CrLf(kHeader);
+  before.resize(file_test::SmallFileSystem::PageSize() - 20, 'x');
+  const std::string file = fs_->File(kAnalysisFileName);
+  WriteWholeFile(file, before);
+  ASSERT_TRUE(fs_->FillUp());
+  {
+    SCOPED_TRACE("existing file");
+    ExpectFailedSave(file, before, true);
+  }
+  {
+    SCOPED_TRACE("new file");
+    ExpectFailedSave(fs_->File("new.txt"), "", false);
+  }
+}
+
+TEST_F(AnalysisFileSystemTest, ReadOnlyFileSystemGivesTheNoticeEvenToRoot) {
+  const std::string before = "Quorvane Analyses File\r\nkept\r\n";
+  const std::string file = fs_->File(kAnalysisFileName);
+  WriteWholeFile(file, before);
+  ASSERT_TRUE(fs_->MakeReadOnly());
+  {
+    SCOPED_TRACE("existing file");
+    ExpectFailedSave(file, before, true);
+  }
+  {
+    SCOPED_TRACE("new file");
+    ExpectFailedSave(fs_->File("new.txt"), "", false);
   }
 }
 

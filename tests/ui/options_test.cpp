@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/file_test_support.h"
+#include "platform/textfile.h"
 #include "test_support.h"
 #include "ui/keys.h"
 
@@ -34,6 +39,26 @@ void ExpectOptions(const OutputOptionsRecord& actual, const OutputOptionsRecord&
 }
 
 const OutputOptionsRecord kDefaults = Options(false, true, true, true, true);
+
+// The message area of the options screen, from its first column.
+std::string MessageRow(int row) {
+  const std::string text = con::RowTextTrimmed(row);
+  return text.size() > 9 ? text.substr(9) : std::string();
+}
+
+// The notice of a save that failed, which waits for one key.
+void ExpectNotSavedNotice(con::ScriptedBackend& keys) {
+  EXPECT_EQ(keys.Pending(), 0u) << "the notice waits for one key";
+  EXPECT_EQ(MessageRow(22), "Could not save the options to 'Quorvane.ini';");
+  EXPECT_EQ(MessageRow(23), "they hold for this run only - press any key");
+}
+
+// A save that worked: the hints are still in the message area and no key
+// was waited for.
+void ExpectNoNotice(con::ScriptedBackend& keys) {
+  EXPECT_EQ(keys.Pending(), 0u);
+  EXPECT_EQ(MessageRow(22), "press \"Enter\" to confirm");
+}
 
 // Each test gets a directory of its own for the initialisation file.
 class OptionsTest : public ConsoleTest {
@@ -238,20 +263,204 @@ TEST_F(OptionsTest, UnwritableFileLeavesOptionsInEffectAndTheOldFileWhole) {
   InitOutputOptions();
   ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
   if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "directory permissions not enforced";
-  keys().QueueText("0\r");
+  keys().QueueText("0\r ");
   EditOutputOptions();
+  ExpectNotSavedNotice(keys());
   ExpectOptions(OutputOptions, Options(true, false, true, true, true));
   EXPECT_EQ(ReadFile(), old);
   ReadIniFile();  // the file still says what it said
   ExpectOptions(OutputOptions, Options(false, false, true, true, true));
 }
 
-TEST_F(OptionsTest, FileInAMissingDirectoryFailsSilently) {
+TEST_F(OptionsTest, FileInAMissingDirectoryKeepsTheOptionsAndSaysSo) {
   InitOutputOptions();
   SetIniPath(dir_ + "/absent/Quorvane.ini");
-  keys().QueueText("5\r");
+  keys().QueueText("5\r ");
   EditOutputOptions();
+  ExpectNotSavedNotice(keys());
   ExpectOptions(OutputOptions, Options(false, true, true, false, true));
+}
+
+// The initialisation file in a directory under the test temp directory,
+// where a small file system can be mounted for it.
+class IniFileTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    ASSERT_TRUE(dir_.ok());
+    UseIniIn(dir_.path());
+    OutputOptions = OutputOptionsRecord{};
+  }
+  void TearDown() override {
+    fs_.reset();
+    SetIniPath();
+    OutputOptions = OutputOptionsRecord{};
+    ConsoleTest::TearDown();
+  }
+  void UseIniIn(const std::string& directory) {
+    path_ = directory + "/" + kIniFileName;
+    temp_ = files::TemporaryFor(path_);
+    SetIniPath(path_);
+  }
+  // A small file system for the file, or a reason to skip.
+  bool MountSmallFileSystem() {
+    fs_ = std::make_unique<file_test::SmallFileSystem>(dir_.path(), 4);
+    if (!fs_->mounted()) return false;
+    UseIniIn(fs_->path());
+    return true;
+  }
+  // Options 0 and 3 flipped on the screen and confirmed with Enter.
+  void ConfirmAChange(bool expectNotice) {
+    con::Reset();
+    keys().QueueText("03\r");
+    if (expectNotice) keys().QueueKey(kKeyEnter);
+    EditOutputOptions();
+  }
+  // The options of kOldFile, with 0 and 3 flipped, hold for the run; the file
+  // still holds the old ones.
+  void ExpectChangeKeptForThisRunOnly() {
+    ExpectOptions(OutputOptions, Options(false, true, true, true, false));
+    EXPECT_EQ(file_test::ReadAll(path_), kOldFile);
+    EXPECT_FALSE(file_test::IsThere(temp_)) << "the temporary is left behind";
+    ReadIniFile();
+    ExpectOptions(OutputOptions, Options(true, false, true, true, false));
+  }
+
+  static constexpr const char* kOldFile = "0+\r\n3-\r\n6-\r\n";
+  static constexpr const char* kNewFile =
+      "Quorvane initialisation file\r\n"
+      "a line that starts with '3+' means option 3 is on\r\n"
+      "\r\n"
+      "0-\r\n3+\r\n4+\r\n5+\r\n6-\r\n";
+
+  file_test::ScratchDir dir_;
+  std::unique_ptr<file_test::SmallFileSystem> fs_;
+  std::string path_;
+  std::string temp_;
+};
+
+TEST_F(IniFileTest, FailedSaveShowsANoticeAndKeepsTheChangeForThisRun) {
+  {
+    SCOPED_TRACE("a directory named like the file");
+    ASSERT_EQ(::mkdir(path_.c_str(), 0755), 0);
+    InitOutputOptions();
+    ConfirmAChange(true);
+    ExpectNotSavedNotice(keys());
+    ExpectOptions(OutputOptions, Options(true, false, true, true, true));
+    EXPECT_TRUE(std::filesystem::is_directory(path_));
+    EXPECT_FALSE(file_test::IsThere(temp_));
+    ASSERT_EQ(::rmdir(path_.c_str()), 0);
+  }
+  {
+    SCOPED_TRACE("a directory named like its temporary");
+    file_test::WriteAll(path_, kOldFile);
+    ASSERT_EQ(::mkdir(temp_.c_str(), 0755), 0);
+    InitOutputOptions();
+    ConfirmAChange(true);
+    ExpectNotSavedNotice(keys());
+    ExpectOptions(OutputOptions, Options(false, true, true, true, false));
+    EXPECT_EQ(file_test::ReadAll(path_), kOldFile);
+    EXPECT_TRUE(std::filesystem::is_directory(temp_));
+    ASSERT_EQ(::rmdir(temp_.c_str()), 0);
+  }
+  {
+    SCOPED_TRACE("a file-size limit below the file's length");
+    file_test::WriteAll(path_, kOldFile);
+    InitOutputOptions();
+    {
+      file_test::FileSizeLimit limit(40);
+      ASSERT_TRUE(limit.ok());
+      ConfirmAChange(true);
+    }
+    ExpectNotSavedNotice(keys());
+    ExpectChangeKeptForThisRunOnly();
+  }
+}
+
+TEST_F(IniFileTest, FullOrReadOnlyFileSystemShowsTheNoticeEvenToRoot) {
+  if (!MountSmallFileSystem()) GTEST_SKIP() << fs_->why();
+  file_test::WriteAll(path_, kOldFile);
+  {
+    SCOPED_TRACE("full");
+    ASSERT_TRUE(fs_->FillUp());
+    InitOutputOptions();
+    ConfirmAChange(true);
+    ExpectNotSavedNotice(keys());
+    ExpectChangeKeptForThisRunOnly();
+    fs_->MakeRoomAgain();
+  }
+  {
+    SCOPED_TRACE("read-only");
+    ASSERT_TRUE(fs_->MakeReadOnly());
+    InitOutputOptions();
+    ConfirmAChange(true);
+    ExpectNotSavedNotice(keys());
+    ExpectChangeKeptForThisRunOnly();
+  }
+}
+
+TEST_F(IniFileTest, ReplacedFileKeepsItsPermissions) {
+  // Read-only stays read-only, and private stays private.
+  for (const mode_t mode : {0444, 0600}) {
+    SCOPED_TRACE(mode);
+    ::unlink(path_.c_str());
+    file_test::WriteAll(path_, kOldFile);
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    InitOutputOptions();
+    ConfirmAChange(false);
+    ExpectNoNotice(keys());
+    EXPECT_EQ(file_test::ReadAll(path_), kNewFile);
+    EXPECT_EQ(file_test::ModeOf(path_), mode);
+  }
+}
+
+TEST_F(IniFileTest, SymbolicLinkIsWrittenThroughToItsTarget) {
+  ASSERT_EQ(::mkdir(dir_.File("settings").c_str(), 0755), 0);
+  const std::string target = dir_.File("settings/quorvane.ini");
+  ASSERT_EQ(::symlink("settings/quorvane.ini", path_.c_str()), 0);
+  for (const bool targetExists : {false, true}) {
+    SCOPED_TRACE(targetExists ? "target exists" : "dangling link");
+    if (targetExists) file_test::WriteAll(target, kOldFile);
+    InitOutputOptions();
+    ConfirmAChange(false);
+    ExpectNoNotice(keys());
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    // Without a file the defaults were changed.
+    const std::string expected =
+        targetExists ? kNewFile : std::string(kHeader) + "0+\r\n3-\r\n4+\r\n5+\r\n6+\r\n";
+    EXPECT_EQ(file_test::ReadAll(target), expected);
+  }
+}
+
+// A save killed while it writes the temporary leaves it behind; the next
+// save cleans it up, and the file in between is the old one, whole.
+TEST_F(IniFileTest, TemporaryLeftByAKilledSaveIsCleanedUpByTheNext) {
+  file_test::WriteAll(path_, kOldFile);
+  InitOutputOptions();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // SIGXFSZ at its default ends the child in the middle of the write.
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 40;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    OutputOptions.writeEnabled = false;
+    WriteIniFile();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  ASSERT_TRUE(file_test::IsThere(temp_));
+  EXPECT_EQ(file_test::ReadAll(temp_).size(), 40u);
+  EXPECT_EQ(file_test::ReadAll(path_), kOldFile);
+
+  ConfirmAChange(false);
+  ExpectNoNotice(keys());
+  EXPECT_EQ(file_test::ReadAll(path_), kNewFile);
+  EXPECT_FALSE(file_test::IsThere(temp_));
 }
 
 }  // namespace
