@@ -9,20 +9,11 @@
 #include "app/errors.h"
 #include "platform/console.h"
 #include "strategy/dominance.h"
+#include "strategy/packed.h"
 
 namespace {
 
 std::uint64_t g_joins = 0;
-
-// Lanes (high bit of each byte) where a > b and where a < b, for bytes
-// below 0x80.
-inline void CompareLanes(std::uint64_t a, std::uint64_t b, std::uint64_t& greater,
-                         std::uint64_t& less) {
-  const std::uint64_t aAtLeastB = ((a | kHighLanes) - b) & kHighLanes;
-  const std::uint64_t bAtLeastA = ((b | kHighLanes) - a) & kHighLanes;
-  greater = aAtLeastB & ~bAtLeastA;
-  less = bAtLeastA & ~aAtLeastB;
-}
 
 char Combine(bool anyGreater, bool anyLess) {
   if (anyGreater && anyLess) return '|';
@@ -630,33 +621,6 @@ class ExactCross {
   DominanceIndex columnIndex_;
   MemberSet columnSet_;
 };
-
-inline std::uint64_t LanesAtLeast(std::uint64_t a, std::uint64_t b) {
-  return ((a | kHighLanes) - b) & kHighLanes;
-}
-
-bool AllAtLeast(const std::uint64_t* a, const std::uint64_t* b, int words) {
-  std::uint64_t missing = 0;
-  for (int k = 0; k < words; ++k) missing |= ~LanesAtLeast(a[k], b[k]) & kHighLanes;
-  return missing == 0;
-}
-
-std::uint64_t LanesAbove(std::uint64_t a, std::uint64_t b) {
-  return ~LanesAtLeast(b, a) & kHighLanes;
-}
-
-std::uint64_t LaneMin(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t aAtLeast = (LanesAtLeast(a, b) >> 7) * 0xFF;
-  return (b & aAtLeast) | (a & ~aAtLeast);
-}
-
-std::uint64_t LaneMax(std::uint64_t a, std::uint64_t b) { return LaneMin(a, b) ^ a ^ b; }
-
-int LaneSum(std::uint64_t v) {
-  int sum = 0;
-  for (; v; v >>= 8) sum += static_cast<int>(v & 0xFF);
-  return sum;
-}
 
 bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion,
                          Side& side) {

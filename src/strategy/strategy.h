@@ -10,16 +10,7 @@
 #include <cstring>
 
 #include "layouts/layout_list.h"
-
-inline constexpr std::uint8_t kAbsent = 0xFF;  // packed value of a layout not covered
-inline constexpr std::uint64_t kHighLanes = 0x8080808080808080ull;  // high bit of each byte
-
-// Eight packed values read as one word.
-inline std::uint64_t PackedWord(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
+#include "strategy/packed.h"
 
 struct GoalTotals {
   std::int32_t element[11];  // 0: sum of tricks x weight; g: weight reaching g tricks
