@@ -54,7 +54,6 @@ enum class Mode { kStandard, kMatchpoint, kImp };
 Row Analyse(const Combination& c, Mode mode) {
   Row row;
   mem::ResetPeak();
-  ResetJoinCount();
   const auto start = std::chrono::steady_clock::now();
   SetUpDeal(c.north, c.south, 0, 0);
   row.unknown = static_cast<int>(UnknownCards().size());
@@ -64,7 +63,7 @@ Row Analyse(const Combination& c, Mode mode) {
   StrategyList result = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(layouts);
   row.strategies = CountStrategies(result);
-  row.joins = JoinCount();
+  row.joins = ctx.combine.joins;
   switch (mode) {
     case Mode::kStandard: SetStandardMode(); break;
     case Mode::kMatchpoint: SetMatchpointMode(); break;

@@ -23,6 +23,7 @@
 #include "ui/entry.h"
 #include "ui/keys.h"
 #include "ui/options.h"
+#include "ui/progress.h"
 #include "ui/walk.h"
 
 namespace {
@@ -106,6 +107,8 @@ void Analyse(const Entered& e) {
   DrawDeal();
   SetEchoDepth(1);
   AnalysisContext ctx;
+  ConsoleCrossProgress progress;
+  ctx.progress = &progress;
   StrategyList result = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(layouts);
   SetEvaluationMode(e);

@@ -4,5 +4,10 @@
 // side by side, each in its own context.
 #pragma once
 
+#include "strategy/combine.h"
+
 struct AnalysisContext {
+  CombineScratch combine;
+  // Told of the progress of every cross product; none for a silent search.
+  CrossProgress* progress = nullptr;
 };

@@ -13,7 +13,7 @@ StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (MemoryOk() && NextDeclarerCandidate(card)) {
     StrategyList next = TryDeclarerCard(ctx, card, layouts);
-    acc = UniteStrategyLists(acc, next);
+    acc = UniteStrategyLists(ctx.combine, acc, next);
   }
   return acc;
 }
@@ -44,7 +44,7 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
       LayoutList holding = LayoutsWithCard(layouts, defender, card);
       if (holding) {
         StrategyList next = TryDefenderCard(ctx, card, holding);
-        acc = CrossStrategyLists(acc, next);
+        acc = CrossStrategyLists(ctx.combine, acc, next, ctx.progress);
       }
     }
     previous = card;
@@ -53,7 +53,7 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
     LayoutList out = LayoutsWithFewer(layouts, defender, TrickCount());
     if (out) {
       StrategyList next = TryDefenderCard(ctx, '-', out);
-      acc = CrossStrategyLists(acc, next);
+      acc = CrossStrategyLists(ctx.combine, acc, next, ctx.progress);
     }
   }
   return acc;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/errors.h"
@@ -29,6 +31,7 @@ class CombineTest : public ::testing::Test {
     con::SetBackend(nullptr);
   }
   std::size_t held_ = 0;
+  CombineScratch scratch_;
 };
 
 StrategyList ListOf(std::vector<Strategy*> strategies) {
@@ -41,6 +44,22 @@ std::vector<int> ValuesOf(const Strategy& s) {
   for (LayoutNode* n = LayoutsOf(s); n; n = n->next) values.push_back(n->value);
   return values;
 }
+
+// The calls a cross product makes to its progress, as text: "S2x3" for
+// Started, "R1" for RowStarted, "D" for RowDone, "F" for Finished.
+class ProgressLog : public CrossProgress {
+ public:
+  void Started(std::uint64_t rows, std::uint64_t columns) override {
+    Add("S" + std::to_string(rows) + "x" + std::to_string(columns));
+  }
+  void RowStarted(std::uint64_t row) override { Add("R" + std::to_string(row)); }
+  void RowDone() override { Add("D"); }
+  void Finished() override { Add("F"); }
+  std::string text;
+
+ private:
+  void Add(const std::string& call) { text += (text.empty() ? "" : " ") + call; }
+};
 
 TEST_F(CombineTest, CompareStrategiesCharacters) {
   struct Case { std::initializer_list<int> a, b; char expected; };
@@ -76,7 +95,7 @@ TEST_F(CombineTest, UnsetValuesAndDifferentSetsAreReported) {
 TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
   StrategyList list = MakeStrategy({2, 3}, 1, 1, 'A');
   StrategyList newcomer = MakeStrategy({2, 3}, 1, 1, 'B');
-  StrategyList united = UniteStrategyLists(list, newcomer);
+  StrategyList united = UniteStrategyLists(scratch_, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'A');
   ReleaseStrategyList(united);
@@ -85,11 +104,11 @@ TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
 TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
   StrategyList list = MakeStrategy({2, 3}, /*switches=*/2, /*crossings=*/0, 'A');
   StrategyList newcomer = MakeStrategy({2, 3}, 1, 5, 'B');
-  StrategyList united = UniteStrategyLists(list, newcomer);
+  StrategyList united = UniteStrategyLists(scratch_, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'B');
   StrategyList third = MakeStrategy({2, 3}, 1, 4, 'C');
-  united = UniteStrategyLists(united, third);
+  united = UniteStrategyLists(scratch_, united, third);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'C');
   ReleaseStrategyList(united);
@@ -98,7 +117,7 @@ TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
 TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
   StrategyList first = ListOf({MakeStrategy({3, 1}, 0, 0, 'A'), MakeStrategy({1, 1}, 0, 0, 'B')});
   StrategyList second = ListOf({MakeStrategy({1, 3}, 0, 0, 'C'), MakeStrategy({0, 0}, 0, 0, 'D')});
-  StrategyList united = UniteStrategyLists(first, second);
+  StrategyList united = UniteStrategyLists(scratch_, first, second);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(second, nullptr);
   std::string cards;
@@ -124,17 +143,20 @@ TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
   StrategyList a = MakeStrategy({1, 2});
   Strategy* original = a;
   StrategyList empty = nullptr;
-  StrategyList r = UniteStrategyLists(a, empty);
+  StrategyList r = UniteStrategyLists(scratch_, a, empty);
   EXPECT_EQ(r, original);
   StrategyList empty2 = nullptr;
-  r = UniteStrategyLists(empty2, r);
+  r = UniteStrategyLists(scratch_, empty2, r);
   EXPECT_EQ(r, original);
+  ProgressLog progress;
   StrategyList empty3 = nullptr;
-  r = CrossStrategyLists(r, empty3);
+  r = CrossStrategyLists(scratch_, r, empty3, &progress);
   EXPECT_EQ(r, original);
   StrategyList empty4 = nullptr;
-  r = CrossStrategyLists(empty4, r);
+  r = CrossStrategyLists(scratch_, empty4, r, &progress);
   EXPECT_EQ(r, original);
+  EXPECT_EQ(progress.text, "");  // nothing joined, nothing to tell
+  EXPECT_EQ(scratch_.joins, 0u);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   ReleaseStrategyList(r);
 }
@@ -167,94 +189,15 @@ TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   ReleaseStrategyList(list);
 }
 
-// Equal strategies in the thousands are quickly crossed by the list walk
-// (each join is covered by the one before).
-Strategy* Unpacked(Strategy* s) {
-  s->packedClean = 0;
-  return s;
-}
-
-// Records the text of row 1 at every forced screen update.
-class RecordingBackend final : public con::Backend {
- public:
-  int ReadRawChar() override { return 13; }
-  void Present(bool force) override {
-    if (force && frames.size() < limit) frames.push_back(con::RowTextTrimmed(1));
-  }
-  std::vector<std::string> frames;
-  std::size_t limit = 1000;
-};
-
-TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
-  auto recorder = std::make_unique<RecordingBackend>();
-  RecordingBackend* frames = recorder.get();
-  con::SetBackend(std::move(recorder));
-  con::Reset();
-
-  StrategyList a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
-  StrategyList b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
-                           MakeStrategy({0, 3})});
-  StrategyList r = CrossStrategyLists(a, b);
-  EXPECT_TRUE(frames->frames.empty());
-  ReleaseStrategyList(r);
-
-  a = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1})});
-  b = ListOf({MakeStrategy({1, 2}), MakeStrategy({2, 1}), MakeStrategy({3, 0}),
-              MakeStrategy({0, 3}), MakeStrategy({1, 1})});
-  r = CrossStrategyLists(a, b);
-  const std::vector<std::string> expected = {
-      "(", "(   2", "(   2x", "(   2x   5", "(   2x   5)", "(   2x   5)   1",
-      "(   2x   5)",  // counter erased: four spaces where it stood
-      "(   2x   5)   2", "(   2x   5)", ""};
-  EXPECT_EQ(frames->frames, expected);
-  EXPECT_EQ(con::WhereX(), 1);  // the cursor is back where the display began
-  ReleaseStrategyList(r);
-}
-
-// Lists of 10000 and more do not fit the four characters: the display and
-// the counter are erased as wide as they were written, and nothing is left
-// on the screen.
-TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
-  con::Reset();
-  std::vector<Strategy*> many;
-  for (int i = 0; i < 10001; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
-  StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy({2, 1})});
-  StrategyList r = CrossStrategyLists(a, b);
-  EXPECT_EQ(con::RowTextTrimmed(1), "");
-  EXPECT_EQ(con::WhereX(), 1);
-  EXPECT_EQ(CountStrategies(r), 1);
-  ReleaseStrategyList(r);
-}
-
-// More strategies than a 16-bit count holds: the display shows the true
-// size.
-TEST_F(CombineTest, ProgressDisplayShowsTheSizeOfListsBeyondSixteenBits) {
-  auto recorder = std::make_unique<RecordingBackend>();
-  RecordingBackend* frames = recorder.get();
-  frames->limit = 6;
-  con::SetBackend(std::move(recorder));
-  con::Reset();
-  std::vector<Strategy*> many;
-  for (int i = 0; i < 70000; ++i) many.push_back(Unpacked(MakeStrategy({1, 2})));
-  StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy({2, 1})});
-  StrategyList r = CrossStrategyLists(a, b);
-  ASSERT_GE(frames->frames.size(), 5u);
-  EXPECT_EQ(frames->frames[4], "(70000x   1)");
-  ReleaseStrategyList(r);
-}
-
 TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
-  ResetJoinCount();
   StrategyList a = ListOf({MakeStrategy({3, 0}, 0, 0, 'A'), MakeStrategy({0, 3}, 0, 0, 'B')});
   StrategyList b = ListOf({MakeStrategy({2, 2}, 0, 0, 'C'), MakeStrategy({1, 3}, 0, 0, 'D')});
-  StrategyList r = CrossStrategyLists(a, b);
+  StrategyList r = CrossStrategyLists(scratch_, a, b, nullptr);
   // Joins in order: A+C (2,0), A+D (1,0) dominated, B+C (0,2), B+D (0,3) beats B+C.
   std::vector<std::vector<int>> values;
   for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(*s));
   EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 3}, {2, 0}}));
-  EXPECT_EQ(JoinCount(), 4u);
+  EXPECT_EQ(scratch_.joins, 4u);
   ReleaseStrategyList(r);
 }
 
@@ -322,8 +265,8 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
     StrategyList a2 = randomList(12, false);
     random.discard(1000);
     StrategyList b2 = randomList(9, false);
-    StrategyList packed = CrossStrategyLists(a1, b1);
-    StrategyList plain = CrossStrategyLists(a2, b2);
+    StrategyList packed = CrossStrategyLists(scratch_, a1, b1, nullptr);
+    StrategyList plain = CrossStrategyLists(scratch_, a2, b2, nullptr);
     std::vector<std::vector<int>> p, q;
     for (Strategy* s = packed; s; s = s->next) p.push_back(ValuesOf(*s));
     for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(*s));
@@ -375,8 +318,8 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
     for (StrategyList l : {a1, b1}) {
       for (Strategy* s = l; s; s = s->next) PackStrategyValues(*s);
     }
-    StrategyList flat = UniteStrategyLists(a1, b1);
-    StrategyList plain = UniteStrategyLists(a2, b2);
+    StrategyList flat = UniteStrategyLists(scratch_, a1, b1);
+    StrategyList plain = UniteStrategyLists(scratch_, a2, b2);
     std::string p, q;
     for (Strategy* s = flat; s; s = s->next) p += s->card;
     for (Strategy* s = plain; s; s = s->next) q += s->card;
@@ -498,8 +441,8 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
     StrategyList a1 = lists.MakeList(first, rows, range);
     StrategyList b1 = lists.MakeList(second, columns, range);
     StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
-    StrategyList packed = CrossStrategyLists(a1, b1);
-    StrategyList plain = CrossStrategyLists(a2, b2);
+    StrategyList packed = CrossStrategyLists(scratch_, a1, b1, nullptr);
+    StrategyList plain = CrossStrategyLists(scratch_, a2, b2, nullptr);
     EXPECT_EQ(Describe(packed), Describe(plain)) << "round " << round;
     ReleaseStrategyList(packed);
     ReleaseStrategyList(plain);
@@ -519,12 +462,122 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
     StrategyList a1 = lists.MakeList(all, 150 + round * 10, range);
     StrategyList b1 = lists.MakeList(all, 120, range, a1);
     StrategyList a2 = PlainCopy(a1), b2 = PlainCopy(b1);
-    StrategyList indexed = UniteStrategyLists(a1, b1);
-    StrategyList plain = UniteStrategyLists(a2, b2);
+    StrategyList indexed = UniteStrategyLists(scratch_, a1, b1);
+    StrategyList plain = UniteStrategyLists(scratch_, a2, b2);
     EXPECT_EQ(Describe(indexed), Describe(plain)) << "round " << round;
     ReleaseStrategyList(indexed);
     ReleaseStrategyList(plain);
   }
+}
+
+// What the cross product tells its progress, and the joins it counts, are
+// the same on all its paths: the list walk (small or unpacked lists) and the
+// prepared product of packed lists.
+TEST_F(CombineTest, CrossTellsItsProgressRowByRowOnEveryPath) {
+  SetUpLayouts("QT9874", 0, 0);
+  struct Case {
+    int rows, columns;
+    bool packed;
+    const char* path;
+  };
+  const Case cases[] = {
+      {2, 3, true, "walk"}, {12, 9, true, "prepared"}, {5, 20, false, "walk without packing"}};
+  for (const Case& c : cases) {
+    RandomLists lists{std::mt19937(3), '!'};
+    const std::vector<int> masks = lists.Masks(64, 60);
+    StrategyList a = lists.MakeList(masks, c.rows, 3);
+    StrategyList b = lists.MakeList(masks, c.columns, 3);
+    if (!c.packed) {
+      StrategyList plainA = PlainCopy(a), plainB = PlainCopy(b);
+      ReleaseStrategyList(a);
+      ReleaseStrategyList(b);
+      a = plainA;
+      b = plainB;
+    }
+    std::string expected = "S" + std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    for (int row = 1; row <= c.rows; ++row) expected += " R" + std::to_string(row) + " D";
+    expected += " F";
+    CombineScratch scratch;
+    ProgressLog progress;
+    StrategyList r = CrossStrategyLists(scratch, a, b, &progress);
+    EXPECT_EQ(progress.text, expected) << c.path;
+    EXPECT_EQ(scratch.joins, static_cast<std::uint64_t>(c.rows * c.columns)) << c.path;
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    ReleaseStrategyList(r);
+  }
+}
+
+// Runs a cross product of its own, on another scratch, while the one it
+// watches is under way.
+class CrossInTheMiddle : public CrossProgress {
+ public:
+  explicit CrossInTheMiddle(std::function<void()> cross) : cross_(std::move(cross)) {}
+  void Started(std::uint64_t, std::uint64_t) override {}
+  void RowStarted(std::uint64_t row) override {
+    if (row == 2) cross_();
+  }
+  void RowDone() override {}
+  void Finished() override {}
+
+ private:
+  std::function<void()> cross_;
+};
+
+// Each analysis keeps the state of its combinations in its own scratch: a
+// cross product run in the middle of another, on a second scratch, changes
+// neither result nor either join count, on either path.
+TEST_F(CombineTest, CrossProductsOnTheirOwnScratchesDoNotDisturbEachOther) {
+  SetUpLayouts("QT9874", 0, 0);
+  // Two lists of overlapping layouts, as the search makes them.
+  auto makeLists = [](unsigned seed, int rows, int columns, bool packed) {
+    RandomLists lists{std::mt19937(seed), '!'};
+    std::vector<int> first = lists.Masks(64, 70), second;
+    for (int mask : first)
+      if (lists.random() % 3 != 0) second.push_back(mask);
+    for (int extra = 0; extra < 64 && second.size() < first.size() + 2; ++extra)
+      if (std::find(first.begin(), first.end(), extra) == first.end()) second.push_back(extra);
+    std::sort(second.begin(), second.end());
+    std::pair<StrategyList, StrategyList> made{lists.MakeList(first, rows, 3),
+                                               lists.MakeList(second, columns, 3)};
+    if (!packed) {
+      std::pair<StrategyList, StrategyList> plain{PlainCopy(made.first), PlainCopy(made.second)};
+      ReleaseStrategyList(made.first);
+      ReleaseStrategyList(made.second);
+      made = plain;
+    }
+    return made;
+  };
+  auto crossAlone = [&](unsigned seed, int rows, int columns, bool packed) {
+    auto [a, b] = makeLists(seed, rows, columns, packed);
+    CombineScratch scratch;
+    StrategyList r = CrossStrategyLists(scratch, a, b, nullptr);
+    const std::string text = Describe(r);
+    ReleaseStrategyList(r);
+    return text;
+  };
+  for (const bool outerPacked : {true, false})
+    for (const bool innerPacked : {true, false}) {
+      const std::string outerAlone = crossAlone(1, 20, 15, outerPacked);
+      const std::string innerAlone = crossAlone(2, 18, 12, innerPacked);
+      CombineScratch outerScratch, innerScratch;
+      std::string innerText;
+      CrossInTheMiddle middle([&] {
+        auto [a, b] = makeLists(2, 18, 12, innerPacked);
+        StrategyList r = CrossStrategyLists(innerScratch, a, b, nullptr);
+        innerText = Describe(r);
+        ReleaseStrategyList(r);
+      });
+      auto [a, b] = makeLists(1, 20, 15, outerPacked);
+      StrategyList r = CrossStrategyLists(outerScratch, a, b, &middle);
+      const std::string where = std::string(outerPacked ? "packed" : "plain") + " in " +
+                                (innerPacked ? "packed" : "plain");
+      EXPECT_EQ(Describe(r), outerAlone) << where;
+      EXPECT_EQ(innerText, innerAlone) << where;
+      EXPECT_EQ(outerScratch.joins, 20u * 15u) << where;
+      EXPECT_EQ(innerScratch.joins, 18u * 12u) << where;
+      ReleaseStrategyList(r);
+    }
 }
 
 }  // namespace
