@@ -23,6 +23,7 @@
 #include "ui/entry.h"
 #include "ui/keys.h"
 #include "ui/options.h"
+#include "ui/progress.h"
 #include "ui/walk.h"
 
 namespace {
@@ -132,8 +133,12 @@ void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
   con::WriteLn();
   Entered e;
   e.scoring = scoring;
+  // The cards of the first trick and the cross products' counters are shown
+  // while the search runs.
   ConsoleEcho echo;
+  ConsoleCrossProgress progress;
   ctx.echo = &echo;
+  ctx.progress = &progress;
   for (;;) {
     if (!EnterCombination(e.north, e.south, e.knownWest, e.knownEast)) break;
     const bool ready = scoring != Scoring::kImp || EnterContract(e);
@@ -142,6 +147,7 @@ void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
     Analyse(ctx, e);
   }
   ctx.echo = nullptr;
+  ctx.progress = nullptr;
   con::Window(1, 1, 80, 25);
   con::ClrScr();
 }

@@ -30,11 +30,11 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
   // Only the first trick is echoed (where the context has an echo at all):
   // the cards flicker by while the search runs.
   SetEchoDepth(ctx, 1);
-  const std::uint64_t joinsBefore = JoinCount();
+  const std::uint64_t joinsBefore = ctx.combine.joins;
   result.lines = DeclarerNode(ctx, layouts);
   ReleaseLayoutList(ctx, layouts);
   result.strategiesFound = CountStrategies(result.lines);
-  result.joins = JoinCount() - joinsBefore;
+  result.joins = ctx.combine.joins - joinsBefore;
   SetScoring(ctx, problem);
   EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
                      result.specialBest);

@@ -9,10 +9,14 @@
 
 #include "cards/cards.h"
 #include "scoring/contract.h"
+#include "strategy/combine.h"
 #include "strategy/results.h"
 #include "strategy/strategy_context.h"
 
 struct AnalysisContext : StrategyContext {
+  CombineScratch combine;
+  // Told of the progress of every cross product; none for a silent search.
+  CrossProgress* progress = nullptr;
 };
 
 enum class Scoring { kStandard, kMatchpoint, kImp };

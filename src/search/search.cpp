@@ -12,7 +12,7 @@ StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (ctx.memory.Ok() && NextDeclarerCandidate(ctx, card)) {
     StrategyList next = TryDeclarerCard(ctx, card, layouts);
-    acc = UniteStrategyLists(ctx, acc, next);
+    acc = UniteStrategyLists(ctx, ctx.combine, acc, next);
   }
   return acc;
 }
@@ -43,7 +43,7 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
       LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
       if (holding) {
         StrategyList next = TryDefenderCard(ctx, card, holding);
-        acc = CrossStrategyLists(ctx, acc, next);
+        acc = CrossStrategyLists(ctx, ctx.combine, acc, next, ctx.progress);
       }
     }
     previous = card;
@@ -52,7 +52,7 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
     LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
     if (out) {
       StrategyList next = TryDefenderCard(ctx, '-', out);
-      acc = CrossStrategyLists(ctx, acc, next);
+      acc = CrossStrategyLists(ctx, ctx.combine, acc, next, ctx.progress);
     }
   }
   return acc;

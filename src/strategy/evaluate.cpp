@@ -54,7 +54,7 @@ namespace {
 // SameSuccessLayouts on the packed values: 1 or 0, or -1 when the two do
 // not cover the same layouts (the lists then decide, with their report).
 int SameSuccessPacked(StrategyContext& ctx, const Strategy& first, const Strategy& second, int goal) {
-  const std::uint64_t goals = 0x0101010101010101ull * static_cast<std::uint64_t>(goal);
+  const std::uint64_t goals = EveryLane(static_cast<std::uint8_t>(goal));
   const int words = PackedBlockCount(ctx);
   for (int w = 0; w < words; ++w) {
     const std::uint64_t a = PackedWord(first.values + 8 * w);
@@ -63,8 +63,8 @@ int SameSuccessPacked(StrategyContext& ctx, const Strategy& first, const Strateg
     const std::uint64_t present = ~a & kHighLanes;  // absent lanes are 0xFF in both
     // High bit of each lane set where the value reaches the goal (values
     // below 128, so no borrow crosses a lane).
-    const std::uint64_t reachA = ((a | kHighLanes) - goals) & kHighLanes & present;
-    const std::uint64_t reachB = ((b | kHighLanes) - goals) & kHighLanes & present;
+    const std::uint64_t reachA = LanesAtLeast(a, goals) & present;
+    const std::uint64_t reachB = LanesAtLeast(b, goals) & present;
     if (reachA != reachB) return 0;
   }
   return 1;

@@ -14,13 +14,6 @@ std::size_t ValueBytes(StrategyContext& ctx) { return RoundToWords(LayoutCount(c
 std::size_t SumBytes(StrategyContext& ctx) { return RoundToWords(ValueBytes(ctx) / kWord); }
 
 
-// Lanes (0xFF) holding kAbsent.
-std::uint64_t AbsentLanes(std::uint64_t v) {
-  const std::uint64_t x = ~v;  // absent lanes are 0 here
-  const std::uint64_t nonzero = (((x & ~kHighLanes) + ~kHighLanes) | x) & kHighLanes;
-  return ((~nonzero & kHighLanes) >> 7) * 0xFF;
-}
-
 void MarkClean(StrategyContext& ctx, Strategy& s) {
   // A covered value above 13 (or a marker with the high bit) is not a trick
   // count the packed comparisons can take.
@@ -43,10 +36,7 @@ void ComputeBlockSums(StrategyContext& ctx, Strategy& s) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::uint64_t v = PackedWord(s.values + b * kWord);
     const std::uint64_t present = v & ~AbsentLanes(v);
-    // Bytes added in pairs, then fours, then all eight, in wider lanes.
-    std::uint64_t sums = (present & 0x00FF00FF00FF00FFull) + ((present >> 8) & 0x00FF00FF00FF00FFull);
-    sums = (sums & 0x0000FFFF0000FFFFull) + ((sums >> 16) & 0x0000FFFF0000FFFFull);
-    s.blockSums[b] = static_cast<std::uint8_t>((sums & 0xFFFFFFFFull) + (sums >> 32));
+    s.blockSums[b] = static_cast<std::uint8_t>(LaneSum(present));
   }
 }
 

@@ -10,17 +10,8 @@
 #include <cstring>
 
 #include "layouts/layout_list.h"
+#include "strategy/packed.h"
 #include "strategy/strategy_context.h"
-
-inline constexpr std::uint8_t kAbsent = 0xFF;  // packed value of a layout not covered
-inline constexpr std::uint64_t kHighLanes = 0x8080808080808080ull;  // high bit of each byte
-
-// Eight packed values read as one word.
-inline std::uint64_t PackedWord(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
 
 struct GoalTotals {
   std::int32_t element[11];  // 0: sum of tricks x weight; g: weight reaching g tricks

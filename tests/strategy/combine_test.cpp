@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/errors.h"
 #include "layouts/masks.h"
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -28,6 +31,7 @@ class CombineTest : public ::testing::Test {
   }
   AnalysisContext ctx;
   std::size_t held_ = 0;
+  CombineScratch scratch_;
 };
 
 StrategyList ListOf(std::vector<Strategy*> strategies) {
@@ -40,6 +44,22 @@ std::vector<int> ValuesOf(StrategyContext& ctx, const Strategy& s) {
   for (LayoutNode* n = LayoutsOf(ctx, s); n; n = n->next) values.push_back(n->value);
   return values;
 }
+
+// The calls a cross product makes to its progress, as text: "S2x3" for
+// Started, "R1" for RowStarted, "D" for RowDone, "F" for Finished.
+class ProgressLog : public CrossProgress {
+ public:
+  void Started(std::uint64_t rows, std::uint64_t columns) override {
+    Add("S" + std::to_string(rows) + "x" + std::to_string(columns));
+  }
+  void RowStarted(std::uint64_t row) override { Add("R" + std::to_string(row)); }
+  void RowDone() override { Add("D"); }
+  void Finished() override { Add("F"); }
+  std::string text;
+
+ private:
+  void Add(const std::string& call) { text += (text.empty() ? "" : " ") + call; }
+};
 
 TEST_F(CombineTest, CompareStrategiesCharacters) {
   struct Case { std::initializer_list<int> a, b; char expected; };
@@ -74,7 +94,7 @@ TEST_F(CombineTest, UnsetValuesAndDifferentSetsAreReported) {
 TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
   StrategyList list = MakeStrategy(ctx, {2, 3}, 1, 1, 'A');
   StrategyList newcomer = MakeStrategy(ctx, {2, 3}, 1, 1, 'B');
-  StrategyList united = UniteStrategyLists(ctx, list, newcomer);
+  StrategyList united = UniteStrategyLists(ctx, scratch_, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'A');
   ReleaseStrategyList(ctx, united);
@@ -83,22 +103,20 @@ TEST_F(CombineTest, EqualResultsKeepTheStrategyAlreadyInTheList) {
 TEST_F(CombineTest, FewerSwitchesWinBeforeFewerCrossings) {
   StrategyList list = MakeStrategy(ctx, {2, 3}, /*switches=*/2, /*crossings=*/0, 'A');
   StrategyList newcomer = MakeStrategy(ctx, {2, 3}, 1, 5, 'B');
-  StrategyList united = UniteStrategyLists(ctx, list, newcomer);
+  StrategyList united = UniteStrategyLists(ctx, scratch_, list, newcomer);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'B');
   StrategyList third = MakeStrategy(ctx, {2, 3}, 1, 4, 'C');
-  united = UniteStrategyLists(ctx, united, third);
+  united = UniteStrategyLists(ctx, scratch_, united, third);
   ASSERT_EQ(CountStrategies(united), 1);
   EXPECT_EQ(united->card, 'C');
   ReleaseStrategyList(ctx, united);
 }
 
 TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
-  StrategyList first =
-      ListOf({MakeStrategy(ctx, {3, 1}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
-  StrategyList second =
-      ListOf({MakeStrategy(ctx, {1, 3}, 0, 0, 'C'), MakeStrategy(ctx, {0, 0}, 0, 0, 'D')});
-  StrategyList united = UniteStrategyLists(ctx, first, second);
+  StrategyList first = ListOf({MakeStrategy(ctx, {3, 1}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
+  StrategyList second = ListOf({MakeStrategy(ctx, {1, 3}, 0, 0, 'C'), MakeStrategy(ctx, {0, 0}, 0, 0, 'D')});
+  StrategyList united = UniteStrategyLists(ctx, scratch_, first, second);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(second, nullptr);
   std::string cards;
@@ -109,8 +127,7 @@ TEST_F(CombineTest, UnionKeepsIncomparableStrategiesSecondListFirst) {
 
 TEST_F(CombineTest, DropDominatedStopsAtTheFirstStrategyThatCoversTheCandidate) {
   // The candidate is covered by the first strategy; the later worse one stays.
-  StrategyList list =
-      ListOf({MakeStrategy(ctx, {3, 3}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
+  StrategyList list = ListOf({MakeStrategy(ctx, {3, 3}, 0, 0, 'A'), MakeStrategy(ctx, {1, 1}, 0, 0, 'B')});
   Strategy* candidate = MakeStrategy(ctx, {2, 2});
   bool dominated = false;
   DropDominated(ctx, list, *candidate, dominated);
@@ -125,17 +142,20 @@ TEST_F(CombineTest, EmptyOperandsGiveTheOtherList) {
   StrategyList a = MakeStrategy(ctx, {1, 2});
   Strategy* original = a;
   StrategyList empty = nullptr;
-  StrategyList r = UniteStrategyLists(ctx, a, empty);
+  StrategyList r = UniteStrategyLists(ctx, scratch_, a, empty);
   EXPECT_EQ(r, original);
   StrategyList empty2 = nullptr;
-  r = UniteStrategyLists(ctx, empty2, r);
+  r = UniteStrategyLists(ctx, scratch_, empty2, r);
   EXPECT_EQ(r, original);
+  ProgressLog progress;
   StrategyList empty3 = nullptr;
-  r = CrossStrategyLists(ctx, r, empty3);
+  r = CrossStrategyLists(ctx, scratch_, r, empty3, &progress);
   EXPECT_EQ(r, original);
   StrategyList empty4 = nullptr;
-  r = CrossStrategyLists(ctx, empty4, r);
+  r = CrossStrategyLists(ctx, scratch_, empty4, r, &progress);
   EXPECT_EQ(r, original);
+  EXPECT_EQ(progress.text, "");  // nothing joined, nothing to tell
+  EXPECT_EQ(scratch_.joins, 0u);
   EXPECT_EQ(con::RowTextTrimmed(1), "");
   ReleaseStrategyList(ctx, r);
 }
@@ -168,97 +188,15 @@ TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   ReleaseStrategyList(ctx, list);
 }
 
-// Equal strategies in the thousands are quickly crossed by the list walk
-// (each join is covered by the one before).
-Strategy* Unpacked(Strategy* s) {
-  s->packedClean = 0;
-  return s;
-}
-
-// Records the text of row 1 at every forced screen update.
-class RecordingBackend final : public con::Backend {
- public:
-  int ReadRawChar() override { return 13; }
-  void Present(bool force) override {
-    if (force && frames.size() < limit) frames.push_back(con::RowTextTrimmed(1));
-  }
-  std::vector<std::string> frames;
-  std::size_t limit = 1000;
-};
-
-TEST_F(CombineTest, ProgressDisplayOnlyFromTenJoinsOn) {
-  auto recorder = std::make_unique<RecordingBackend>();
-  RecordingBackend* frames = recorder.get();
-  con::SetBackend(std::move(recorder));
-  con::Reset();
-
-  StrategyList a = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1})});
-  StrategyList b = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1}),
-                           MakeStrategy(ctx, {3, 0}), MakeStrategy(ctx, {0, 3})});
-  StrategyList r = CrossStrategyLists(ctx, a, b);
-  EXPECT_TRUE(frames->frames.empty());
-  ReleaseStrategyList(ctx, r);
-
-  a = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1})});
-  b = ListOf({MakeStrategy(ctx, {1, 2}), MakeStrategy(ctx, {2, 1}), MakeStrategy(ctx, {3, 0}),
-              MakeStrategy(ctx, {0, 3}), MakeStrategy(ctx, {1, 1})});
-  r = CrossStrategyLists(ctx, a, b);
-  const std::vector<std::string> expected = {
-      "(", "(   2", "(   2x", "(   2x   5", "(   2x   5)", "(   2x   5)   1",
-      "(   2x   5)",  // counter erased: four spaces where it stood
-      "(   2x   5)   2", "(   2x   5)", ""};
-  EXPECT_EQ(frames->frames, expected);
-  EXPECT_EQ(con::WhereX(), 1);  // the cursor is back where the display began
-  ReleaseStrategyList(ctx, r);
-}
-
-// Lists of 10000 and more do not fit the four characters: the display and
-// the counter are erased as wide as they were written, and nothing is left
-// on the screen.
-TEST_F(CombineTest, ProgressDisplayOfFiveDigitCountsIsErasedWhole) {
-  con::Reset();
-  std::vector<Strategy*> many;
-  for (int i = 0; i < 10001; ++i) many.push_back(Unpacked(MakeStrategy(ctx, {1, 2})));
-  StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy(ctx, {2, 1})});
-  StrategyList r = CrossStrategyLists(ctx, a, b);
-  EXPECT_EQ(con::RowTextTrimmed(1), "");
-  EXPECT_EQ(con::WhereX(), 1);
-  EXPECT_EQ(CountStrategies(r), 1);
-  ReleaseStrategyList(ctx, r);
-}
-
-// More strategies than a 16-bit count holds: the display shows the true
-// size.
-TEST_F(CombineTest, ProgressDisplayShowsTheSizeOfListsBeyondSixteenBits) {
-  auto recorder = std::make_unique<RecordingBackend>();
-  RecordingBackend* frames = recorder.get();
-  frames->limit = 6;
-  con::SetBackend(std::move(recorder));
-  con::Reset();
-  std::vector<Strategy*> many;
-  for (int i = 0; i < 70000; ++i) many.push_back(Unpacked(MakeStrategy(ctx, {1, 2})));
-  StrategyList a = ListOf(many);
-  StrategyList b = ListOf({MakeStrategy(ctx, {2, 1})});
-  StrategyList r = CrossStrategyLists(ctx, a, b);
-  ASSERT_GE(frames->frames.size(), 5u);
-  EXPECT_EQ(frames->frames[4], "(70000x   1)");
-  ReleaseStrategyList(ctx, r);
-}
-
 TEST_F(CombineTest, CrossKeepsOnlyUndominatedJoinsNewestFirst) {
-  // Counted from here, not reset: the count is shared by every context.
-  const std::uint64_t joinsBefore = JoinCount();
-  StrategyList a =
-      ListOf({MakeStrategy(ctx, {3, 0}, 0, 0, 'A'), MakeStrategy(ctx, {0, 3}, 0, 0, 'B')});
-  StrategyList b =
-      ListOf({MakeStrategy(ctx, {2, 2}, 0, 0, 'C'), MakeStrategy(ctx, {1, 3}, 0, 0, 'D')});
-  StrategyList r = CrossStrategyLists(ctx, a, b);
+  StrategyList a = ListOf({MakeStrategy(ctx, {3, 0}, 0, 0, 'A'), MakeStrategy(ctx, {0, 3}, 0, 0, 'B')});
+  StrategyList b = ListOf({MakeStrategy(ctx, {2, 2}, 0, 0, 'C'), MakeStrategy(ctx, {1, 3}, 0, 0, 'D')});
+  StrategyList r = CrossStrategyLists(ctx, scratch_, a, b, nullptr);
   // Joins in order: A+C (2,0), A+D (1,0) dominated, B+C (0,2), B+D (0,3) beats B+C.
   std::vector<std::vector<int>> values;
   for (Strategy* s = r; s; s = s->next) values.push_back(ValuesOf(ctx, *s));
   EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 3}, {2, 0}}));
-  EXPECT_EQ(JoinCount() - joinsBefore, 4u);
+  EXPECT_EQ(scratch_.joins, 4u);
   ReleaseStrategyList(ctx, r);
 }
 
@@ -275,8 +213,7 @@ TEST_F(CombineTest, PackedComparisonAgreesWithListComparison) {
       for (int mask = 0; mask < 128; ++mask) {
         if (mask % 5 == 2) continue;
         const int value = round % 3 == 0 && mask > 3 ? 3 : 3 + static_cast<int>(random() % spread);
-        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value),
-                              nullptr);
+        *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(value), nullptr);
         link = &(*link)->next;
       }
       PlayTreeNode* tree = nullptr;
@@ -327,8 +264,8 @@ TEST_F(CombineTest, PackedCrossProductMatchesTheListCrossProduct) {
     StrategyList a2 = randomList(12, false);
     random.discard(1000);
     StrategyList b2 = randomList(9, false);
-    StrategyList packed = CrossStrategyLists(ctx, a1, b1);
-    StrategyList plain = CrossStrategyLists(ctx, a2, b2);
+    StrategyList packed = CrossStrategyLists(ctx, scratch_, a1, b1, nullptr);
+    StrategyList plain = CrossStrategyLists(ctx, scratch_, a2, b2, nullptr);
     std::vector<std::vector<int>> p, q;
     for (Strategy* s = packed; s; s = s->next) p.push_back(ValuesOf(ctx, *s));
     for (Strategy* s = plain; s; s = s->next) q.push_back(ValuesOf(ctx, *s));
@@ -380,8 +317,8 @@ TEST_F(CombineTest, FlatUnionMatchesThePlainUnion) {
     for (StrategyList l : {a1, b1}) {
       for (Strategy* s = l; s; s = s->next) PackStrategyValues(ctx, *s);
     }
-    StrategyList flat = UniteStrategyLists(ctx, a1, b1);
-    StrategyList plain = UniteStrategyLists(ctx, a2, b2);
+    StrategyList flat = UniteStrategyLists(ctx, scratch_, a1, b1);
+    StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
     std::string p, q;
     for (Strategy* s = flat; s; s = s->next) p += s->card;
     for (Strategy* s = plain; s; s = s->next) q += s->card;
@@ -408,8 +345,7 @@ struct RandomLists {
     LayoutNode** link = &head;
     for (int mask : masks) {
       *link = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
-                            static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)),
-                            nullptr);
+                            static_cast<std::uint8_t>(random() % static_cast<unsigned>(range)), nullptr);
       link = &(*link)->next;
     }
     PlayTreeNode* tree = NewPlayTreeNode(ctx, nextName, '-', nullptr, nullptr);
@@ -504,8 +440,8 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
     StrategyList a1 = lists.MakeList(ctx, first, rows, range);
     StrategyList b1 = lists.MakeList(ctx, second, columns, range);
     StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
-    StrategyList packed = CrossStrategyLists(ctx, a1, b1);
-    StrategyList plain = CrossStrategyLists(ctx, a2, b2);
+    StrategyList packed = CrossStrategyLists(ctx, scratch_, a1, b1, nullptr);
+    StrategyList plain = CrossStrategyLists(ctx, scratch_, a2, b2, nullptr);
     EXPECT_EQ(Describe(ctx, packed), Describe(ctx, plain)) << "round " << round;
     ReleaseStrategyList(ctx, packed);
     ReleaseStrategyList(ctx, plain);
@@ -525,12 +461,122 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
     StrategyList a1 = lists.MakeList(ctx, all, 150 + round * 10, range);
     StrategyList b1 = lists.MakeList(ctx, all, 120, range, a1);
     StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
-    StrategyList indexed = UniteStrategyLists(ctx, a1, b1);
-    StrategyList plain = UniteStrategyLists(ctx, a2, b2);
+    StrategyList indexed = UniteStrategyLists(ctx, scratch_, a1, b1);
+    StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
     EXPECT_EQ(Describe(ctx, indexed), Describe(ctx, plain)) << "round " << round;
     ReleaseStrategyList(ctx, indexed);
     ReleaseStrategyList(ctx, plain);
   }
+}
+
+// What the cross product tells its progress, and the joins it counts, are
+// the same on all its paths: the list walk (small or unpacked lists) and the
+// prepared product of packed lists.
+TEST_F(CombineTest, CrossTellsItsProgressRowByRowOnEveryPath) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  struct Case {
+    int rows, columns;
+    bool packed;
+    const char* path;
+  };
+  const Case cases[] = {
+      {2, 3, true, "walk"}, {12, 9, true, "prepared"}, {5, 20, false, "walk without packing"}};
+  for (const Case& c : cases) {
+    RandomLists lists{std::mt19937(3), '!'};
+    const std::vector<int> masks = lists.Masks(64, 60);
+    StrategyList a = lists.MakeList(ctx, masks, c.rows, 3);
+    StrategyList b = lists.MakeList(ctx, masks, c.columns, 3);
+    if (!c.packed) {
+      StrategyList plainA = PlainCopy(ctx, a), plainB = PlainCopy(ctx, b);
+      ReleaseStrategyList(ctx, a);
+      ReleaseStrategyList(ctx, b);
+      a = plainA;
+      b = plainB;
+    }
+    std::string expected = "S" + std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    for (int row = 1; row <= c.rows; ++row) expected += " R" + std::to_string(row) + " D";
+    expected += " F";
+    CombineScratch scratch;
+    ProgressLog progress;
+    StrategyList r = CrossStrategyLists(ctx, scratch, a, b, &progress);
+    EXPECT_EQ(progress.text, expected) << c.path;
+    EXPECT_EQ(scratch.joins, static_cast<std::uint64_t>(c.rows * c.columns)) << c.path;
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    ReleaseStrategyList(ctx, r);
+  }
+}
+
+// Runs a cross product of its own, on another scratch, while the one it
+// watches is under way.
+class CrossInTheMiddle : public CrossProgress {
+ public:
+  explicit CrossInTheMiddle(std::function<void()> cross) : cross_(std::move(cross)) {}
+  void Started(std::uint64_t, std::uint64_t) override {}
+  void RowStarted(std::uint64_t row) override {
+    if (row == 2) cross_();
+  }
+  void RowDone() override {}
+  void Finished() override {}
+
+ private:
+  std::function<void()> cross_;
+};
+
+// Each analysis keeps the state of its combinations in its own scratch: a
+// cross product run in the middle of another, on a second scratch, changes
+// neither result nor either join count, on either path.
+TEST_F(CombineTest, CrossProductsOnTheirOwnScratchesDoNotDisturbEachOther) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  // Two lists of overlapping layouts, as the search makes them.
+  auto makeLists = [this](unsigned seed, int rows, int columns, bool packed) {
+    RandomLists lists{std::mt19937(seed), '!'};
+    std::vector<int> first = lists.Masks(64, 70), second;
+    for (int mask : first)
+      if (lists.random() % 3 != 0) second.push_back(mask);
+    for (int extra = 0; extra < 64 && second.size() < first.size() + 2; ++extra)
+      if (std::find(first.begin(), first.end(), extra) == first.end()) second.push_back(extra);
+    std::sort(second.begin(), second.end());
+    std::pair<StrategyList, StrategyList> made{lists.MakeList(ctx, first, rows, 3),
+                                               lists.MakeList(ctx, second, columns, 3)};
+    if (!packed) {
+      std::pair<StrategyList, StrategyList> plain{PlainCopy(ctx, made.first), PlainCopy(ctx, made.second)};
+      ReleaseStrategyList(ctx, made.first);
+      ReleaseStrategyList(ctx, made.second);
+      made = plain;
+    }
+    return made;
+  };
+  auto crossAlone = [&](unsigned seed, int rows, int columns, bool packed) {
+    auto [a, b] = makeLists(seed, rows, columns, packed);
+    CombineScratch scratch;
+    StrategyList r = CrossStrategyLists(ctx, scratch, a, b, nullptr);
+    const std::string text = Describe(ctx, r);
+    ReleaseStrategyList(ctx, r);
+    return text;
+  };
+  for (const bool outerPacked : {true, false})
+    for (const bool innerPacked : {true, false}) {
+      const std::string outerAlone = crossAlone(1, 20, 15, outerPacked);
+      const std::string innerAlone = crossAlone(2, 18, 12, innerPacked);
+      CombineScratch outerScratch, innerScratch;
+      std::string innerText;
+      CrossInTheMiddle middle([&] {
+        auto [a, b] = makeLists(2, 18, 12, innerPacked);
+        StrategyList r = CrossStrategyLists(ctx, innerScratch, a, b, nullptr);
+        innerText = Describe(ctx, r);
+        ReleaseStrategyList(ctx, r);
+      });
+      auto [a, b] = makeLists(1, 20, 15, outerPacked);
+      StrategyList r = CrossStrategyLists(ctx, outerScratch, a, b, &middle);
+      const std::string where = std::string(outerPacked ? "packed" : "plain") + " in " +
+                                (innerPacked ? "packed" : "plain");
+      EXPECT_EQ(Describe(ctx, r), outerAlone) << where;
+      EXPECT_EQ(innerText, innerAlone) << where;
+      EXPECT_EQ(outerScratch.joins, 20u * 15u) << where;
+      EXPECT_EQ(innerScratch.joins, 18u * 12u) << where;
+      ReleaseStrategyList(ctx, r);
+    }
 }
 
 }  // namespace
