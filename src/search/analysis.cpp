@@ -1,5 +1,7 @@
 #include "search/analysis.h"
 
+#include <utility>
+
 #include "layouts/layout_list.h"
 #include "layouts/masks.h"
 #include "search/search.h"
@@ -20,9 +22,31 @@ void SetScoring(AnalysisContext& ctx, const Problem& problem) {
 
 }  // namespace
 
+AnalysisResult::AnalysisResult(AnalysisResult&& other) noexcept { *this = std::move(other); }
+
+AnalysisResult& AnalysisResult::operator=(AnalysisResult&& other) noexcept {
+  if (this == &other) return *this;
+  if (owner) ReleaseStrategyList(*owner, lines);
+  lines = std::exchange(other.lines, nullptr);
+  owner = std::exchange(other.owner, nullptr);
+  best = other.best;
+  lineTable = other.lineTable;
+  goalLines = std::move(other.goalLines);
+  specialBest = std::move(other.specialBest);
+  complete = other.complete;
+  strategiesFound = other.strategiesFound;
+  joins = other.joins;
+  return *this;
+}
+
+AnalysisResult::~AnalysisResult() {
+  if (owner) ReleaseStrategyList(*owner, lines);
+}
+
 AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
                            AnalysisObserver* observer) {
   AnalysisResult result;
+  result.owner = &ctx;
   ctx.memory.Check();
   SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
   LayoutList layouts = AllLayouts(ctx);

@@ -30,9 +30,18 @@ struct Problem {
 };
 
 struct AnalysisResult {
-  // The evaluated lines; they stay with the context's memory until
-  // ReleaseResult.
+  AnalysisResult() = default;
+  AnalysisResult(AnalysisResult&& other) noexcept;
+  AnalysisResult& operator=(AnalysisResult&& other) noexcept;
+  AnalysisResult(const AnalysisResult&) = delete;
+  AnalysisResult& operator=(const AnalysisResult&) = delete;
+  // Gives the lines back if ReleaseResult did not (a dialog left by an
+  // exception, say).
+  ~AnalysisResult();
+
+  // The evaluated lines, from the memory of `owner`, until ReleaseResult.
   StrategyList lines = nullptr;
+  AnalysisContext* owner = nullptr;
   BestTotalsArray best{};
   LineTableArray lineTable{};
   GoalLinesArray goalLines{};
