@@ -3,12 +3,13 @@
 # (tools/install-deps.sh), or name them when that is not possible.
 BUILD   ?= build
 ASAN    ?= build-asan
+TSAN    ?= build-tsan
 PREFIX  ?= /usr/local
 CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS    := bash tools/install-deps.sh
 
-.PHONY: all build run test sanitize bench deb install clean
+.PHONY: all build run test sanitize tsan bench deb install clean
 
 all: build
 
@@ -37,6 +38,14 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^e2e\.'
 
+# The analyses that run side by side, under ThreadSanitizer.
+tsan:
+	$(DEPS) test
+	cmake -S . -B $(TSAN) $(CMAKE_G) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON \
+	  -DQUORVANE_BENCH=OFF -DQUORVANE_TESTS=ON
+	cmake --build $(TSAN) -j $(JOBS) --target quorvane_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/quorvane_tests --gtest_filter='Concurrent*'
+
 bench: build
 	./$(BUILD)/quorvane_bench
 
@@ -49,4 +58,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN)
