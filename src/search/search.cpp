@@ -2,7 +2,7 @@
 
 #include "cards/deal.h"
 #include "cards/play.h"
-#include "layouts/end_position.h"
+#include "search/end_position.h"
 #include "strategy/combine.h"
 
 StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {

@@ -6,7 +6,7 @@
 #include "cards/deal.h"
 #include "ui/deal_diagram.h"
 #include "cards/play.h"
-#include "layouts/end_position.h"
+#include "search/end_position.h"
 #include "layouts/layout_table.h"
 #include "platform/console.h"
 #include "ui/keys.h"
