@@ -63,15 +63,17 @@ bool EnterContract(Entered& e) {
   return true;
 }
 
-void OfferToSave(AnalysisContext& ctx, const Entered& e, const AnalysisResult& result) {
+void OfferToSave(AnalysisContext& ctx, SaveSettings& settings, const Entered& e,
+                 const AnalysisResult& result) {
   con::ClrScr();
   WriteHands(e);
   if (e.scoring == Scoring::kImp) WriteContractSummary(e);
   con::WriteLn();
-  if (ChooseYesNo("Save analysis to file: ", saveAnswer) == kKeyEnter && saveAnswer)
-    AppendAnalysis(ctx, kAnalysisFileName, e.north + " - " + e.south, e.knownWest, e.knownEast,
-                   result.best, result.lineTable, result.goalLines, result.specialBest,
-                   e.contract, e.tricksNeeded);
+  if (ChooseYesNo("Save analysis to file: ", settings.saveAnswer) == kKeyEnter &&
+      settings.saveAnswer)
+    AppendAnalysis(ctx, settings, kAnalysisFileName, e.north + " - " + e.south, e.knownWest,
+                   e.knownEast, result.best, result.lineTable, result.goalLines,
+                   result.specialBest, e.contract, e.tricksNeeded);
 }
 
 void ReportTooLarge(AnalysisContext& ctx, AnalysisResult& result) {
@@ -104,7 +106,7 @@ Problem ProblemOf(const Entered& e) {
   return problem;
 }
 
-void Analyse(AnalysisContext& ctx, const Entered& e) {
+void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ShowMessage("Quorvane is calculating ...", "you can stop this with \"ctrl-break\" only");
   DrawDealWhenReady drawDeal;
   AnalysisResult result = RunAnalysis(ctx, ProblemOf(e), &drawDeal);
@@ -116,13 +118,13 @@ void Analyse(AnalysisContext& ctx, const Entered& e) {
   WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
                     kScreenLineWidth);
   SelectLine(ctx, result.lineTable);
-  if (OutputOptions.writeEnabled) OfferToSave(ctx, e, result);
+  if (settings.options.writeEnabled) OfferToSave(ctx, settings, e, result);
   ReleaseResult(ctx, result);
 }
 
 }  // namespace
 
-void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
+void RunAnalysisLoop(AnalysisContext& ctx, SaveSettings& settings, Scoring scoring) {
   con::Window(1, 1, 80, 25);
   con::ClrScr();
   con::GotoXY(1, 25);
@@ -144,7 +146,7 @@ void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
     const bool ready = scoring != Scoring::kImp || EnterContract(e);
     con::WriteLn();
     if (!ready) continue;
-    Analyse(ctx, e);
+    Analyse(ctx, settings, e);
   }
   ctx.echo = nullptr;
   ctx.progress = nullptr;

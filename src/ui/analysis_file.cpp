@@ -12,8 +12,6 @@
 #include "ui/keys.h"
 #include "ui/options.h"
 
-bool saveAnswer = false;
-
 namespace {
 
 void WriteHeader(files::TextFile& file) {
@@ -47,9 +45,10 @@ std::string DateTimeText() {
          TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
-RecordOptions CurrentRecordOptions() {
-  return RecordOptions{OutputOptions.strategyGoalTable, OutputOptions.tricksTable,
-                       OutputOptions.payoffTable, OutputOptions.dateAndTime};
+RecordOptions CurrentRecordOptions(const SaveSettings& settings) {
+  const OutputOptionsRecord& options = settings.options;
+  return RecordOptions{options.strategyGoalTable, options.tricksTable, options.payoffTable,
+                       options.dateAndTime};
 }
 
 void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
@@ -93,10 +92,11 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
   out.WriteLn(std::string(42, '-'));
 }
 
-void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
-                    int knownEast, const BestTotalsArray& bestTotals,
-                    const LineTableArray& lineTable, const GoalLinesArray& goalLines,
-                    const std::string& specialBest, const Contract& contract, int tricksNeeded) {
+void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings, const std::string& fileName,
+                    const std::string& combination, int knownWest, int knownEast,
+                    const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
+                    const GoalLinesArray& goalLines, const std::string& specialBest,
+                    const Contract& contract, int tricksNeeded) {
   files::TextFile file;
   // Appending never truncates, and a new file is made only where none
   // exists, so what the user kept in the file is never lost.
@@ -107,8 +107,8 @@ void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std
   }
   if (!existed) WriteHeader(file);
   FileOut out(file);
-  WriteAnalysisRecord(ctx, out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
-                      lineTable, goalLines, specialBest, contract, tricksNeeded);
+  WriteAnalysisRecord(ctx, out, CurrentRecordOptions(settings), combination, knownWest, knownEast,
+                      bestTotals, lineTable, goalLines, specialBest, contract, tricksNeeded);
   // The file gets the header and the record at the close, in one piece; when
   // that fails (a full disk, a size limit) it is put back as it was, so it
   // never ends in half a record, and the user learns that nothing was saved.

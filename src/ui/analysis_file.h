@@ -1,4 +1,4 @@
-// The analysis file "Quorvane.txt" and the answer to the save question.
+// The analysis file "Quorvane.txt".
 #pragma once
 
 #include <array>
@@ -8,19 +8,19 @@
 #include "scoring/contract.h"
 #include "search/analysis.h"
 #include "strategy/results.h"
+#include "ui/options.h"
 
 inline constexpr const char* kAnalysisFileName = "Quorvane.txt";
 
-// The answer last given to "Save analysis to file: "; No at start-up.
-extern bool saveAnswer;
-
-// Appends the record of one analysis, creating the file with its header when
-// there is none. When the file cannot be opened, made or written (a full
-// disk, a size limit), it shows a notice and the file stays as it was.
-void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
-                    int knownEast, const BestTotalsArray& bestTotals,
-                    const LineTableArray& lineTable, const GoalLinesArray& goalLines,
-                    const std::string& specialBest, const Contract& contract, int tricksNeeded);
+// Appends the record of one analysis, with the parts the save options ask
+// for, creating the file with its header when there is none. When the file
+// cannot be opened, made or written (a full disk, a size limit), it shows a
+// notice and the file stays as it was.
+void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings, const std::string& fileName,
+                    const std::string& combination, int knownWest, int knownEast,
+                    const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
+                    const GoalLinesArray& goalLines, const std::string& specialBest,
+                    const Contract& contract, int tricksNeeded);
 
 // The optional parts of a record (save options 3 to 6); the combination and
 // the results table are always written.
@@ -31,10 +31,10 @@ struct RecordOptions {
   bool dateAndTime = true;
 };
 
-// Options 3 to 6 as the save options hold them now.
-RecordOptions CurrentRecordOptions();
+// Options 3 to 6 as the save settings hold them now.
+RecordOptions CurrentRecordOptions(const SaveSettings& settings);
 
-// One record of the analysis just evaluated, in the current AnalysisMode,
+// One record of the analysis just evaluated, in the context's scoring mode,
 // each line ended with the destination's line end. AppendAnalysis writes it
 // to the file; the batch command writes it to standard output.
 void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,

@@ -116,23 +116,22 @@ class AnalysisFileTest : public ConsoleTest {
     ConsoleTest::SetUp();
     ASSERT_TRUE(dir_.ok());
     sysclock::SetFixed(kFriday);
-    OutputOptions = OutputOptionsRecord{};
   }
   void TearDown() override {
     sysclock::UseSystemClock();
-    OutputOptions = OutputOptionsRecord{};
     ConsoleTest::TearDown();
   }
 
   // The record is written from the analysis's own context: it holds the
   // scoring mode and the layouts.
-  static void Save(const std::string& file, EvaluatedAnalysis& a,
-                   const std::string& combination, int knownWest, int knownEast,
-                   const Contract& contract = Contract{}, int tricksNeeded = 1) {
-    AppendAnalysis(a.ctx, file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
-                   a.special, contract, tricksNeeded);
+  void Save(const std::string& file, EvaluatedAnalysis& a, const std::string& combination,
+            int knownWest, int knownEast, const Contract& contract = Contract{},
+            int tricksNeeded = 1) {
+    AppendAnalysis(a.ctx, settings_, file, combination, knownWest, knownEast, a.best, a.lines,
+                   a.goalLines, a.special, contract, tricksNeeded);
   }
 
+  SaveSettings settings_;
   TempDir dir_;
 };
 
@@ -172,7 +171,7 @@ TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir_.File("Quorvane" + std::to_string(n++) + ".txt");
-    OutputOptions = c.options;
+    settings_.options = c.options;
     EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                         c.tricksNeeded);
     ASSERT_NE(a.result, nullptr);
@@ -183,7 +182,7 @@ TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
 }
 
 TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   const std::string file = dir_.File(kAnalysisFileName);
   const std::string first = "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule;
   {
@@ -202,7 +201,7 @@ TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
 }
 
 TEST_F(AnalysisFileTest, ExistingFileKeepsItsContentsAndGetsNoHeader) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   const std::string file = dir_.File(kAnalysisFileName);
   const std::string notes = "my own notes\r\nno line end at the end";
   WriteWholeFile(file, notes);
@@ -222,7 +221,7 @@ void ExpectNotice(con::ScriptedBackend& keys) {
 
 // Places that no one, not even root, can append to or create.
 TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
   {
     SCOPED_TRACE("a directory in the way");
@@ -245,7 +244,7 @@ TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
 }
 
 TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
   for (const bool fileExists : {true, false}) {
     SCOPED_TRACE(fileExists ? "read-only file" : "read-only directory");
@@ -276,7 +275,7 @@ TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) 
 // A save that fails part way through: the notice of a read-only file, and
 // the file exactly as it was, never with part of a record.
 TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFileAsItWas) {
-  OutputOptions = kAllOn;
+  settings_.options = kAllOn;
   EvaluatedAnalysis a("AQ9", "J8765", 0, 0, Mode::kMatchpoint);
   const std::string reference = dir_.File("reference.txt");
   Save(reference, a, "AQ9 - J8765", 0, 0);
@@ -328,7 +327,7 @@ class AnalysisFileSystemTest : public AnalysisFileTest {
     AnalysisFileTest::SetUp();
     fs_ = std::make_unique<file_test::SmallFileSystem>(dir_.path(), 8);
     if (!fs_->mounted()) GTEST_SKIP() << fs_->why();
-    OutputOptions = kAllOff;
+    settings_.options = kAllOff;
   }
   void TearDown() override {
     fs_.reset();
