@@ -6,6 +6,8 @@
 //
 //   quorvane_bench [--quick] [--mode standard|mp|imp] [NORTH SOUTH]...
 //   quorvane_bench --check FILE
+//   quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode M] [--sample K]
+//                  [--records FILE]
 //
 // --check runs the combinations of FILE (lines "NORTH SOUTH STRATEGIES
 // JOINS", standard mode) and fails when a count differs: the test that keeps
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "layouts/masks.h"
+#include "scan.h"
 #include "search/analysis.h"
 
 namespace {
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
   bool quick = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--check") && i + 1 < argc) return CheckSignature(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--scan")) return RunScan(argc, argv);
     if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
