@@ -53,11 +53,11 @@ std::vector<GoldenCase> ReadCases() {
 std::string FirstDifference(const std::string& want, const std::string& got) {
   std::size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(want.begin(),
-                                                                   want.begin() + at, '\n'));
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(want.begin(), want.begin() + at, '\n'));
   const std::size_t from = at < 30 ? 0 : at - 30;
-  return "byte " + std::to_string(at) + " (line " + std::to_string(line) + ")\n  golden: " +
-         want.substr(from, 60) + "\n  now:    " + got.substr(from, 60);
+  return "byte " + std::to_string(at) + " (line " + std::to_string(line) +
+         ")\n  golden: " + want.substr(from, 60) + "\n  now:    " + got.substr(from, 60);
 }
 
 class BatchGoldenTest : public BatchTest {};

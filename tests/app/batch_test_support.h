@@ -57,8 +57,7 @@ inline BatchResult Batch(const std::vector<std::string>& args, const std::string
   std::rewind(in);
   MemoryStream out, err;
   BatchResult result;
-  result.status =
-      RunBatch(static_cast<int>(words.size()), argv.data(), in, out.file(), err.file());
+  result.status = RunBatch(static_cast<int>(words.size()), argv.data(), in, out.file(), err.file());
   std::fclose(in);
   result.out = out.Close();
   result.err = err.Close();
@@ -221,8 +220,8 @@ class JsonReader {
   }
   bool Peek(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
   void SkipSpace() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' ||
-                                s_[pos_] == '\r'))
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
       ++pos_;
   }
 
