@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/batch_combination.h"
+#include "app/batch_heap.h"
 #include "app/batch_json.h"
 #include "app/batch_messages.h"
 #include "app/batch_options.h"
@@ -34,62 +38,93 @@ void ShowReport(std::string_view message) {
   std::fflush(g_reportStream);
 }
 
-void ReportTooLarge(const Combination& combination, const std::string& context, std::FILE* err) {
-  if (!context.empty()) Complain(err, context, combination.Text());
+// One run of the command: its settings, its streams, and what ended it early.
+struct BatchRun {
+  const BatchSettings& settings;
+  std::FILE* out;
+  std::FILE* err;
+  int writeError = 0;          // errno of the first write to `out` that failed
+  bool heapExhausted = false;  // a std::bad_alloc cut an analysis short
+
+  bool Ended() const { return writeError != 0 || heapExhausted; }
+};
+
+void ReportTooLarge(const BatchRun& run, const Combination& combination,
+                    const std::string& context) {
+  if (!context.empty()) Complain(run.err, context, combination.Text());
   std::fputs(
       "Not enough memory for evaluating this\n"
       "suit combination. You may try a\n"
       "similar suit combination using more\n"
       "sequential cards in each hand.\n",
-      err);
-  std::fflush(err);
+      run.err);
+  std::fflush(run.err);
 }
 
-void WriteRecord(const BatchSettings& settings, const Combination& combination,
-                 const BatchAnalysis& a, std::FILE* out) {
-  if (settings.json) {
-    const std::string record = JsonRecord(settings, combination, a);
-    std::fprintf(out, "%s\n", record.c_str());
-  } else {
-    StringOut text("\n");
-    const RecordOptions options{true, true, true, false};
-    WriteAnalysisRecord(text, options, combination.Text(), combination.knownWest,
-                        combination.knownEast, a.best, a.lines, a.goalLines, a.special,
-                        settings.contract, settings.tricksNeeded);
-    std::fwrite(text.Text().data(), 1, text.Text().size(), out);
+// Each record is flushed at once, so that a reader of a long --stdin run
+// sees it and a failed write is noticed at the record that failed.
+void Write(BatchRun& run, std::string_view text) {
+  errno = 0;
+  std::fwrite(text.data(), 1, text.size(), run.out);
+  std::fflush(run.out);
+  if (std::ferror(run.out) && run.writeError == 0) run.writeError = errno != 0 ? errno : EIO;
+}
+
+void WriteRecord(BatchRun& run, const Combination& combination, const BatchAnalysis& a) {
+  if (run.settings.json) {
+    Write(run, JsonRecord(run.settings, combination, a) + "\n");
+    return;
   }
-  std::fflush(out);
+  StringOut text("\n");
+  const RecordOptions options{true, true, true, false};
+  WriteAnalysisRecord(text, options, combination.Text(), combination.knownWest,
+                      combination.knownEast, a.best, a.lines, a.goalLines, a.special,
+                      run.settings.contract, run.settings.tricksNeeded);
+  Write(run, text.Text());
 }
 
-int Analyse(const BatchSettings& settings, const Combination& combination,
-            const std::string& context, std::FILE* out, std::FILE* err) {
+int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination,
+            const std::string& context) {
   const int reportsBefore = ErrorReportCount();
+  const auto status = [&](int ok) {
+    return ErrorReportCount() != reportsBefore ? kBatchInternal : ok;
+  };
   BatchAnalysis analysis;
-  EvaluateCombination(settings, combination, analysis);
-  if (!analysis.Complete()) {
-    ReleaseAnalysis(analysis);
-    ReportTooLarge(combination, context, err);
-    return ErrorReportCount() != reportsBefore ? kBatchInternal : kBatchMemory;
+  bool complete = false;
+  try {
+    EvaluateCombination(run.settings, combination, analysis);
+    complete = analysis.Complete();
+    if (complete) {
+      if (g_probe) g_probe();
+      WriteRecord(run, combination, analysis);
+    }
+  } catch (const std::bad_alloc&) {
+    // What the unwound search still held cannot be reached any more; the
+    // run ends here, with what is reachable given back. The record is made
+    // whole before it is written, so none of it went out.
+    complete = false;
+    run.heapExhausted = true;
   }
-  if (g_probe) g_probe();
-  WriteRecord(settings, combination, analysis, out);
   ReleaseAnalysis(analysis);
-  return ErrorReportCount() != reportsBefore ? kBatchInternal : kBatchOk;
+  heap.Rearm();
+  if (complete) return status(kBatchOk);
+  ReportTooLarge(run, combination, context);
+  return status(kBatchMemory);
 }
 
 // Checks and analyses one combination; the known counts come with it.
-int Run(const BatchSettings& settings, std::string_view north, std::string_view south,
-        int knownWest, int knownEast, const std::string& context, std::FILE* out, std::FILE* err) {
+int Run(BatchRun& run, HeapGuard& heap, std::string_view north, std::string_view south,
+        int knownWest, int knownEast, const std::string& context) {
   Combination combination;
   std::string problem = MakeCombination(north, south, combination);
   combination.knownWest = knownWest;
   combination.knownEast = knownEast;
-  if (problem.empty()) problem = CheckCounts(settings, combination);
+  if (problem.empty()) problem = CheckCounts(run.settings, combination);
   if (!problem.empty()) {
-    Complain(err, context, problem);
+    Complain(run.err, context, problem);
     return kBatchUsage;
   }
-  return Analyse(settings, combination, context, out, err);
+  return Analyse(run, heap, combination, context);
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -104,31 +139,46 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-int RunLine(const BatchSettings& settings, const std::vector<std::string_view>& fields,
-            const std::string& context, std::FILE* out, std::FILE* err) {
-  if (fields.size() != 2 && fields.size() != 4) {
-    Complain(err, context, "expected NORTH SOUTH, optionally followed by the two known counts");
-    return kBatchUsage;
+// A known count of a line of standard input; the message, or "". Counts in
+// range are checked with the hands; a huge one is refused here with the
+// widest range a count can have.
+std::string ReadCount(std::string_view what, std::string_view text, long& value) {
+  switch (ParseNumber(text, value)) {
+    case NumberParse::kOk:
+      return "";
+    case NumberParse::kTooBig:
+      return OutOfRange(what, WithoutLeadingZeros(text), 0, 13);
+    case NumberParse::kNotANumber:
+      break;
   }
-  long west = settings.knownWest;
-  long east = settings.knownEast;
-  if (fields.size() == 4 && !ParseNumber(fields[2], west)) {
-    Complain(err, context, NotANumber("known West cards", fields[2]));
-    return kBatchUsage;
-  }
-  if (fields.size() == 4 && !ParseNumber(fields[3], east)) {
-    Complain(err, context, NotANumber("known East cards", fields[3]));
-    return kBatchUsage;
-  }
-  return Run(settings, fields[0], fields[1], static_cast<int>(west), static_cast<int>(east),
-             context, out, err);
+  return NotANumber(what, text);
 }
 
-int RunLines(const BatchSettings& settings, std::FILE* in, std::FILE* out, std::FILE* err) {
+int RunLine(BatchRun& run, HeapGuard& heap, const std::vector<std::string_view>& fields,
+            const std::string& context) {
+  if (fields.size() != 2 && fields.size() != 4) {
+    Complain(run.err, context, "expected NORTH SOUTH, optionally followed by the two known counts");
+    return kBatchUsage;
+  }
+  long west = run.settings.knownWest;
+  long east = run.settings.knownEast;
+  if (fields.size() == 4) {
+    std::string problem = ReadCount("known West cards", fields[2], west);
+    if (problem.empty()) problem = ReadCount("known East cards", fields[3], east);
+    if (!problem.empty()) {
+      Complain(run.err, context, problem);
+      return kBatchUsage;
+    }
+  }
+  return Run(run, heap, fields[0], fields[1], static_cast<int>(west), static_cast<int>(east),
+             context);
+}
+
+int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   int worst = kBatchOk;
   long number = 0;
   std::string line;
-  for (;;) {
+  while (!run.Ended()) {
     line.clear();
     int c = 0;
     while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
@@ -137,40 +187,93 @@ int RunLines(const BatchSettings& settings, std::FILE* in, std::FILE* out, std::
     const std::vector<std::string_view> fields = Fields(line);
     if (!fields.empty()) {
       const std::string context = "line " + std::to_string(number) + ": ";
-      worst = std::max(worst, RunLine(settings, fields, context, out, err));
+      worst = std::max(worst, RunLine(run, heap, fields, context));
     }
-    if (c == EOF) break;
+    if (c == EOF) return worst;
   }
+  if (run.heapExhausted && std::fgetc(in) != EOF)
+    Complain(run.err, "", "the lines after line " + std::to_string(number) + " are not read");
   return worst;
 }
 
-// The module state a run changes, put back at its end so that a run inside
-// a test leaves nothing behind.
-struct SavedState {
-  AnalysisModeFlags mode = AnalysisMode;
-  std::size_t budget = mem::Budget();
+// The engine set up for a run, and the module state the run changes put
+// back when it ends, also by an exception, so that a run inside a test
+// leaves nothing behind.
+class EngineForRun {
+ public:
+  EngineForRun(const BatchSettings& settings, std::FILE* err) {
+    InitCardTables();
+    InitPlayState();
+    SetMemoryOk(true);
+    mem::SetExhaustedHandler(HeapExhausted);
+    mem::SetBudget(settings.Budget());
+    DisposeSpareNodes();
+    SetStandardMode();
+    g_reportStream = err;
+    SetErrorListener(ShowReport);
+    AnalysisMode = AnalysisModeFlags{settings.matchpoint, settings.imp};
+  }
+  ~EngineForRun() {
+    SetErrorListener(nullptr);
+    g_reportStream = nullptr;
+    SetStandardMode();
+    AnalysisMode = mode_;
+    mem::SetBudget(budget_);
+    SetMemoryOk(true);
+    CheckMemory();
+  }
+  EngineForRun(const EngineForRun&) = delete;
+  EngineForRun& operator=(const EngineForRun&) = delete;
+
+ private:
+  AnalysisModeFlags mode_ = AnalysisMode;
+  std::size_t budget_ = mem::Budget();
 };
 
-void SetUpEngine(const BatchSettings& settings, std::FILE* err) {
-  InitCardTables();
-  InitPlayState();
-  SetMemoryOk(true);
-  mem::SetExhaustedHandler(HeapExhausted);
-  mem::SetBudget(settings.Budget());
+int RunCombinations(BatchRun& run, std::FILE* in) {
+  const EngineForRun engine(run.settings, run.err);
+  HeapGuard heap;
+  const int reportsBefore = ErrorReportCount();
+  const std::size_t heldBefore = mem::Held();
+
+  int status = kBatchOk;
+  if (run.settings.fromStdin) {
+    status = RunLines(run, heap, in);
+  } else {
+    status = Run(run, heap, run.settings.hands[0], run.settings.hands[1], run.settings.knownWest,
+                 run.settings.knownEast, "");
+  }
+
   DisposeSpareNodes();
-  SetStandardMode();
-  g_reportStream = err;
-  SetErrorListener(ShowReport);
-  AnalysisMode = AnalysisModeFlags{settings.matchpoint, settings.imp};
+  // After a std::bad_alloc the blocks of the unwound search are out of
+  // reach; that is the shortage already reported, not a leak.
+  if (mem::Held() != heldBefore && !run.heapExhausted)
+    ReportError(
+        "Er lekt geheugen! (" +
+        std::to_string(static_cast<long long>(mem::Held()) - static_cast<long long>(heldBefore)) +
+        ")");
+  if (ErrorReportCount() != reportsBefore) status = std::max(status, kBatchInternal);
+  return status;
 }
 
-void RestoreEngine(const SavedState& saved) {
-  SetErrorListener(nullptr);
-  g_reportStream = nullptr;
-  SetStandardMode();
-  AnalysisMode = saved.mode;
-  mem::SetBudget(saved.budget);
-  CheckMemory();
+// A write that failed ends the run with status 5 and a message, except a
+// broken pipe: the reader has gone, and nothing more is wanted.
+int WithWriteError(const BatchRun& run, int status) {
+  if (run.writeError == 0 || run.writeError == EPIPE) return status;
+  Complain(run.err, "", std::string("write error: ") + std::strerror(run.writeError));
+  return std::max(status, kBatchWrite);
+}
+
+int RunBatchCommand(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
+  BatchSettings settings;
+  BatchRun run{settings, out, err};
+  const ParseOutcome parsed = ParseBatchArguments(argc, argv, settings, out, err);
+  if (parsed == ParseOutcome::kFailed) return kBatchUsage;
+  if (parsed == ParseOutcome::kDone) {
+    Write(run, "");
+    return WithWriteError(run, kBatchOk);
+  }
+  return WithWriteError(run, RunCombinations(run, in));
 }
 
 }  // namespace
@@ -182,34 +285,12 @@ int RunBatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
 }
 
 int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
-  BatchSettings settings;
-  const ParseOutcome parsed = ParseBatchArguments(argc, argv, settings, out, err);
-  if (parsed == ParseOutcome::kDone) {
-    std::fflush(out);
-    return kBatchOk;
+  try {
+    return RunBatchCommand(argc, argv, in, out, err);
+  } catch (const std::bad_alloc&) {
+    // Outside an analysis (reading the arguments or a line): nothing of the
+    // engine's is held.
+    std::fputs("quorvane-batch: not enough memory\n", err);
+    return kBatchMemory;
   }
-  if (parsed == ParseOutcome::kFailed) return kBatchUsage;
-
-  const SavedState saved;
-  SetUpEngine(settings, err);
-  const int reportsBefore = ErrorReportCount();
-  const std::size_t heldBefore = mem::Held();
-
-  int status = kBatchOk;
-  if (settings.fromStdin) {
-    status = RunLines(settings, in, out, err);
-  } else {
-    status = Run(settings, settings.hands[0], settings.hands[1], settings.knownWest,
-                 settings.knownEast, "", out, err);
-  }
-
-  DisposeSpareNodes();
-  if (mem::Held() != heldBefore)
-    ReportError(
-        "Er lekt geheugen! (" +
-        std::to_string(static_cast<long long>(mem::Held()) - static_cast<long long>(heldBefore)) +
-        ")");
-  if (ErrorReportCount() != reportsBefore) status = std::max(status, kBatchInternal);
-  RestoreEngine(saved);
-  return status;
 }

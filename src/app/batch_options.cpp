@@ -72,12 +72,16 @@ const char* const kUsageHead =
 const char* const kUsageTail =
     "\n"
     "Exit status: 0 success, 2 bad usage or an impossible combination,\n"
-    "3 not enough memory, 4 an internal error was reported.\n";
+    "3 not enough memory, 4 an internal error was reported, 5 a write to\n"
+    "standard output failed (a full disk, a closed output). With --stdin the\n"
+    "worst status of all lines counts.\n";
 
 std::string UsageText() {
   std::string text = kUsageHead;
   for (const OptionSpec& option : kOptions) {
-    std::string left = "  " + std::string(option.name);
+    std::string left = "  ";
+    if (!option.alias.empty()) left += std::string(option.alias) + ", ";
+    left += option.name;
     if (!option.argument.empty()) left += " " + std::string(option.argument);
     left.resize(kHelpColumn, ' ');
     std::string_view help = option.help;
@@ -179,8 +183,13 @@ bool TakeOption(const OptionSpec& option, OptionWord word, Words& words, BatchSe
     return true;
   }
   long n = 0;
-  if (!ParseNumber(word.value, n)) {
+  const NumberParse parse = ParseNumber(word.value, n);
+  if (parse == NumberParse::kNotANumber) {
     Complain(err, "", NotANumber(name, word.value));
+    return false;
+  }
+  if (parse == NumberParse::kTooBig) {
+    Complain(err, "", OutOfRange(name, WithoutLeadingZeros(word.value), option.low, option.high));
     return false;
   }
   if (n < option.low || n > option.high) {
@@ -210,20 +219,33 @@ std::size_t BatchSettings::Budget() const {
   return static_cast<std::size_t>(memoryMib) * kMebibyte;
 }
 
-bool ParseNumber(std::string_view text, long& value) {
-  if (text.empty() || text.size() > 7) return false;
+NumberParse ParseNumber(std::string_view text, long& value) {
+  if (text.empty()) return NumberParse::kNotANumber;
+  bool tooBig = false;
   value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return NumberParse::kNotANumber;
     value = value * 10 + (c - '0');
+    if (value > kLargestNumber) {
+      tooBig = true;
+      value = kLargestNumber;  // keeps the sum from overflowing; the digits still count
+    }
   }
-  return true;
+  return tooBig ? NumberParse::kTooBig : NumberParse::kOk;
+}
+
+std::string WithoutLeadingZeros(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos ? "0" : std::string(digits.substr(first));
 }
 
 ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings, std::FILE* out,
                                  std::FILE* err) {
   Words words(argc, argv);
   bool optionsEnded = false;
+  // A second value would silently win over the first, which is rarely what
+  // was meant.
+  bool given[std::size(kOptions)] = {};
   while (!words.Done()) {
     const std::string_view arg = words.Next();
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -248,6 +270,12 @@ ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings,
       std::fprintf(out, "%s %s\n", kBatchProgram, kBatchVersion);
       return ParseOutcome::kDone;
     }
+    bool& seen = given[static_cast<std::size_t>(option - kOptions)];
+    if (seen) {
+      Complain(err, "", "option " + std::string(option->name) + " given twice");
+      return ParseOutcome::kFailed;
+    }
+    seen = true;
     if (!TakeOption(*option, word, words, settings, err)) return ParseOutcome::kFailed;
   }
   const std::string problem = CombinedProblem(settings);

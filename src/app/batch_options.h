@@ -36,5 +36,14 @@ enum class ParseOutcome {
 ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings, std::FILE* out,
                                  std::FILE* err);
 
-// A decimal number of at most seven digits; false for anything else.
-bool ParseNumber(std::string_view text, long& value);
+// Numbers above this are out of every range the options have.
+inline constexpr long kLargestNumber = 999'999'999;
+
+enum class NumberParse {
+  kOk,          // `value` holds it
+  kTooBig,      // decimal digits, but above kLargestNumber
+  kNotANumber,  // anything but decimal digits, or nothing
+};
+NumberParse ParseNumber(std::string_view text, long& value);
+// The decimal digits without their leading zeros, for a message.
+std::string WithoutLeadingZeros(std::string_view digits);

@@ -45,7 +45,10 @@ class MemoryStream {
   std::FILE* file_;
 };
 
-inline BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the command with `args` and `input` on standard input; the records go
+// to `out`, which stays the caller's. `result.out` stays empty.
+inline BatchResult BatchTo(std::FILE* out, const std::vector<std::string>& args,
+                           const std::string& input = "") {
   std::vector<std::string> words = {"quorvane-batch"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -55,12 +58,18 @@ inline BatchResult Batch(const std::vector<std::string>& args, const std::string
   std::FILE* in = std::tmpfile();
   std::fwrite(input.data(), 1, input.size(), in);
   std::rewind(in);
-  MemoryStream out, err;
+  MemoryStream err;
   BatchResult result;
-  result.status = RunBatch(static_cast<int>(words.size()), argv.data(), in, out.file(), err.file());
+  result.status = RunBatch(static_cast<int>(words.size()), argv.data(), in, out, err.file());
   std::fclose(in);
-  result.out = out.Close();
   result.err = err.Close();
+  return result;
+}
+
+inline BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") {
+  MemoryStream out;
+  BatchResult result = BatchTo(out.file(), args, input);
+  result.out = out.Close();
   return result;
 }
 
