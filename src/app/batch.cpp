@@ -49,17 +49,16 @@ struct BatchRun {
   bool Ended() const { return writeError != 0 || heapExhausted; }
 };
 
-void ReportTooLarge(const BatchRun& run, const Combination& combination,
-                    const std::string& context) {
-  if (!context.empty()) Complain(run.err, context, combination.Text());
-  std::fputs(
-      "Not enough memory for evaluating this\n"
-      "suit combination. You may try a\n"
-      "similar suit combination using more\n"
-      "sequential cards in each hand.\n",
-      run.err);
-  std::fflush(run.err);
-}
+constexpr const char* kTooLargeLines[] = {
+    "Not enough memory for evaluating this",
+    "suit combination. You may try a",
+    "similar suit combination using more",
+    "sequential cards in each hand.",
+};
+
+// Where a combination came from: its line of standard input, or 0 for the
+// command line.
+std::string Context(long line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
 // Each record is flushed at once, so that a reader of a long --stdin run
 // sees it and a failed write is noticed at the record that failed.
@@ -70,21 +69,47 @@ void Write(BatchRun& run, std::string_view text) {
   if (std::ferror(run.out) && run.writeError == 0) run.writeError = errno != 0 ? errno : EIO;
 }
 
-void WriteRecord(BatchRun& run, const Combination& combination, const BatchAnalysis& a) {
+// A line of standard input that gives no record: with --json it gets an
+// object of its own, so that there is one object for each combination line.
+void WriteLineError(BatchRun& run, long line, int status, std::string_view message) {
+  if (run.settings.json && line > 0)
+    Write(run, JsonLineError(line, status, Printable(message)) + "\n");
+}
+
+// The message on standard error, and the object of the line; gives `status`.
+int Refuse(BatchRun& run, long line, int status, std::string_view message) {
+  Complain(run.err, Context(line), message);
+  WriteLineError(run, line, status, message);
+  return status;
+}
+
+void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
+  if (line > 0) Complain(run.err, Context(line), combination.Text());
+  std::string oneLine;
+  for (const char* text : kTooLargeLines) {
+    std::fprintf(run.err, "%s\n", text);
+    oneLine += (oneLine.empty() ? "" : " ") + std::string(text);
+  }
+  std::fflush(run.err);
+  WriteLineError(run, line, kBatchMemory, oneLine);
+}
+
+void WriteRecord(BatchRun& run, const Combination& combination, const BatchAnalysis& a, long line) {
   if (run.settings.json) {
-    Write(run, JsonRecord(run.settings, combination, a) + "\n");
+    Write(run, JsonRecord(run.settings, combination, a, line) + "\n");
     return;
   }
   StringOut text("\n");
+  TextOut& record = text;
+  if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   const RecordOptions options{true, true, true, false};
-  WriteAnalysisRecord(text, options, combination.Text(), combination.knownWest,
+  WriteAnalysisRecord(record, options, combination.Text(), combination.knownWest,
                       combination.knownEast, a.best, a.lines, a.goalLines, a.special,
                       run.settings.contract, run.settings.tricksNeeded);
   Write(run, text.Text());
 }
 
-int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination,
-            const std::string& context) {
+int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long line) {
   const int reportsBefore = ErrorReportCount();
   const auto status = [&](int ok) {
     return ErrorReportCount() != reportsBefore ? kBatchInternal : ok;
@@ -96,7 +121,7 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination,
     complete = analysis.Complete();
     if (complete) {
       if (g_probe) g_probe();
-      WriteRecord(run, combination, analysis);
+      WriteRecord(run, combination, analysis, line);
     }
   } catch (const std::bad_alloc&) {
     // What the unwound search still held cannot be reached any more; the
@@ -108,30 +133,30 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination,
   ReleaseAnalysis(analysis);
   heap.Rearm();
   if (complete) return status(kBatchOk);
-  ReportTooLarge(run, combination, context);
+  ReportTooLarge(run, combination, line);
   return status(kBatchMemory);
 }
 
 // Checks and analyses one combination; the known counts come with it.
 int Run(BatchRun& run, HeapGuard& heap, std::string_view north, std::string_view south,
-        int knownWest, int knownEast, const std::string& context) {
+        int knownWest, int knownEast, long line) {
   Combination combination;
   std::string problem = MakeCombination(north, south, combination);
   combination.knownWest = knownWest;
   combination.knownEast = knownEast;
   if (problem.empty()) problem = CheckCounts(run.settings, combination);
-  if (!problem.empty()) {
-    Complain(run.err, context, problem);
-    return kBatchUsage;
-  }
-  return Analyse(run, heap, combination, context);
+  if (!problem.empty()) return Refuse(run, line, kBatchUsage, problem);
+  return Analyse(run, heap, combination, line);
 }
 
+// The blank-separated fields of a line, up to a field that begins with "#":
+// the rest of the line is a comment.
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i < line.size() && line[i] == '#') break;
     const std::size_t start = i;
     while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i > start) fields.push_back(line.substr(start, i - start));
@@ -155,23 +180,18 @@ std::string ReadCount(std::string_view what, std::string_view text, long& value)
 }
 
 int RunLine(BatchRun& run, HeapGuard& heap, const std::vector<std::string_view>& fields,
-            const std::string& context) {
-  if (fields.size() != 2 && fields.size() != 4) {
-    Complain(run.err, context, "expected NORTH SOUTH, optionally followed by the two known counts");
-    return kBatchUsage;
-  }
+            long line) {
+  if (fields.size() != 2 && fields.size() != 4)
+    return Refuse(run, line, kBatchUsage,
+                  "expected NORTH SOUTH, optionally followed by the two known counts");
   long west = run.settings.knownWest;
   long east = run.settings.knownEast;
   if (fields.size() == 4) {
     std::string problem = ReadCount("known West cards", fields[2], west);
     if (problem.empty()) problem = ReadCount("known East cards", fields[3], east);
-    if (!problem.empty()) {
-      Complain(run.err, context, problem);
-      return kBatchUsage;
-    }
+    if (!problem.empty()) return Refuse(run, line, kBatchUsage, problem);
   }
-  return Run(run, heap, fields[0], fields[1], static_cast<int>(west), static_cast<int>(east),
-             context);
+  return Run(run, heap, fields[0], fields[1], static_cast<int>(west), static_cast<int>(east), line);
 }
 
 int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
@@ -185,10 +205,7 @@ int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
     if (c == EOF && line.empty()) break;
     ++number;
     const std::vector<std::string_view> fields = Fields(line);
-    if (!fields.empty()) {
-      const std::string context = "line " + std::to_string(number) + ": ";
-      worst = std::max(worst, RunLine(run, heap, fields, context));
-    }
+    if (!fields.empty()) worst = std::max(worst, RunLine(run, heap, fields, number));
     if (c == EOF) return worst;
   }
   if (run.heapExhausted && std::fgetc(in) != EOF)
@@ -241,7 +258,7 @@ int RunCombinations(BatchRun& run, std::FILE* in) {
     status = RunLines(run, heap, in);
   } else {
     status = Run(run, heap, run.settings.hands[0], run.settings.hands[1], run.settings.knownWest,
-                 run.settings.knownEast, "");
+                 run.settings.knownEast, 0);
   }
 
   DisposeSpareNodes();

@@ -113,10 +113,36 @@ bool GoalShown(const GoalLinesArray& goalLines, int goal) {
 
 char Letter(std::size_t index) { return static_cast<char>('A' + index); }
 
+// A hand as the JSON gives it: its cards, or "-" for a void.
+std::string Hand(std::string_view cards) { return cards.empty() ? "-" : std::string(cards); }
+
 std::string ClassSide(const std::string& text, bool west) {
   const std::size_t split = text.find(" - ");
-  if (split == std::string::npos) return "";
-  return west ? text.substr(0, split) : text.substr(split + 3);
+  if (split == std::string::npos) return "-";
+  return Hand(west ? text.substr(0, split) : text.substr(split + 3));
+}
+
+// The letters of a letter text ("[ABC]", or a cycle "A<B<C<A") in order, as
+// an array of one-letter strings.
+void WriteLetters(JsonWriter& j, std::string_view text) {
+  j.BeginArray();
+  for (const char c : text)
+    if (c >= 'A' && c <= 'Z') j.String(std::string(1, c));
+  j.EndArray();
+}
+
+// The lines no other line beats at matchpoints or IMPs: a set of lines, or,
+// when each is beaten by another, the cycle of them, each beaten by the next.
+void WriteSpecialBest(JsonWriter& j, const BatchSettings& settings, const std::string& text) {
+  j.Key("specialBest");
+  if (!settings.matchpoint && !settings.imp) {
+    j.Null();
+    return;
+  }
+  const char* kind = text.empty() ? "none" : text.find('<') != std::string::npos ? "cycle" : "set";
+  j.BeginObject().Key("text").String(text).Key("kind").String(kind).Key("lines");
+  WriteLetters(j, text);
+  j.EndObject();
 }
 
 void WriteContract(JsonWriter& j, const BatchSettings& settings) {
@@ -135,19 +161,24 @@ void WriteContract(JsonWriter& j, const BatchSettings& settings) {
   j.Key("tricksNeeded").Int(settings.tricksNeeded);
 }
 
-void WriteBestGoals(JsonWriter& j, const BatchAnalysis& a, std::int64_t total) {
+void WriteBestGoals(JsonWriter& j, const BatchSettings& settings, const BatchAnalysis& a,
+                    std::int64_t total) {
   j.Key("goals").BeginArray();
   for (int g = 10; g >= 1; --g) {
     if (!GoalShown(a.goalLines, g)) continue;
     j.BeginObject().Key("goal").Int(g);
     Ratio(j, a.best[static_cast<std::size_t>(g)], total, "percent", 100.0, 4);
-    j.Key("lines").String(a.goalLines[static_cast<std::size_t>(g)]).EndObject();
+    j.Key("lines");
+    WriteLetters(j, a.goalLines[static_cast<std::size_t>(g)]);
+    j.EndObject();
   }
   j.EndArray();
   j.Key("expectedTricks").BeginObject();
-  Ratio(j, a.best[0], total, "value", 1.0, 4);
-  j.Key("lines").String(a.goalLines[0]).EndObject();
-  j.Key("specialBest").String(a.special);
+  Ratio(j, a.best[0], total, "tricks", 1.0, 4);
+  j.Key("lines");
+  WriteLetters(j, a.goalLines[0]);
+  j.EndObject();
+  WriteSpecialBest(j, settings, a.special);
 }
 
 void WritePayoffs(JsonWriter& j, const BatchSettings& settings, const Strategy& s,
@@ -173,7 +204,7 @@ void WriteLine(JsonWriter& j, const BatchSettings& settings, const BatchAnalysis
   j.Key("letter").String(std::string(1, Letter(index)));
   j.Key("firstCard").String(std::string(1, s.card));
   j.Key("expectedTricks").BeginObject();
-  Ratio(j, s.goals->element[0], total, "value", 1.0, 4);
+  Ratio(j, s.goals->element[0], total, "tricks", 1.0, 4);
   j.EndObject();
   j.Key("goals").BeginArray();
   for (int g = 10; g >= 1; --g) {
@@ -183,9 +214,12 @@ void WriteLine(JsonWriter& j, const BatchSettings& settings, const BatchAnalysis
     j.EndObject();
   }
   j.EndArray();
-  j.Key("goalTotals").BeginArray();
-  for (int e = 0; e <= 10; ++e) j.Int(s.goals->element[e]);
-  j.EndArray();
+  // The exact sums behind the chances, in units of the layout weights.
+  j.Key("goalTotals").BeginObject();
+  j.Key("weightedTricks").Int(s.goals->element[0]);
+  j.Key("weightAtLeast").BeginArray();
+  for (int g = 1; g <= 10; ++g) j.Int(s.goals->element[g]);
+  j.EndArray().EndObject();
   if (settings.matchpoint || settings.imp) WritePayoffs(j, settings, s, a.lines, total);
   j.EndObject();
 }
@@ -201,14 +235,13 @@ void WriteLayoutClasses(JsonWriter& j, const BatchAnalysis& a, std::int64_t tota
     j.BeginObject();
     j.Key("west").String(ClassSide(text, true)).Key("east").String(ClassSide(text, false));
     Ratio(j, ClassWeight(c, limit), total, "percent", 100.0, 4);
-    std::string cells;
     std::vector<std::uint8_t> values;
-    for (const Strategy* s : a.lines) {
-      if (!s) continue;
-      values.push_back(ClassValue(c, LayoutsOf(*s), limit, ClassConsistent(c, limit)));
-      cells += ValueChar(values.back());
-    }
-    j.Key("cells").String(cells).Key("values").BeginArray();
+    for (const Strategy* s : a.lines)
+      if (s) values.push_back(ClassValue(c, LayoutsOf(*s), limit, ClassConsistent(c, limit)));
+    j.Key("cells").BeginArray();
+    for (const std::uint8_t value : values) j.String(std::string(1, ValueChar(value)));
+    j.EndArray();
+    j.Key("tricks").BeginArray();
     for (const std::uint8_t value : values) {
       if (value <= 13)
         j.Int(value);
@@ -222,25 +255,43 @@ void WriteLayoutClasses(JsonWriter& j, const BatchAnalysis& a, std::int64_t tota
   j.EndArray();
 }
 
+void WriteHeader(JsonWriter& j, long line) {
+  j.Key("schema").Int(kJsonSchema).Key("line");
+  if (line > 0)
+    j.Int(line);
+  else
+    j.Null();
+}
+
 }  // namespace
 
 std::string JsonRecord(const BatchSettings& settings, const Combination& combination,
-                       const BatchAnalysis& a) {
+                       const BatchAnalysis& a, long line) {
   const std::int64_t total = TotalWeight();
   JsonWriter j;
   j.BeginObject();
+  WriteHeader(j, line);
   j.Key("combination").String(combination.Text());
-  j.Key("north").String(combination.north).Key("south").String(combination.south);
+  j.Key("north").String(Hand(combination.north)).Key("south").String(Hand(combination.south));
   j.Key("knownWest").Int(combination.knownWest).Key("knownEast").Int(combination.knownEast);
   j.Key("mode").String(settings.imp ? "imp" : settings.matchpoint ? "matchpoint" : "standard");
   WriteContract(j, settings);
   j.Key("totalWeight").Int(total);
-  WriteBestGoals(j, a, total);
+  WriteBestGoals(j, settings, a, total);
   j.Key("lines").BeginArray();
   for (std::size_t i = 0; i < a.lines.size(); ++i)
     if (a.lines[i] && a.lines[i]->goals) WriteLine(j, settings, a, i, total);
   j.EndArray();
   WriteLayoutClasses(j, a, total);
+  j.EndObject();
+  return j.Text();
+}
+
+std::string JsonLineError(long line, int status, std::string_view message) {
+  JsonWriter j;
+  j.BeginObject();
+  WriteHeader(j, line);
+  j.Key("status").Int(status).Key("error").String(message);
   j.EndObject();
   return j.Text();
 }

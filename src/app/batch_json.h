@@ -44,6 +44,15 @@ class JsonWriter {
 // backslash and every byte outside printable ASCII.
 std::string JsonString(std::string_view text);
 
-// The whole object of an evaluated combination, without a line end.
+// The version of the objects' layout, in every object as "schema": a
+// reader that knows this one can rely on every field docs/json.md lists.
+inline constexpr int kJsonSchema = 1;
+
+// The whole object of an evaluated combination, without a line end. `line`
+// is its line of standard input, 0 for a combination of the command line.
 std::string JsonRecord(const BatchSettings& settings, const Combination& combination,
-                       const BatchAnalysis& analysis);
+                       const BatchAnalysis& analysis, long line);
+
+// The object of a line of standard input that gave no record: the exit
+// status it gives and the message standard error gets.
+std::string JsonLineError(long line, int status, std::string_view message);

@@ -42,9 +42,14 @@ constexpr OptionSpec kOptions[] = {
     {"--vulnerable", "", "", Takes::kFlag, &BatchSettings::vulnerable, nullptr, 0, 0,
      "the contract is vulnerable (with --imp)"},
     {"--stdin", "", "", Takes::kFlag, &BatchSettings::fromStdin, nullptr, 0, 0,
-     "read one combination a line: NORTH SOUTH [WEST EAST]"},
+     "read one combination a line: NORTH SOUTH [WEST EAST];\n"
+     "blank lines are skipped, and so is a word starting with #\n"
+     "and the rest of its line"},
+    {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
+     "with --stdin, \"# line N\" before each text record"},
     {"--json", "", "", Takes::kFlag, &BatchSettings::json, nullptr, 0, 0,
-     "one JSON object a combination instead of the text"},
+     "one JSON object a combination instead of the text; with\n"
+     "--stdin also one for a line that fails (see docs/json.md)"},
     {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1, kMaxMemoryMib,
      "memory budget in MiB (default 1024)"},
     {"--help", "-h", "", Takes::kHelp, nullptr, nullptr, 0, 0, "this text"},
@@ -206,6 +211,7 @@ std::string CombinedProblem(const BatchSettings& settings) {
   if (settings.imp && settings.tricksNeeded < 0) return "--imp needs --tricks N";
   if (!settings.imp && settings.tricksNeeded >= 0) return "--tricks needs --imp";
   if (!settings.imp && settings.vulnerable) return "--vulnerable needs --imp";
+  if (settings.lineNumbers && !settings.fromStdin) return "--line-numbers needs --stdin";
   if (settings.fromStdin && !settings.hands.empty())
     return "--stdin takes no NORTH SOUTH arguments";
   if (!settings.fromStdin && settings.hands.size() != 2)

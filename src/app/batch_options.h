@@ -17,6 +17,7 @@ struct BatchSettings {
   bool matchpoint = false;
   bool imp = false;
   bool vulnerable = false;
+  bool lineNumbers = false;  // "# line N" before each text record of --stdin
   Contract contract;
   int tricksNeeded = -1;  // -1: not given
   int knownWest = 0;

@@ -232,7 +232,11 @@ TEST_F(BatchRobustnessTest, BadAllocGivesTheMemoryMessageAndReleasesTheAnalysis)
 
   const BatchResult lines = Batch({"--stdin", "--json"}, "AQJT9 8765\nAK 2\nAQ9 J8765\n");
   EXPECT_EQ(lines.status, kBatchMemory);
-  EXPECT_EQ(lines.out, "");
+  EXPECT_EQ(lines.out,
+            R"({"schema":1,"line":1,"status":3,"error":"Not enough memory for evaluating this )"
+            R"(suit combination. You may try a similar suit combination using more sequential )"
+            R"(cards in each hand."})"
+            "\n");
   EXPECT_EQ(lines.err, std::string("quorvane-batch: line 1: AQJT9 - 8765\n") + kTooLarge +
                            "quorvane-batch: the lines after line 1 are not read\n");
   SetBatchProbe(nullptr);

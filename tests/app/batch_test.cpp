@@ -266,6 +266,20 @@ void ExpectFraction(const Json& object, const char* field, double scale, int dec
               object[field].Number(), 0.5 * std::pow(10.0, -decimals) + 1e-12);
 }
 
+// The letters of an array of one-letter strings, as the text writes them: [ABC].
+std::string Bracketed(const Json& letters) {
+  std::string text = "[";
+  for (const Json& letter : letters.items) {
+    EXPECT_EQ(letter.type, Json::kString);
+    EXPECT_EQ(letter.text.size(), 1u);
+    text += letter.text;
+  }
+  return text + "]";
+}
+
+// A hand of the text table: blank for a void, where the JSON has "-".
+std::string TableHand(const Json& hand) { return hand.text == "-" ? "" : hand.text; }
+
 void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool special, bool imp) {
   const std::vector<std::string> lines = SplitLines(text);
   const auto hasLine = [&](const std::string& line) {
@@ -278,12 +292,13 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
     char label[8];
     std::snprintf(label, sizeof label, "%3lld", goal["goal"].Integer());
     EXPECT_TRUE(hasLine(label + std::string("  ") + PadLeft(goal["percent"].text, 8) +
-                        "%        " + goal["lines"].text))
+                        "%        " + Bracketed(goal["lines"])))
         << "goal " << goal["goal"].text;
   }
   const Json& expected = j["expectedTricks"];
-  ExpectFraction(expected, "value", 1.0, 4);
-  const std::string maxTail = PadLeft(expected["value"].text, 7) + " " + expected["lines"].text;
+  ExpectFraction(expected, "tricks", 1.0, 4);
+  const std::string maxTail =
+      PadLeft(expected["tricks"].text, 7) + " " + Bracketed(expected["lines"]);
   EXPECT_TRUE(hasLine(PadRight(special ? (imp ? "max & imp-best" : "max & mp-best") : " max", 14) +
                       maxTail) ||
               hasLine(PadRight(" max", 14) + maxTail));
@@ -297,9 +312,21 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
       row += PadLeft(goal["percent"].text, 8);
       row += '%';
     }
-    ExpectFraction(line["expectedTricks"], "value", 1.0, 4);
+    ExpectFraction(line["expectedTricks"], "tricks", 1.0, 4);
     row += ' ';
-    row += PadLeft(line["expectedTricks"]["value"].text, 8);
+    row += PadLeft(line["expectedTricks"]["tricks"].text, 8);
+    // The exact sums behind the chances.
+    const Json& totals = line["goalTotals"];
+    ASSERT_EQ(totals["weightAtLeast"].items.size(), 10u);
+    const long long totalWeight = j["totalWeight"].Integer();
+    EXPECT_EQ(totals["weightedTricks"].Integer() * line["expectedTricks"]["denominator"].Integer(),
+              line["expectedTricks"]["numerator"].Integer() * totalWeight);
+    for (const Json& goal : line["goals"].items) {
+      const Json& atLeast = totals["weightAtLeast"].items.at(
+          static_cast<std::size_t>(goal["goal"].Integer() - 1));
+      EXPECT_EQ(atLeast.Integer() * goal["denominator"].Integer(),
+                goal["numerator"].Integer() * totalWeight);
+    }
     EXPECT_TRUE(hasLine(row)) << row;
     EXPECT_EQ(line.Has("payoffs"), special);
     if (!special) continue;
@@ -326,14 +353,18 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
     sum += layoutClass["numerator"].Integer() * (total / layoutClass["denominator"].Integer());
     const std::size_t dash = l.find(" - ");
     ASSERT_NE(dash, std::string::npos);
-    EXPECT_EQ(Trimmed(l.substr(0, dash)), layoutClass["west"].text);
-    EXPECT_EQ(Trimmed(l.substr(dash + 3, 15 - dash - 3)), layoutClass["east"].text);
-    EXPECT_EQ(l.substr(15), PadLeft(layoutClass["percent"].text, 8) + "% " +
-                                layoutClass["cells"].text);
-    const std::string& cells = layoutClass["cells"].text;
-    ASSERT_EQ(layoutClass["values"].items.size(), cells.size());
+    EXPECT_EQ(Trimmed(l.substr(0, dash)), TableHand(layoutClass["west"]));
+    EXPECT_EQ(Trimmed(l.substr(dash + 3, 15 - dash - 3)), TableHand(layoutClass["east"]));
+    std::string cells;
+    for (const Json& cell : layoutClass["cells"].items) {
+      EXPECT_EQ(cell.text.size(), 1u);
+      cells += cell.text;
+    }
+    EXPECT_EQ(l.substr(15), PadLeft(layoutClass["percent"].text, 8) + "% " + cells);
+    ASSERT_EQ(cells.size(), j["lines"].items.size()) << "a cell for each line";
+    ASSERT_EQ(layoutClass["tricks"].items.size(), cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Json& v = layoutClass["values"].items[i];
+      const Json& v = layoutClass["tricks"].items[i];
       if (v.type == Json::kNull)
         EXPECT_TRUE(cells[i] == '.' || cells[i] == '?');
       else
@@ -353,6 +384,7 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
       {{"--known-east", "2", "AQJ", "8765"}, "standard"},
       {{"--matchpoint", "AQ9", "J8765"}, "matchpoint"},
       {{"--imp", "4HX", "--tricks", "3", "--vulnerable", "AQ9", "J8765"}, "imp"},
+      {{"--matchpoint", "AQJ98", "-"}, "matchpoint"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -373,7 +405,13 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
     const bool imp = std::string(c.mode) == "imp";
     EXPECT_EQ(j["contract"].type, imp ? Json::kObject : Json::kNull);
     EXPECT_EQ(j["tricksNeeded"].type, imp ? Json::kNumber : Json::kNull);
-    EXPECT_EQ(j["specialBest"].text.empty(), !special);
+    EXPECT_EQ(j["schema"].Integer(), 1);
+    EXPECT_EQ(j["line"].type, Json::kNull);
+    EXPECT_EQ(TableHand(j["north"]) + " - " + TableHand(j["south"]), j["combination"].text);
+    ASSERT_EQ(j["specialBest"].type, special ? Json::kObject : Json::kNull);
+    if (special && j["specialBest"]["kind"].text == "set") {
+      EXPECT_EQ(Bracketed(j["specialBest"]["lines"]), j["specialBest"]["text"].text);
+    }
     ExpectJsonAgreesWithText(j, text.out, special, imp);
   }
 
@@ -390,16 +428,38 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
 }
 
 TEST_F(BatchTest, JsonFromStandardInputIsOneObjectALine) {
-  const BatchResult r = Batch({"--json", "--stdin"}, "AQJT9 8765\nAK 2\nAQ9 J8765 1 2\n");
+  const BatchResult r =
+      Batch({"--json", "--stdin"}, "# hands\nAQJT9 8765\n\nAK 2\nAQ9 J8765 1 2 # known\n");
   EXPECT_EQ(r.status, kBatchUsage);
+  EXPECT_EQ(r.err, "quorvane-batch: line 4: N/S need at least 5 cards in suit\n");
   const std::vector<std::string> lines = SplitLines(r.out);
-  ASSERT_EQ(lines.size(), 2u);
-  Json second;
+  ASSERT_EQ(lines.size(), 3u) << "one for each line that holds a combination";
   for (const std::string& line : lines) EXPECT_TRUE(ValidJson(line)) << line;
-  ASSERT_TRUE(JsonReader(lines[1]).Read(second));
-  EXPECT_EQ(second["combination"].text, "AQ9 - J8765");
-  EXPECT_EQ(second["knownWest"].Integer(), 1);
-  EXPECT_EQ(second["knownEast"].Integer(), 2);
+  Json first, third;
+  ASSERT_TRUE(JsonReader(lines[0]).Read(first));
+  EXPECT_EQ(first["line"].Integer(), 2);
+  EXPECT_EQ(first["combination"].text, "AQJT9 - 8765");
+  EXPECT_EQ(lines[1], R"({"schema":1,"line":4,"status":2,"error":"N/S need at least 5 cards in suit"})");
+  ASSERT_TRUE(JsonReader(lines[2]).Read(third));
+  EXPECT_EQ(third["line"].Integer(), 5);
+  EXPECT_EQ(third["combination"].text, "AQ9 - J8765");
+  EXPECT_EQ(third["knownWest"].Integer(), 1);
+  EXPECT_EQ(third["knownEast"].Integer(), 2);
+}
+
+TEST_F(BatchTest, LineNumbersHeadTheTextRecordsOfStandardInputWhenAskedFor) {
+  const BatchResult one = Batch({"AQJT9", "8765"});
+  const BatchResult plain = Batch({"--stdin"}, "# hands\nAQJT9 8765\nAK 2\n\n AQJT9 8765 #\n");
+  EXPECT_EQ(plain.out, one.out + one.out) << "without the option the records stand alone";
+  const BatchResult r =
+      Batch({"--stdin", "--line-numbers"}, "# hands\nAQJT9 8765\nAK 2\n\n AQJT9 8765 #\n");
+  EXPECT_EQ(r.status, kBatchUsage);
+  EXPECT_EQ(r.out, "# line 2\n" + one.out + "# line 5\n" + one.out);
+  EXPECT_EQ(r.err, "quorvane-batch: line 3: N/S need at least 5 cards in suit\n");
+
+  const BatchResult alone = Batch({"--line-numbers", "AQJT9", "8765"});
+  EXPECT_EQ(alone.status, kBatchUsage);
+  EXPECT_EQ(alone.err, "quorvane-batch: --line-numbers needs --stdin\n");
 }
 
 }  // namespace
