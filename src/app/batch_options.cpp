@@ -14,7 +14,7 @@ constexpr long kMaxMemoryMib = 1L << 20;  // 1 TiB; anything above is a typing e
 
 enum class Takes { kFlag, kNumber, kContract, kHelp, kVersion };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   std::string_view alias;     // a short name, or empty
   std::string_view argument;  // the value's name in the help text
@@ -27,7 +27,7 @@ struct OptionSpec {
 };
 
 // In the order of the help text.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"--known-west", "", "N", Takes::kNumber, nullptr, &BatchSettings::knownWest, 0, 13,
      "known cards of West in the other suits (0..13)"},
     {"--known-east", "", "N", Takes::kNumber, nullptr, &BatchSettings::knownEast, 0, 13,
@@ -83,7 +83,7 @@ const char* const kUsageTail =
 
 std::string UsageText() {
   std::string text = kUsageHead;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionEntry& option : kOptions) {
     std::string left = "  ";
     if (!option.alias.empty()) left += std::string(option.alias) + ", ";
     left += option.name;
@@ -100,8 +100,8 @@ std::string UsageText() {
   return text + kUsageTail;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& option : kOptions)
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& option : kOptions)
     if (name == option.name || (!option.alias.empty() && name == option.alias)) return &option;
   return nullptr;
 }
@@ -159,7 +159,7 @@ OptionWord SplitOption(std::string_view arg) {
 }
 
 // Stores one option with its value; false after a message.
-bool TakeOption(const OptionSpec& option, OptionWord word, Words& words, BatchSettings& settings,
+bool TakeOption(const OptionEntry& option, OptionWord word, Words& words, BatchSettings& settings,
                 std::FILE* err) {
   const std::string name(word.name);
   if (option.takes == Takes::kFlag) {
@@ -263,7 +263,7 @@ ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings,
       continue;
     }
     const OptionWord word = SplitOption(arg);
-    const OptionSpec* option = FindOption(word.name);
+    const OptionEntry* option = FindOption(word.name);
     if (!option) {
       Complain(err, "", "unknown option '" + std::string(arg) + "' (see --help)");
       return ParseOutcome::kFailed;
