@@ -88,22 +88,6 @@ struct EvaluatedAnalysis {
   AnalysisResult analysis_;
 };
 
-// Only until the batch tests keep save settings of their own: the options
-// their file comparison saves with, and a save that takes them from here.
-// Nothing else may use these; they go when the batch tests no longer do.
-inline OutputOptionsRecord OutputOptions;
-
-inline void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName,
-                           const std::string& combination, int knownWest, int knownEast,
-                           const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
-                           const GoalLinesArray& goalLines, const std::string& specialBest,
-                           const Contract& contract, int tricksNeeded) {
-  SaveSettings settings;
-  settings.options = OutputOptions;
-  ::AppendAnalysis(ctx, settings, fileName, combination, knownWest, knownEast, bestTotals,
-                   lineTable, goalLines, specialBest, contract, tricksNeeded);
-}
-
 // A directory of its own for one test, removed with everything in it.
 class TempDir {
  public:
