@@ -37,8 +37,7 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-std::string DateTimeText() {
-  const sysclock::DateTime now = sysclock::Now();
+std::string DateTimeText(const sysclock::DateTime& now) {
   const int day = now.dayOfWeek >= 0 && now.dayOfWeek < 7 ? now.dayOfWeek : 0;
   return std::string(DayNames[static_cast<std::size_t>(day)]) + ", " + TwoDigits(now.month) + "/" +
          TwoDigits(now.day) + "/" + TwoDigits(now.year) + ", " + TwoDigits(now.hour) + ":" +
@@ -48,7 +47,7 @@ std::string DateTimeText() {
 RecordOptions CurrentRecordOptions(const SaveSettings& settings) {
   const OutputOptionsRecord& options = settings.options;
   return RecordOptions{options.strategyGoalTable, options.tricksTable, options.payoffTable,
-                       options.dateAndTime};
+                       options.dateAndTime, settings.clock()};
 }
 
 void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
@@ -86,7 +85,7 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
     out.WriteLn();
   }
   if (options.dateAndTime) {
-    out.WriteLn(DateTimeText());
+    out.WriteLn(DateTimeText(options.when));
     out.WriteLn();
   }
   out.WriteLn(std::string(42, '-'));

@@ -29,9 +29,10 @@ struct RecordOptions {
   bool tricksTable = true;
   bool payoffTable = true;  // matchpoint and IMP analyses only
   bool dateAndTime = true;
+  sysclock::DateTime when{};  // the date line's time
 };
 
-// Options 3 to 6 as the save settings hold them now.
+// Options 3 to 6 as the save settings hold them, and the time of their clock.
 RecordOptions CurrentRecordOptions(const SaveSettings& settings);
 
 // One record of the analysis just evaluated, in the context's scoring mode,
@@ -50,4 +51,4 @@ inline constexpr std::array<const char*, 7> DayNames = {
 // Decimal, with a "0" in front of a single digit.
 std::string TwoDigits(int value);
 // "Monday, 03/07/2025, 09:05:00": day name, month first, then the time.
-std::string DateTimeText();
+std::string DateTimeText(const sysclock::DateTime& when);

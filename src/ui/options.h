@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 struct OutputOptionsRecord {
   bool writeEnabled = false;
   bool strategyGoalTable = true;
@@ -21,6 +23,8 @@ struct SaveSettings {
   std::string iniPath = kIniFileName;
   // The answer last given to "Save analysis to file: "; No at start-up.
   bool saveAnswer = false;
+  // The time of the date line of a saved analysis.
+  sysclock::Clock clock = sysclock::Now;
 };
 
 // Defaults, then the file.

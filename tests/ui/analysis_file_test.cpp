@@ -115,11 +115,7 @@ class AnalysisFileTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     ASSERT_TRUE(dir_.ok());
-    sysclock::SetFixed(kFriday);
-  }
-  void TearDown() override {
-    sysclock::UseSystemClock();
-    ConsoleTest::TearDown();
+    settings_.clock = [] { return kFriday; };
   }
 
   // The record is written from the analysis's own context: it holds the
@@ -391,11 +387,7 @@ TEST(AnalysisFileDate, DateLineIsMonthFirstWithTwoDigitFields) {
       {{2024, 12, 1, 0, 0, 0, 9}, "Sunday, 12/01/2024, 00:00:09"},
       {{2026, 10, 31, 6, 23, 59, 59}, "Saturday, 10/31/2026, 23:59:59"},
   };
-  for (const Case& c : cases) {
-    sysclock::SetFixed(c.when);
-    EXPECT_EQ(DateTimeText(), c.text);
-  }
-  sysclock::UseSystemClock();
+  for (const Case& c : cases) EXPECT_EQ(DateTimeText(c.when), c.text);
   EXPECT_EQ(TwoDigits(0), "00");
   EXPECT_EQ(TwoDigits(10), "10");
   EXPECT_EQ(TwoDigits(2025), "2025");
