@@ -105,10 +105,7 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   std::uint64_t hash = 0;
   if (result.complete) {
     StringOut text("\n");
-    WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false},
-                        HandText(job.north) + " - " + HandText(job.south), 0, 0, result.best,
-                        result.lineTable, result.goalLines, result.specialBest,
-                        problem.contract, problem.tricksNeeded);
+    WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
     hash = Fnv1a(text.Text());
   }
   const double seconds =

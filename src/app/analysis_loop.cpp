@@ -63,6 +63,18 @@ bool EnterContract(Entered& e) {
   return true;
 }
 
+Problem ProblemOf(const Entered& e) {
+  Problem problem;
+  problem.north = e.north;
+  problem.south = e.south;
+  problem.knownWest = e.knownWest;
+  problem.knownEast = e.knownEast;
+  problem.scoring = e.scoring;
+  problem.contract = e.contract;
+  problem.tricksNeeded = e.tricksNeeded;
+  return problem;
+}
+
 void OfferToSave(AnalysisContext& ctx, SaveSettings& settings, const Entered& e,
                  const AnalysisResult& result) {
   con::ClrScr();
@@ -71,9 +83,7 @@ void OfferToSave(AnalysisContext& ctx, SaveSettings& settings, const Entered& e,
   con::WriteLn();
   if (ChooseYesNo("Save analysis to file: ", settings.saveAnswer) == kKeyEnter &&
       settings.saveAnswer)
-    AppendAnalysis(ctx, settings, kAnalysisFileName, e.north + " - " + e.south, e.knownWest,
-                   e.knownEast, result.best, result.lineTable, result.goalLines,
-                   result.specialBest, e.contract, e.tricksNeeded);
+    AppendAnalysis(ctx, settings, kAnalysisFileName, ProblemOf(e), result);
 }
 
 void ReportTooLarge(AnalysisContext& ctx, AnalysisResult& result) {
@@ -93,18 +103,6 @@ class DrawDealWhenReady final : public AnalysisObserver {
  public:
   void DealReady(const AnalysisContext& ctx) override { DrawDeal(ctx); }
 };
-
-Problem ProblemOf(const Entered& e) {
-  Problem problem;
-  problem.north = e.north;
-  problem.south = e.south;
-  problem.knownWest = e.knownWest;
-  problem.knownEast = e.knownEast;
-  problem.scoring = e.scoring;
-  problem.contract = e.contract;
-  problem.tricksNeeded = e.tricksNeeded;
-  return problem;
-}
 
 void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ShowMessage("Quorvane is calculating ...", "you can stop this with \"ctrl-break\" only");

@@ -99,9 +99,7 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
   TextOut& record = text;
   if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   const RecordOptions options{true, true, true, false};
-  WriteAnalysisRecord(run.ctx, record, options, combination.Text(), combination.knownWest,
-                      combination.knownEast, a.best, a.lineTable, a.goalLines, a.specialBest,
-                      run.settings.contract, run.settings.tricksNeeded);
+  WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
   Write(run, text.Text());
 }
 

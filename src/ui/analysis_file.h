@@ -16,11 +16,9 @@ inline constexpr const char* kAnalysisFileName = "Quorvane.txt";
 // for, creating the file with its header when there is none. When the file
 // cannot be opened, made or written (a full disk, a size limit), it shows a
 // notice and the file stays as it was.
-void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings, const std::string& fileName,
-                    const std::string& combination, int knownWest, int knownEast,
-                    const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
-                    const GoalLinesArray& goalLines, const std::string& specialBest,
-                    const Contract& contract, int tricksNeeded);
+void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings,
+                    const std::string& fileName, const Problem& problem,
+                    const AnalysisResult& result);
 
 // The optional parts of a record (save options 3 to 6); the combination and
 // the results table are always written.
@@ -35,14 +33,12 @@ struct RecordOptions {
 // Options 3 to 6 as the save settings hold them, and the time of their clock.
 RecordOptions CurrentRecordOptions(const SaveSettings& settings);
 
-// One record of the analysis just evaluated, in the context's scoring mode,
+// One record of the analysis just evaluated (the problem and its result), in
+// the context's scoring mode,
 // each line ended with the destination's line end. AppendAnalysis writes it
 // to the file; the batch command writes it to standard output.
 void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
-                         const std::string& combination, int knownWest, int knownEast,
-                         const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
-                         const GoalLinesArray& goalLines, const std::string& specialBest,
-                         const Contract& contract, int tricksNeeded);
+                         const Problem& problem, const AnalysisResult& result);
 
 // Indexed by the day of the week, Sunday 0.
 inline constexpr std::array<const char*, 7> DayNames = {

@@ -175,8 +175,7 @@ TEST_F(BatchTest, TextIsTheRecordTheAnalysisFileGets) {
       EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                           c.tricksNeeded);
       ASSERT_NE(a.result, nullptr);
-      AppendAnalysis(a.ctx, settings, file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
-                     a.best, a.lines, a.goalLines, a.special, c.contract, c.tricksNeeded);
+      AppendAnalysis(a.ctx, settings, file, a.problem, a.analysis());
     }
     std::string saved = ReadWholeFile(file);
     for (int header = 0; header < 4; ++header) saved.erase(0, saved.find('\n') + 1);

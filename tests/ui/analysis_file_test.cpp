@@ -120,11 +120,8 @@ class AnalysisFileTest : public ConsoleTest {
 
   // The record is written from the analysis's own context: it holds the
   // scoring mode and the layouts.
-  void Save(const std::string& file, EvaluatedAnalysis& a, const std::string& combination,
-            int knownWest, int knownEast, const Contract& contract = Contract{},
-            int tricksNeeded = 1) {
-    AppendAnalysis(a.ctx, settings_, file, combination, knownWest, knownEast, a.best, a.lines,
-                   a.goalLines, a.special, contract, tricksNeeded);
+  void Save(const std::string& file, EvaluatedAnalysis& a) {
+    AppendAnalysis(a.ctx, settings_, file, a.problem, a.analysis());
   }
 
   SaveSettings settings_;
@@ -171,8 +168,7 @@ TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
     EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                         c.tricksNeeded);
     ASSERT_NE(a.result, nullptr);
-    Save(file, a, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast, c.contract,
-         c.tricksNeeded);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + c.record));
   }
 }
@@ -183,12 +179,12 @@ TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
   const std::string first = "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule;
   {
     EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + first));
   }
   {
     EvaluatedAnalysis a("AQJT9", "8765", 0, 2, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 2);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file),
               CrLf(kHeader + first +
                    "\nAQJT9 - 8765\nNb known cards West: 0\nNb known cards East: 2\n\n" +
@@ -202,7 +198,7 @@ TEST_F(AnalysisFileTest, ExistingFileKeepsItsContentsAndGetsNoHeader) {
   const std::string notes = "my own notes\r\nno line end at the end";
   WriteWholeFile(file, notes);
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-  Save(file, a, "AQJT9 - 8765", 0, 0);
+  Save(file, a);
   EXPECT_EQ(ReadWholeFile(file), notes + CrLf("\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule));
 }
 
@@ -224,7 +220,7 @@ TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
     const std::string file = dir_.File(kAnalysisFileName);
     ASSERT_TRUE(std::filesystem::create_directory(file));
     keys().QueueKey(kKeyEnter);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     EXPECT_TRUE(std::filesystem::is_empty(file));
   }
@@ -233,7 +229,7 @@ TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
     con::Reset();
     const std::string file = dir_.File("missing/" + std::string(kAnalysisFileName));
     keys().QueueKey('y');
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
   }
@@ -259,7 +255,7 @@ TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) 
       GTEST_SKIP() << "permissions are not enforced for this user (root)";
 
     keys().QueueKey('y');
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     if (fileExists)
       EXPECT_EQ(ReadWholeFile(file), before);
@@ -274,7 +270,7 @@ TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFile
   settings_.options = kAllOn;
   EvaluatedAnalysis a("AQ9", "J8765", 0, 0, Mode::kMatchpoint);
   const std::string reference = dir_.File("reference.txt");
-  Save(reference, a, "AQ9 - J8765", 0, 0);
+  Save(reference, a);
   const std::string firstSave = ReadWholeFile(reference);
   const std::string record = firstSave.substr(CrLf(kHeader).size());
   ASSERT_GT(record.size(), 600u);
@@ -301,7 +297,7 @@ TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFile
     {
       file_test::FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.ok());
-      Save(file, a, "AQ9 - J8765", 0, 0);
+      Save(file, a);
     }
     ExpectNotice(keys());
     if (c.fileExists)
@@ -310,7 +306,7 @@ TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFile
       EXPECT_FALSE(file_test::IsThere(file)) << "a file without its header would stay so";
 
     // With room again, the next save finds the file as the failed one did.
-    Save(file, a, "AQ9 - J8765", 0, 0);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), c.fileExists ? notes + record : firstSave);
   }
 }
@@ -334,7 +330,7 @@ class AnalysisFileSystemTest : public AnalysisFileTest {
     con::Reset();
     keys().QueueKey(kKeyEnter);
     EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     if (fileExists)
       EXPECT_EQ(ReadWholeFile(file), before);

@@ -60,12 +60,12 @@ struct EvaluatedAnalysis {
   GoalLinesArray goalLines{};
   std::string special;
   StrategyList result = nullptr;
+  Problem problem;
 
   EvaluatedAnalysis(const std::string& north, const std::string& south, int knownWest,
                     int knownEast, Mode mode, const Contract& contract = Contract{},
                     int tricksNeeded = 1) {
     InitPlayState(ctx);
-    Problem problem;
     problem.north = north;
     problem.south = south;
     problem.knownWest = knownWest;
@@ -81,6 +81,7 @@ struct EvaluatedAnalysis {
     result = analysis_.lines;
   }
   ~EvaluatedAnalysis() { ReleaseResult(ctx, analysis_); }
+  const AnalysisResult& analysis() const { return analysis_; }
   EvaluatedAnalysis(const EvaluatedAnalysis&) = delete;
   EvaluatedAnalysis& operator=(const EvaluatedAnalysis&) = delete;
 
