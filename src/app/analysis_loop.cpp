@@ -105,7 +105,7 @@ class DrawDealWhenReady final : public AnalysisObserver {
 };
 
 void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
-  ShowMessage("Quorvane is calculating ...", "you can stop this with \"ctrl-break\" only");
+  ShowMessage("Quorvane is calculating ...", "you can stop this with \"Ctrl+C\" only");
   DrawDealWhenReady drawDeal;
   AnalysisResult result = RunAnalysis(ctx, ProblemOf(e), &drawDeal);
   if (!result.complete) {

@@ -32,7 +32,7 @@ namespace {
 const std::string kLoopHint =
     " you can always go back with \"Esc\", or exit by pressing \"Esc\" a number of times";
 const std::string kCalculating = "Quorvane is calculating ...";
-const std::string kBreakOnly = "you can stop this with \"ctrl-break\" only";
+const std::string kBreakOnly = "you can stop this with \"Ctrl+C\" only";
 const std::string kEnterCards = "enter cards [AKQJT98765432 x]";
 const std::string kSelectA = "select a line [A]";
 const std::string kNewCombination = "press \"Esc\" for a new combination";
