@@ -81,7 +81,10 @@ int Refuse(BatchRun& run, long line, int status, std::string_view message) {
 // The message of a combination too large, on one line as a JSON object has it.
 std::string TooLargeText() {
   std::string oneLine;
-  for (const char* text : kTooLargeLines) oneLine += (oneLine.empty() ? "" : " ") + std::string(text);
+  for (const char* text : kTooLargeLines) {
+    if (!oneLine.empty()) oneLine += ' ';
+    oneLine += text;
+  }
   return oneLine;
 }
 
@@ -341,12 +344,13 @@ int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& set
   return kSettingsComplete;
 }
 
-int AnalyseToJson(const BatchSettings& settings, const Combination& combination,
-                  std::string& json, std::string& message) {
+int AnalyseToJson(const BatchSettings& settings, const Combination& combination, std::string& json,
+                  std::string& message) {
   AnalysisContext ctx;
   ctx.memory.SetLimit(settings.Budget());
   ctx.reports.SetHook([&message](std::string_view report) {
-    message += (message.empty() ? "" : "\n") + std::string(report);
+    if (!message.empty()) message += '\n';
+    message += report;
   });
   const std::size_t heldBefore = ctx.memory.Held();
   AnalysisResult analysis;
