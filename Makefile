@@ -4,12 +4,13 @@
 BUILD   ?= build
 ASAN    ?= build-asan
 TSAN    ?= build-tsan
+WEB     ?= build-web
 PREFIX  ?= /usr/local
 CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS    := bash tools/install-deps.sh
 
-.PHONY: all build run test sanitize tsan bench python deb install clean
+.PHONY: all build run test sanitize tsan bench python web serve web-test deb install clean
 
 all: build
 
@@ -55,6 +56,33 @@ python:
 	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_PYTHON=ON
 	cmake --build $(BUILD) -j $(JOBS) --target quorvane_python
 
+# The page in $(WEB): the engine compiled to WebAssembly by emscripten, in a
+# configuration of its own. Debian's emscripten needs Debian's acorn, which
+# its optimiser finds through NODE_PATH.
+EMENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+
+web:
+	$(DEPS) web
+	$(EMENV) emcmake cmake -S web -B $(WEB)/cmake $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVANE_WEB_OUT=$(abspath $(WEB))
+	$(EMENV) cmake --build $(WEB)/cmake -j $(JOBS)
+
+# Serves $(WEB) on 127.0.0.1 for local use; PORT=0 (the default) takes a
+# free port, printed on start.
+PORT ?= 0
+serve: web
+	node web/serve.mjs $(WEB) $(PORT)
+
+# The browser tests (Debian's Chromium, puppeteer-core from web/package-lock.json)
+# against the page and the batch command; afterwards `make test` runs them too.
+web-test: web
+	$(DEPS) test
+	cd web && { [ -d node_modules/puppeteer-core ] && npm ls --silent >/dev/null 2>&1 || \
+	  npm ci --no-audit --no-fund --silent; }
+	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target quorvane-batch
+	ctest --test-dir $(BUILD) --output-on-failure -R '^web\.'
+
 # The Debian package, in $(BUILD): quorvane_<version>_<architecture>.deb.
 deb: build
 	$(DEPS) deb
@@ -64,4 +92,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a step needs are installed.
 #
-# Usage: tools/install-deps.sh build|python|test|deb|ci
+# Usage: tools/install-deps.sh build|python|web|test|deb|ci
 #   build  compile the programs (a C++ compiler, CMake)
 #   python build the Python module (pybind11 and Python's headers)
+#   web    build the page and run its browser tests (emscripten, Chromium,
+#          Node.js with npm, a font with the suit symbols)
 #   test   build and run every test, the package test and the Python module's
 #          included
 #   deb    make the Debian package
@@ -21,15 +23,17 @@ python_packages=(pybind11-dev python3-dev)
 test_packages=("${build_packages[@]}" libgtest-dev tmux groff-base "${deb_packages[@]}"
                "${python_packages[@]}" python3-pytest)
 ci_packages=("${test_packages[@]}" ninja-build)
+web_packages=("${build_packages[@]}" emscripten chromium fonts-dejavu-core nodejs npm)
 
 case "${1:-}" in
   build) wanted=("${build_packages[@]}") ;;
   python) wanted=("${build_packages[@]}" "${python_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   deb) wanted=("${build_packages[@]}" "${deb_packages[@]}") ;;
   ci) wanted=("${ci_packages[@]}") ;;
   *)
-    echo "usage: $0 build|python|test|deb|ci" >&2
+    echo "usage: $0 build|python|web|test|deb|ci" >&2
     exit 2
     ;;
 esac
@@ -44,6 +48,9 @@ installed() {
          command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
            command -v clang++ >/dev/null 2>&1 && return 0 ;;
     cmake | make) command -v "$1" >/dev/null 2>&1 && return 0 ;;
+    # A Node.js of another origin with its own npm serves as well as Debian's.
+    nodejs) command -v node >/dev/null 2>&1 && return 0 ;;
+    npm) command -v npm >/dev/null 2>&1 && return 0 ;;
   esac
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }

@@ -1,0 +1,59 @@
+// The engine in a Web Worker, so that an analysis never blocks the page.
+// The page hands over the compiled module; a cancelled analysis ends with
+// the worker, and the next worker starts from the same module at once.
+import createEngine from './quorvane-engine.js';
+
+let engine = null;
+const pending = [];
+
+async function start(module) {
+  engine = await createEngine({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    },
+  });
+  const help = call(['--help']);
+  self.postMessage({
+    type: 'ready',
+    version: engine.ccall('QuorvaneVersion', 'string', [], []),
+    help: help.text,
+  });
+  while (pending.length) analyse(pending.shift());
+}
+
+// The batch command's answer: its exit status and the JSON object or the
+// message.
+function call(args) {
+  const answer = engine.ccall('QuorvaneBatchJson', 'string', ['string'], [args.join('\n')]);
+  const end = answer.indexOf('\n');
+  return { status: Number(answer.slice(0, end)), text: answer.slice(end + 1) };
+}
+
+function analyse(request) {
+  const started = performance.now();
+  let answer;
+  try {
+    answer = call(request.arguments);
+  } catch (error) {
+    // A trap in the module: its memory can no longer be trusted.
+    self.postMessage({ type: 'failed', id: request.id, message: String(error) });
+    self.close();
+    return;
+  }
+  self.postMessage({
+    type: 'result', id: request.id, status: answer.status, text: answer.text,
+    milliseconds: performance.now() - started,
+  });
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'start') {
+    start(message.module).catch((error) =>
+      self.postMessage({ type: 'failed', id: null, message: String(error) }));
+  } else if (message.type === 'analyse') {
+    if (engine) analyse(message);
+    else pending.push(message);
+  }
+};
