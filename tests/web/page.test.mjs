@@ -1,0 +1,290 @@
+// The page in a real browser: its figures and line letters against the batch
+// command's JSON, entry by keyboard and by clicks, links and the back
+// button, Cancel, the memory budget, and screenshots at desktop and phone
+// width.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  SOURCE_DIR, batchJson, openBrowser, openPage, tableText, waitForResults,
+} from './harness.mjs';
+
+const SHOTS = process.env.QUORVANE_WEB_SHOTS ?? join(SOURCE_DIR, 'build-web', 'screenshots');
+const TOO_LARGE = 'Not enough memory for evaluating this suit combination. You may try a ' +
+  'similar suit combination using more sequential cards in each hand.';
+
+// ---- what the tables must hold, from the batch command's JSON --------------------
+
+const ten = (cards) => (cards === '-' ? '\u2014' : cards.replace(/T/g, '10'));
+const pct = (percent, decimals = 4) => `${percent.toFixed(decimals)}%`;
+const letters = (lines) => lines.join(', ');
+
+function expectedResults(json) {
+  const rows = json.goals.map((g) => [String(g.goal), pct(g.percent), '', letters(g.lines)]);
+  if (rows.length === 0) rows.push(['0', '100.0000%', '', 'A']);
+  const max = (label) => [label, '', json.expectedTricks.tricks.toFixed(4),
+    letters(json.expectedTricks.lines)];
+  const special = json.specialBest;
+  const label = json.mode === 'imp' ? 'imp-best' : 'mp-best';
+  if (!special) {
+    rows.push(max('max'));
+  } else if (special.kind === 'set' && letters(special.lines) === letters(json.expectedTricks.lines)) {
+    rows.push(max(`max & ${label}`));
+  } else {
+    rows.push(max('max'));
+    const text = special.kind === 'set' ? letters(special.lines)
+      : special.kind === 'cycle' ? `does not exist: ${special.text}` : 'does not exist !!';
+    rows.push([label, '', '', text]);
+  }
+  return rows;
+}
+
+const expectedGoalTable = (json) => json.lines.map((line) =>
+  [line.letter, ...line.goals.map((g) => pct(g.percent)), line.expectedTricks.tricks.toFixed(4)]);
+
+const expectedPayoffs = (json) => json.lines.map((line) => [line.letter,
+  ...line.payoffs.map((p) => (json.mode === 'imp' ? p.imps.toFixed(4) : pct(p.percent, 2)))]);
+
+const expectedLayouts = (json) => json.layoutClasses.map((c) => [ten(c.west), ten(c.east),
+  pct(c.percent), ...c.tricks.map((t, i) => (t === null ? c.cells[i] : String(t)))]);
+
+async function assertPageMatches(page, json) {
+  assert.deepEqual(await tableText(page, 'results-table'), expectedResults(json), 'results table');
+  assert.deepEqual(await tableText(page, 'goal-table'), expectedGoalTable(json), 'strategy x goal');
+  if (json.specialBest) {
+    assert.deepEqual(await tableText(page, 'payoff-table'), expectedPayoffs(json), 'payoffs');
+  } else {
+    assert.equal(await page.$('#payoff-table'), null);
+  }
+  assert.deepEqual(await tableText(page, 'layout-table'), expectedLayouts(json), 'layouts');
+  const shownLines = await page.$$eval('.line-list details', (all) => all.map((d) => d.dataset.letter));
+  assert.deepEqual(shownLines, json.lines.map((line) => line.letter), 'lines');
+}
+
+// Opens the fragment and waits for its analysis.
+async function analyseFragment(page, origin, fragment) {
+  await page.goto(`${origin}/index.html${fragment}`);
+  await waitForResults(page);
+}
+
+async function message(page) {
+  return page.$eval('#message', (node) => node.textContent);
+}
+
+// ---- the tests ------------------------------------------------------------------
+
+let session;
+before(async () => {
+  session = await openBrowser();
+  await mkdir(SHOTS, { recursive: true });
+});
+after(async () => session?.close());
+
+describe('the page shows the batch command\'s figures', () => {
+  // [fragment, the batch command's arguments]
+  const table = [
+    ['#n=AQ92&s=J43', ['AQ92', 'J43']],
+    ['#n=A963&s=KJ7', ['A963', 'KJ7']],
+    ['#n=aqt953&s=876', ['AQT953', '876']],
+    ['#n=AKJ10x&s=xxx&kw=4&ke=7', ['--known-west', '4', '--known-east', '7', 'AKJTx', 'xxx']],
+    ['#n=KJ9x&s=A10xx&kw=2&ke=0', ['--known-west', '2', 'KJ9x', 'ATxx']],
+    ['#n=AQT953&s=876&mode=matchpoint', ['--matchpoint', 'AQT953', '876']],
+    ['#n=AJ8&s=KT&mode=matchpoint&ke=5', ['--matchpoint', '--known-east', '5', 'AJ8', 'KT']],
+    ['#n=AQ64&s=J97&mode=matchpoint', ['--matchpoint', 'AQ64', 'J97']],
+    ['#n=AQT953&s=876&mode=imp&contract=4SX&vul=1&tricks=5',
+      ['--imp', '4SX', '--vulnerable', '--tricks', '5', 'AQT953', '876']],
+    ['#n=AQ93&s=J86&mode=imp&contract=3NT&tricks=3', ['--imp', '3NT', '--tricks', '3', 'AQ93', 'J86']],
+    ['#n=KT8&s=A9&mode=imp&contract=6HXX&tricks=4&kw=3',
+      ['--imp', '6HXX', '--tricks', '4', '--known-west', '3', 'KT8', 'A9']],
+    ['#n=-&s=AKQT9', ['-', 'AKQT9']],
+  ];
+  for (const [fragment, args] of table) {
+    test(fragment, async () => {
+      const page = await openPage(session);
+      try {
+        const [json] = await Promise.all([batchJson(args), analyseFragment(page, session.origin, fragment)]);
+        assert.equal(await message(page), '');
+        await assertPageMatches(page, json);
+        assert.deepEqual(page.pageErrors, []);
+        assert.deepEqual(page.foreignRequests, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('entry', () => {
+  test('typed with the keyboard only, Enter analyses', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      await page.focus('#north');
+      await page.keyboard.type('aq92');
+      await page.keyboard.press('Tab'); // to North's card row
+      for (let i = 0; i < 13 && !(await page.evaluate(() => document.activeElement.id === 'south')); ++i) {
+        await page.keyboard.press('Tab');
+      }
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'south');
+      await page.keyboard.type('j43');
+      await page.keyboard.press('Enter');
+      await waitForResults(page);
+      assert.equal(await page.evaluate(() => location.hash), '#n=aq92&s=j43');
+      await assertPageMatches(page, await batchJson(['AQ92', 'J43']));
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('card buttons: a click adds a card, another takes it out, a partner\'s card moves over',
+    async () => {
+      const page = await openPage(session);
+      try {
+        await page.goto(`${session.origin}/`);
+        const click = (seat, card) =>
+          page.click(`.hand[data-seat="${seat}"] button[data-card="${card}"]`);
+        for (const card of ['A', 'Q', 'T', '2']) await click('north', card);
+        for (const card of ['K', '4', '3']) await click('south', card);
+        assert.equal(await page.$eval('#north', (n) => n.value), 'AQT2');
+        await click('north', 'K'); // South's king goes to North
+        assert.equal(await page.$eval('#north', (n) => n.value), 'AKQT2');
+        assert.equal(await page.$eval('#south', (n) => n.value), '43');
+        await click('north', 'K');
+        await click('south', 'J');
+        const pressed = await page.$$eval('.hand[data-seat="north"] button[aria-pressed="true"]',
+          (all) => all.map((b) => b.textContent));
+        assert.deepEqual(pressed, ['A', 'Q', '10', '2']);
+        // Space on a focused card works as a click.
+        await page.focus('.hand[data-seat="south"] button[data-card="9"]');
+        await page.keyboard.press('Space');
+        assert.equal(await page.$eval('#south', (n) => n.value), 'J943');
+        await page.click('#analyse');
+        await waitForResults(page);
+        await assertPageMatches(page, await batchJson(['AQT2', 'J943']));
+      } finally {
+        await page.close();
+      }
+    });
+
+  test('the interactive program\'s messages for hands it refuses', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      const cases = [
+        ['AQ9', 'J', 'N/S need at least 5 cards in suit'],
+        ['AKQJT9', '8765432', 'Defenders need at least one card'],
+        ['AKQJT98765', '2', 'too many cards in North\'s hand: 10 (at most 9)'],
+      ];
+      for (const [north, south, text] of cases) {
+        await page.$eval('#north', (n, v) => { n.value = v; }, north);
+        await page.$eval('#south', (n, v) => { n.value = v; }, south);
+        await page.click('#analyse');
+        assert.equal(await message(page), text);
+        assert.equal(await page.$eval('#results', (r) => r.hidden), true);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('an IMP analysis offers the tricks needed that the contract allows', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      await page.type('#north', 'AQT953');
+      await page.type('#south', '876');
+      assert.equal(await page.$eval('#contract', (f) => f.hidden), true);
+      await page.click('input[name="mode"][value="imp"]');
+      assert.equal(await page.$eval('#contract', (f) => f.hidden), false);
+      await page.select('#level', '4');
+      const range = await page.$eval('#tricks', (t) => [t.min, t.max]);
+      assert.deepEqual(range, ['3', '10']);
+      await page.$eval('#tricks', (t) => { t.value = '1'; });
+      await page.select('#denomination', 'S');
+      await page.click('#analyse');
+      await waitForResults(page);
+      // Below the range the chooser shows its low end, as the program's does.
+      assert.equal(await page.$eval('#tricks', (t) => t.value), '3');
+      await assertPageMatches(page, await batchJson(['--imp', '4S', '--tricks', '3', 'AQT953', '876']));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('links and history', () => {
+  test('a link runs its analysis at once; back goes to the previous problem', async () => {
+    const page = await openPage(session);
+    try {
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43');
+      await page.$eval('#north', (n) => { n.value = 'AQT953'; });
+      await page.$eval('#south', (n) => { n.value = '876'; });
+      await page.click('input[name="mode"][value="matchpoint"]');
+      await page.click('#analyse');
+      await page.waitForFunction(() => location.hash.includes('AQT953'));
+      await waitForResults(page);
+      assert.equal(await page.evaluate(() => location.hash), '#n=AQT953&s=876&mode=matchpoint');
+      await assertPageMatches(page, await batchJson(['--matchpoint', 'AQT953', '876']));
+      await page.goBack();
+      await page.waitForFunction(() => document.querySelector('#results').dataset.fragment ===
+        '#n=AQ92&s=J43');
+      assert.equal(await page.$eval('#north', (n) => n.value), 'AQ92');
+      assert.equal(await page.$eval('input[name="mode"]:checked', (r) => r.value), 'standard');
+      await assertPageMatches(page, await batchJson(['AQ92', 'J43']));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('long and large analyses', () => {
+  test('Cancel ends the analysis, and the next one runs', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/#n=A963&s=KJ7&mode=matchpoint`);
+      await page.waitForSelector('#progress:not([hidden])');
+      await page.click('#cancel');
+      assert.equal(await message(page), 'Analysis cancelled.');
+      assert.equal(await page.$eval('#progress', (p) => p.hidden), true);
+      await page.evaluate(() => { location.hash = '#n=AQ92&s=J43'; });
+      await waitForResults(page);
+      await assertPageMatches(page, await batchJson(['AQ92', 'J43']));
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a combination above the memory budget gets the budget\'s message', async () => {
+    const page = await openPage(session);
+    try {
+      await analyseFragment(page, session.origin, '#n=A963&s=KJ7&memory=4');
+      assert.equal(await message(page), TOO_LARGE);
+      assert.equal(await page.$eval('#results', (r) => r.hidden), true);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('widths', () => {
+  const widths = [
+    ['desktop', { width: 1280, height: 900 }],
+    ['phone', { width: 360, height: 740, mobile: true }],
+  ];
+  for (const [name, viewport] of widths) {
+    test(`${name}: nothing wider than the screen but the scrolling tables`, async () => {
+      const page = await openPage(session, viewport);
+      try {
+        await analyseFragment(page, session.origin, '#n=AQT953&s=876&mode=imp&contract=4SX&vul=1&tricks=5');
+        const overflow = await page.evaluate(() => document.documentElement.scrollWidth -
+          document.documentElement.clientWidth);
+        assert.equal(overflow, 0);
+        await page.screenshot({ path: join(SHOTS, `page-${name}.png`), fullPage: true });
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
