@@ -73,10 +73,6 @@ class Budget {
   // Up when at least kGuardThreshold bytes are free.
   void Check() { ok_ = FreeMemory() >= kGuardThreshold; }
 
-  // What a block of `size` bytes uses: small blocks in steps of kStep, at
-  // least a pointer, large ones in whole pages.
-  static std::size_t BytesUsedFor(std::size_t size);
-
  private:
   // Small blocks are carved from slabs of their own size, which the budget
   // maps from the system and gives back once none of their blocks is held:
@@ -85,9 +81,8 @@ class Budget {
   // what was freed) would cost more than the search's own bytes, unseen by
   // the budget. A released block waits in its slab for the next request of
   // its size; it stays used (so Used never exceeds the limit). Larger blocks
-  // are mapped one by one. The
-  // sanitizer build takes every block from the heap (counted the same), so
-  // that it sees every block's life.
+  // are mapped one by one. The sanitizer build takes every block from the
+  // heap (counted the same), so that it sees every block's life.
   static constexpr std::size_t kStep = 4;
   static constexpr std::size_t kSmallest = sizeof(void*);
   static constexpr std::size_t kLargestSmall = 16384;
@@ -100,14 +95,17 @@ class Budget {
 #endif
   struct Slab;
   struct SizeClass {
-    Slab* current = nullptr;   // the slab released blocks are taken from
-    Slab* partial = nullptr;   // other slabs with released blocks
-    Slab* carving = nullptr;   // the one slab with blocks never handed out
+    Slab* current = nullptr;    // the slab released blocks are taken from
+    Slab* partial = nullptr;    // other slabs with released blocks
+    Slab* carving = nullptr;    // the one slab with blocks never handed out
     std::size_t keptBytes = 0;  // of the released blocks
   };
   static std::size_t ClassOf(std::size_t size) {
     return ((size < kSmallest ? kSmallest : size) + kStep - 1) / kStep;
   }
+  // What a block of `size` bytes uses: small blocks in steps of kStep, at
+  // least a pointer, large ones in whole pages.
+  static std::size_t BytesUsedFor(std::size_t size);
 
   static std::size_t ScratchBlockBytes(std::size_t size);
   void* Obtain(std::size_t size);

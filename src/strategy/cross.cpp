@@ -518,8 +518,8 @@ bool AllPacked(StrategyList list) {
 }
 
 // The cross product by the list walk: every join is made (in the values
-// of the scratch) and tested against the accumulated list. The cover cache
-// is started for the columns.
+// of the scratch) and tested against the accumulated list. The caller has
+// started the cover cache for the columns.
 StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
                        std::uint64_t columns, CrossProgress* progress) {
   CoverCache& covers = scratch.cross.covers;

@@ -31,9 +31,9 @@ TEST(AnalysisMemoryTest, AnAnalysisNeverUsesMoreThanItsBudget) {
     bool complete;
   };
   const Case cases[] = {
-      {"AKQ2", "543", 1 * kMiB, true},   {"A963", "KJ7", 2 * kMiB, false},
-      {"AQ64", "J97", 32 * kMiB, true},  {"AQ64", "J97", 1 * kMiB, false},
-      {"KJ75", "9", 16 * kMiB, false},   {"", "KJ973", 8 * kMiB, false},
+      {"AKQ2", "543", 1 * kMiB, true},  {"A963", "KJ7", 2 * kMiB, false},
+      {"AQ64", "J97", 32 * kMiB, true}, {"AQ64", "J97", 1 * kMiB, false},
+      {"KJ75", "9", 16 * kMiB, false},  {"", "KJ973", 8 * kMiB, false},
   };
   for (const Case& c : cases) {
     AnalysisContext ctx;
