@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "search/analysis.h"
+#include "search/end_position.h"
 
 namespace {
 
@@ -37,3 +39,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneBatchJson(const char* argume
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneVersion() { return kBatchVersion; }
+
+// North-South's further tricks once a defender has shown out, for the end of
+// a walk, as the interactive program's walk counts them: with no card on the
+// table when `led` is empty, else with `led` led to the trick in play.
+extern "C" EMSCRIPTEN_KEEPALIVE int QuorvaneEndTricks(const char* north, const char* east,
+                                                      const char* south, const char* west,
+                                                      const char* led) {
+  AnalysisContext ctx;
+  if (led[0] == '\0') return TricksNS(ctx, north, east, south, west);
+  return TricksNSLed(ctx, north, east, south, west, led[0]);
+}

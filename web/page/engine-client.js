@@ -22,6 +22,7 @@ export class EngineClient {
     this.ready = null; // resolves to { version, help }
     this.nextId = 1;
     this.current = null; // { id, resolve, reject }
+    this.counts = new Map(); // id -> resolve, for the end-position counts
     this.startWorker();
   }
 
@@ -48,6 +49,9 @@ export class EngineClient {
       const { resolve } = this.current;
       this.current = null;
       resolve(message);
+    } else if (message.type === 'endTricks') {
+      this.counts.get(message.id)?.(message.tricks);
+      this.counts.delete(message.id);
     } else if (message.type === 'failed') {
       const error = new Error(message.message);
       rejectReady(error);
@@ -65,6 +69,9 @@ export class EngineClient {
 
   restart() {
     this.worker.terminate();
+    // A count asked of the ended worker gets no answer.
+    for (const resolve of this.counts.values()) resolve(null);
+    this.counts.clear();
     this.startWorker();
   }
 
@@ -76,6 +83,16 @@ export class EngineClient {
     return new Promise((resolve, reject) => {
       this.current = { id, resolve, reject };
       this.worker.postMessage({ type: 'analyse', id, arguments: args });
+    });
+  }
+
+  // North-South's further tricks once a defender has shown out (the end of
+  // a walk); `led` is the card led to the trick in play, or ''.
+  endTricks(north, east, south, west, led) {
+    const id = this.nextId++;
+    return new Promise((resolve) => {
+      this.counts.set(id, resolve);
+      this.worker.postMessage({ type: 'endTricks', id, north, east, south, west, led });
     });
   }
 

@@ -274,7 +274,7 @@ function showResults(result, milliseconds) {
   body.replaceChildren(...parts.filter(Boolean));
   $('#results').hidden = false;
   $('#results').dataset.fragment = shownFragment;
-  showWalk(result, $('#walk'), $('#walk-body'), body.querySelector('#layout-table'));
+  showWalk(result, $('#walk'), $('#walk-body'), body.querySelector('#layout-table'), engine);
 }
 
 // ---- start-up ------------------------------------------------------------------

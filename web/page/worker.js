@@ -19,7 +19,7 @@ async function start(module) {
     version: engine.ccall('QuorvaneVersion', 'string', [], []),
     help: help.text,
   });
-  while (pending.length) analyse(pending.shift());
+  while (pending.length) handle(pending.shift());
 }
 
 // The batch command's answer: its exit status and the JSON object or the
@@ -28,6 +28,11 @@ function call(args) {
   const answer = engine.ccall('QuorvaneBatchJson', 'string', ['string'], [args.join('\n')]);
   const end = answer.indexOf('\n');
   return { status: Number(answer.slice(0, end)), text: answer.slice(end + 1) };
+}
+
+function handle(request) {
+  if (request.type === 'endTricks') endTricks(request);
+  else analyse(request);
 }
 
 function analyse(request) {
@@ -47,13 +52,20 @@ function analyse(request) {
   });
 }
 
+function endTricks(request) {
+  const { north, east, south, west, led } = request;
+  const tricks = engine.ccall('QuorvaneEndTricks', 'number',
+    ['string', 'string', 'string', 'string', 'string'], [north, east, south, west, led]);
+  self.postMessage({ type: 'endTricks', id: request.id, tricks });
+}
+
 self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'start') {
     start(message.module).catch((error) =>
       self.postMessage({ type: 'failed', id: null, message: String(error) }));
-  } else if (message.type === 'analyse') {
-    if (engine) analyse(message);
+  } else if (message.type === 'analyse' || message.type === 'endTricks') {
+    if (engine) handle(message);
     else pending.push(message);
   }
 };

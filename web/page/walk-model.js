@@ -1,0 +1,216 @@
+// The state of a walk through one line's play tree: the line plays
+// declarer's cards, the defenders' cards are chosen one at a time. A walk is
+// its list of chosen defenders' cards, replayed from the start, so that
+// going back one card is dropping the last. No DOM here.
+import { RANKS } from './problem.js';
+
+export const SEATS = ['North', 'East', 'South', 'West'];
+const NEXT_SEAT = { North: 'East', East: 'South', South: 'West', West: 'North' };
+
+const higher = (a, b) => RANKS.indexOf(a) < RANKS.indexOf(b);
+
+// The defenders' cards of the analysis and those of them the layout table
+// calls small (x): the ones it never names.
+export function unknownCards(result) {
+  const declarer = result.north.replace('-', '') + result.south.replace('-', '');
+  const unknown = [...RANKS].filter((card) => !declarer.includes(card)).join('');
+  const named = new Set();
+  for (const layout of result.layoutClasses) {
+    for (const card of layout.west + layout.east) if (card !== 'x' && card !== '-') named.add(card);
+  }
+  return { unknown, small: [...unknown].filter((card) => !named.has(card)).join('') };
+}
+
+function classHand(text) {
+  const hand = text === '-' ? '' : text;
+  return { named: hand.replace(/x/g, ''), small: (hand.match(/x/g) ?? []).length };
+}
+
+export class Walk {
+  constructor(result, line) {
+    this.result = result;
+    this.line = line;
+    const { unknown, small } = unknownCards(result);
+    this.unknownCards = unknown;
+    this.smallCards = small;
+    this.classes = result.layoutClasses.map((layout) => ({
+      west: classHand(layout.west), east: classHand(layout.east),
+    }));
+    this.choices = [];
+    this.replay();
+  }
+
+  // ---- replaying the choices --------------------------------------------------
+
+  replay() {
+    this.hands = {
+      North: this.result.north === '-' ? '' : this.result.north,
+      South: this.result.south === '-' ? '' : this.result.south,
+    };
+    this.outstanding = this.unknownCards; // defenders' cards not yet played
+    this.played = { West: '', East: '' }; // their cards so far, in order
+    this.showedOut = { West: false, East: false };
+    this.lengthAtShowOut = { West: 0, East: 0 };
+    this.trick = []; // [{ seat, card }] of the trick in progress
+    this.tricks = []; // [{ cards, winner }] done
+    this.history = []; // every card in the order of play: { seat, card, trick }
+    this.step = this.line.playTree;
+    this.finished = false;
+    this.impossible = false;
+    this.endTricks = null; // the position the walk ended on, for the engine's count
+    this.playDeclarer(this.step);
+    for (const card of this.choices) this.applyDefence(card);
+  }
+
+  playDeclarer(step) {
+    if (!step) return;
+    const seat = step.seat;
+    if (step.card !== '-') this.hands[seat] = this.hands[seat].replace(step.card, '');
+    this.addToTrick(seat, step.card);
+    this.toPlay = step.defender || NEXT_SEAT[seat];
+  }
+
+  addToTrick(seat, card) {
+    this.trick.push({ seat, card });
+    this.history.push({ seat, card, trick: this.tricks.length + 1 });
+    if (this.trick.length === 4) {
+      this.tricks.push({ cards: this.trick, winner: trickWinner(this.trick) });
+      this.trick = [];
+    }
+  }
+
+  applyDefence(card) {
+    const seat = this.toPlay;
+    // The tree names the cards of the defence it was built on; a card the
+    // line treats alike with one of them takes the same branch.
+    const branch = this.step?.branches.find((b) =>
+      [...b.cards].some((treeCard) => this.sameForDefenders(treeCard, card)));
+    if (card === '-') {
+      this.showedOut[seat] = true;
+      this.lengthAtShowOut[seat] = this.played[seat].length;
+    } else {
+      this.outstanding = this.outstanding.replace(card, '');
+      this.played[seat] += card;
+    }
+    this.addToTrick(seat, card);
+    if (this.consistentClasses().length === 0) {
+      this.impossible = true;
+      return;
+    }
+    if (branch) {
+      this.step = branch.reply;
+      this.playDeclarer(this.step);
+    } else {
+      this.finished = true;
+      this.step = null;
+      this.endTricks = this.endPosition();
+    }
+  }
+
+  // Two defenders' cards are one choice when no card of North-South lies
+  // between them, or when both are small cards.
+  sameForDefenders(a, b) {
+    if (a === b) return true;
+    if (a === '-' || b === '-') return false;
+    let high = higher(a, b) ? a : b;
+    const low = high === a ? b : a;
+    const declarer = this.result.north + this.result.south;
+    while (high !== low && !declarer.includes(RANKS[RANKS.indexOf(high) + 1])) {
+      high = RANKS[RANKS.indexOf(high) + 1];
+    }
+    return high === low || this.smallCards.includes(high);
+  }
+
+  // ---- what the page asks -----------------------------------------------------------
+
+  // The cards the defender to play may still hold, highest first, and
+  // whether he may show out (not once his partner has).
+  defenceChoices() {
+    if (this.finished || this.impossible) return { cards: '', showOut: false };
+    const seat = this.toPlay;
+    const partner = seat === 'West' ? 'East' : 'West';
+    if (this.showedOut[seat]) return { cards: '', showOut: true };
+    return { cards: this.outstanding, showOut: !this.showedOut[partner] };
+  }
+
+  choose(card) {
+    this.choices.push(card);
+    this.applyDefence(card);
+  }
+
+  back() {
+    if (this.choices.length === 0) return false;
+    this.choices.pop();
+    this.replay();
+    return true;
+  }
+
+  restart() {
+    this.choices = [];
+    this.replay();
+  }
+
+  // The classes of the layout table that the cards played so far allow.
+  consistentClasses() {
+    const smallPlayed = (seat) => [...this.played[seat]].filter((c) => this.smallCards.includes(c)).length;
+    const namedPlayed = (seat) => [...this.played[seat]].filter((c) => !this.smallCards.includes(c));
+    const fits = (hand, seat) => {
+      if (namedPlayed(seat).some((card) => !hand.named.includes(card))) return false;
+      if (smallPlayed(seat) > hand.small) return false;
+      if (this.showedOut[seat] && hand.named.length + hand.small !== this.lengthAtShowOut[seat]) {
+        return false;
+      }
+      return true;
+    };
+    const indices = [];
+    this.classes.forEach((layout, index) => {
+      if (fits(layout.west, 'West') && fits(layout.east, 'East')) indices.push(index);
+    });
+    return indices;
+  }
+
+  tricksForDeclarer() {
+    return this.tricks.filter((t) => t.winner === 'North' || t.winner === 'South').length;
+  }
+
+  // The hands at the end, as the engine's count of the rest takes them: the
+  // cards each seat may still play, and the card led to the trick in play.
+  endPosition() {
+    const west = this.showedOut.West ? '' : this.outstanding;
+    const east = this.showedOut.East ? '' : this.outstanding;
+    const led = this.trick.length ? this.trick[0].card : '';
+    return {
+      north: this.hands.North, east, south: this.hands.South, west, led,
+      position: this.trick.length,
+    };
+  }
+
+  // The tricks still to come at the end, as the interactive program counts
+  // them; `count` is the engine's end-position count (north, east, south,
+  // west, led) for the case of one defender void.
+  furtherTricks(count) {
+    const { north, east, south, west, led } = this.endTricks;
+    if (north === '' && south === '') return 0;
+    if (east === '' && west === '') return Math.max(north.length, south.length);
+    if (east === '' || west === '') return count(north, east, south, west, led);
+    return 0;
+  }
+}
+
+// The highest card wins; a trick of show-outs only is nobody's.
+export function trickWinner(cards) {
+  let best = null;
+  for (const played of cards) {
+    if (played.card === '-') continue;
+    if (!best || higher(played.card, best.card)) best = played;
+  }
+  return best ? best.seat : 'None';
+}
+
+// The interactive program's message at the end of a line.
+export function finishedText(won, more) {
+  if (more === 0) return won === 1 ? 'Finished: 1 trick for declarer'
+    : `Finished: ${won} tricks for declarer`;
+  if (more === 1) return `Finished: 1 more trick for declarer who takes ${won + 1} tricks`;
+  return `Finished: ${more} more tricks for declarer who takes ${won + more} tricks`;
+}
