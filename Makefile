@@ -5,6 +5,7 @@ BUILD   ?= build
 ASAN    ?= build-asan
 TSAN    ?= build-tsan
 WEB     ?= build-web
+WEB_BUILD ?= build-web-cmake
 PREFIX  ?= /usr/local
 CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -56,16 +57,16 @@ python:
 	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_PYTHON=ON
 	cmake --build $(BUILD) -j $(JOBS) --target quorvane_python
 
-# The page in $(WEB): the engine compiled to WebAssembly by emscripten, in a
-# configuration of its own. Debian's emscripten needs Debian's acorn, which
+# The page in $(WEB), ready for any static host: the engine compiled to
+# WebAssembly by emscripten, in a configuration of its own ($(WEB_BUILD)). Debian's emscripten needs Debian's acorn, which
 # its optimiser finds through NODE_PATH.
 EMENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 web:
 	$(DEPS) web
-	$(EMENV) emcmake cmake -S web -B $(WEB)/cmake $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release \
+	$(EMENV) emcmake cmake -S web -B $(WEB_BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORVANE_WEB_OUT=$(abspath $(WEB))
-	$(EMENV) cmake --build $(WEB)/cmake -j $(JOBS)
+	$(EMENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves $(WEB) on 127.0.0.1 for local use; PORT=0 (the default) takes a
 # free port, printed on start.
@@ -92,4 +93,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB) $(WEB_BUILD)

@@ -11,7 +11,7 @@ import {
   SOURCE_DIR, batchJson, openBrowser, openPage, tableText, waitForResults,
 } from './harness.mjs';
 
-const SHOTS = process.env.QUORVANE_WEB_SHOTS ?? join(SOURCE_DIR, 'build-web', 'screenshots');
+const SHOTS = process.env.QUORVANE_WEB_SHOTS ?? join(SOURCE_DIR, 'build', 'web-screenshots');
 const TOO_LARGE = 'Not enough memory for evaluating this suit combination. You may try a ' +
   'similar suit combination using more sequential cards in each hand.';
 
@@ -59,7 +59,7 @@ async function assertPageMatches(page, json) {
     assert.equal(await page.$('#payoff-table'), null);
   }
   assert.deepEqual(await tableText(page, 'layout-table'), expectedLayouts(json), 'layouts');
-  const shownLines = await page.$$eval('.line-list details', (all) => all.map((d) => d.dataset.letter));
+  const shownLines = await page.$$eval('.line-list [data-letter]', (all) => all.map((d) => d.dataset.letter));
   assert.deepEqual(shownLines, json.lines.map((line) => line.letter), 'lines');
 }
 

@@ -161,21 +161,29 @@ export function problemSummary(result) {
 }
 
 // Each line: its first card, expected tricks and, where the engine tells
-// it, its description in words.
+// it, its description in words, to be opened.
 export function lineList(result) {
   return el('div', { class: 'line-list' }, result.lines.map((line) => {
-    const summary = el('summary', {},
+    const heading = [
       el('span', { class: 'letter' }, `Line ${line.letter}`),
       ` leads the ${cardText(line.firstCard)} first; ${tricksText(line.expectedTricks.tricks)}` +
-      ' tricks on average');
-    const body = el('div', { class: 'description' });
-    if (Array.isArray(line.description) && line.description.length) {
-      body.append(el('ol', {}, line.description.map((sentence) =>
-        el('li', {}, el('span', { class: 'trick' }, `Trick ${sentence.trick}: `),
-          sentence.text.replace(/\bT\b/g, '10')))));
-    } else {
-      body.append(el('p', {}, 'Walk the line below to see how it answers each defence.'));
+      ' tricks on average',
+    ];
+    if (!Array.isArray(line.description) || line.description.length === 0) {
+      return el('div', { class: 'line-item', id: `line-${line.letter}`, 'data-letter': line.letter },
+        heading);
     }
-    return el('details', { id: `line-${line.letter}`, 'data-letter': line.letter }, summary, body);
+    const sentences = el('ol', {}, line.description.map((sentence) =>
+      el('li', {}, el('span', { class: 'trick' }, `Trick ${sentence.trick}: `),
+        tenAsTen(sentence.text))));
+    const partings = (line.partings ?? []).map((parting) => el('p', { class: 'parting' },
+      tenAsTen(parting.text)));
+    return el('details', { id: `line-${line.letter}`, 'data-letter': line.letter },
+      el('summary', {}, heading), el('div', { class: 'description' }, sentences, partings));
   }));
+}
+
+// The engine writes the ten as T in its sentences' card texts.
+function tenAsTen(text) {
+  return text.replace(/\bT\b/g, '10');
 }
