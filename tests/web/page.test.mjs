@@ -123,11 +123,15 @@ describe('entry', () => {
       await page.goto(`${session.origin}/`);
       await page.focus('#north');
       await page.keyboard.type('aq92');
-      await page.keyboard.press('Tab'); // to North's card row
-      for (let i = 0; i < 13 && !(await page.evaluate(() => document.activeElement.id === 'south')); ++i) {
-        await page.keyboard.press('Tab');
-      }
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'south');
+      // North's card row is one stop of Tab; the arrows move along it.
+      await page.keyboard.press('Tab');
+      const focused = () => page.evaluate(() =>
+        document.activeElement.id || document.activeElement.getAttribute('aria-label'));
+      assert.equal(await focused(), 'North ace');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(), 'North king');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'south');
       await page.keyboard.type('j43');
       await page.keyboard.press('Enter');
       await waitForResults(page);

@@ -23,6 +23,7 @@ export class EngineClient {
     this.nextId = 1;
     this.current = null; // { id, resolve, reject }
     this.counts = new Map(); // id -> resolve, for the end-position counts
+    this.broken = null; // the error that keeps the engine from starting
     this.startWorker();
   }
 
@@ -39,7 +40,15 @@ export class EngineClient {
     });
     this.modulePromise.then(
       (module) => this.worker.postMessage({ type: 'start', module }),
-      (error) => this.fail(error));
+      (error) => {
+        this.broken = error;
+        this.fail(error);
+      });
+    // The page waits for this; a module that cannot be had rejects it too.
+    this.modulePromise.catch(() => {});
+    const ready = this.ready;
+    this.ready = Promise.all([ready, this.modulePromise]).then(([info]) => info);
+    this.ready.catch(() => {}); // told to whoever waits for it
   }
 
   receive(message, resolveReady, rejectReady) {
@@ -78,6 +87,7 @@ export class EngineClient {
   // Gives { status, text, milliseconds }: the batch command's exit status and
   // its JSON object or message.
   analyse(args) {
+    if (this.broken) return Promise.reject(this.broken);
     if (this.current) this.cancel();
     const id = this.nextId++;
     return new Promise((resolve, reject) => {

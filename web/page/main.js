@@ -24,7 +24,7 @@ const featuresKnown = engine.ready.then((info) => {
   };
   $('#version').textContent = `Engine ${info.version}.`;
   if (features.conditions) buildConditionFields();
-}, () => {});
+}, (error) => showMessage(`The engine could not be started: ${error.message}`));
 
 // ---- the form ------------------------------------------------------------------
 
@@ -42,7 +42,27 @@ function buildCardRows() {
       const button = event.target.closest('button.card');
       if (button) toggleCard(seat, button.dataset.card);
     });
+    rovingFocus(row);
   }
+}
+
+// A row of card buttons is one stop of the Tab key; the arrow keys, Home
+// and End move along it.
+function rovingFocus(row) {
+  const buttons = [...row.querySelectorAll('button')];
+  buttons.forEach((button, i) => button.setAttribute('tabindex', i === 0 ? '0' : '-1'));
+  row.addEventListener('keydown', (event) => {
+    const index = buttons.indexOf(document.activeElement);
+    if (index < 0) return;
+    const moves = { ArrowRight: index + 1, ArrowDown: index + 1, ArrowLeft: index - 1,
+                    ArrowUp: index - 1, Home: 0, End: buttons.length - 1 };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    const next = buttons[Math.max(0, Math.min(buttons.length - 1, moves[event.key]))];
+    buttons[index].setAttribute('tabindex', '-1');
+    next.setAttribute('tabindex', '0');
+    next.focus();
+  });
 }
 
 function seatName(seat) {
