@@ -168,6 +168,8 @@ int ReadRawChar() {
 
 bool KeyboardGone() { return State().backend->KeyboardGone(); }
 
+int KeyGapMs() { return State().backend->KeyGapMs(); }
+
 std::string ReadLine() {
   std::string line;
   for (;;) {
