@@ -135,6 +135,16 @@ wait_for_text "Keys for a defender's card"
 tmx send-keys -t e2e z
 wait_for_gone "Keys for a defender's card"
 [[ "$(screen)" == "$before" ]] || fail "the walk's screen is not as before the help window"
+# So does "?", which is no key of the defence.
+tmx send-keys -t e2e '?'
+wait_for_text "Keys for a defender's card"
+tmx send-keys -t e2e z
+wait_for_gone "Keys for a defender's card"
+# PgDn scrolls the words as it scrolls the layouts.
+tmx send-keys -t e2e PgDn
+wait_for_panel 3 "PgUp   ^ PgUp  ^  PgUp   ^"
+tmx send-keys -t e2e PgUp
+wait_for_panel 3 " 1 Lead low from South and finesse the"
 tmx send-keys -t e2e Escape
 wait_for_text "select a line [ABC]"
 tmx send-keys -t e2e Tab
