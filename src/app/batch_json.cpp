@@ -218,7 +218,8 @@ void WritePlayStep(JsonWriter& j, const PlayStep& step) {
 
 // --explain: the line in words, where it parts from the lines that begin
 // alike, and its play tree.
-void WriteExplanation(AnalysisContext& ctx, JsonWriter& j, const LineTableArray& lines, char letter) {
+void WriteExplanation(AnalysisContext& ctx, JsonWriter& j, const LineTableArray& lines,
+                      char letter) {
   const LineWords words = DescribeLetteredLine(ctx, lines, letter);
   j.Key("description").BeginArray();
   for (const TrickSentence& sentence : words.sentences)

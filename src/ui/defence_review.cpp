@@ -47,8 +47,8 @@ int AfterDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, LayoutMask lay
   PlayCard(ctx, card);
   int tricks = EndPositionTricks(ctx);
   if (tricks == 255 && card == '-') {
-    const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
-                      w = HandText(ctx, kWest);
+    const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast),
+                      s = HandText(ctx, kSouth), w = HandText(ctx, kWest);
     tricks = (TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w)
                                       : TricksNSLed(ctx, n, e, s, w, LedCard(ctx))) +
              TricksTakenNS(ctx);
@@ -177,7 +177,8 @@ std::string DefenceNote(AnalysisContext& ctx, const Strategy& line, int achieved
     const WalkSetAside aside(ctx);
     for (std::size_t i = 0; i < fitting.size() && agreed; ++i) {
       const Gift gift = FindGift(ctx, line, aside.played(), fitting[i]);
-      agreed = gift.known && gift.at > 0 && (i == 0 || (gift.at == named.at && gift.tricks == named.tricks));
+      agreed = gift.known && gift.at > 0 &&
+               (i == 0 || (gift.at == named.at && gift.tricks == named.tricks));
       named = gift;
     }
   }

@@ -129,7 +129,8 @@ int EditHolding(Holding& holding, Holding taken) {
     if (IsHelpKey(key, true)) {
       ShowHelp(HelpTopic::kCards);
     } else if (typed && IsRank(key) && CardIn(static_cast<char>(key), taken)) {
-      ShowMessage(std::string("the other hand holds the ") + static_cast<char>(key), kCardsKeysHint);
+      ShowMessage(std::string("the other hand holds the ") + static_cast<char>(key),
+                  kCardsKeysHint);
       noticeShown = true;
     } else if (key == kKeyBackspace) {
       if (!holding.empty()) {

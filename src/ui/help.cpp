@@ -145,7 +145,8 @@ struct Region {
 std::vector<con::Cell> Under(const Region& r) {
   std::vector<con::Cell> cells;
   for (int row = r.top; row <= r.bottom; ++row)
-    for (int column = r.left; column <= r.right; ++column) cells.push_back(con::CellAt(column, row));
+    for (int column = r.left; column <= r.right; ++column)
+      cells.push_back(con::CellAt(column, row));
   return cells;
 }
 

@@ -13,7 +13,7 @@
 // Where a line parts from another that plays the first trick as it does.
 struct LineParting {
   char other = 0;
-  int trick = 0;  // 2 or later
+  int trick = 0;     // 2 or later
   std::string text;  // "B and C differ at trick 2: ..."
 };
 

@@ -18,7 +18,9 @@ void PanelWindow() { con::Window(kLeft, kTop, kRight, kBottom); }
 constexpr std::string_view kMoreAbove = "PgUp   ^ PgUp  ^  PgUp   ^";
 constexpr std::string_view kMoreBelow = "PgDn   v PgDn  v  PgDn   v";
 
-bool SpecialAnalysis(const AnalysisContext& ctx) { return ctx.special.matchpoint || ctx.special.imp; }
+bool SpecialAnalysis(const AnalysisContext& ctx) {
+  return ctx.special.matchpoint || ctx.special.imp;
+}
 
 PanelText ViewText(AnalysisContext& ctx, const LayoutPanelRecord& panel) {
   switch (panel.view) {

@@ -116,8 +116,8 @@ PanelText WordsText(const LineWords& words) {
     const TrickSentence& sentence = words.sentences[i];
     bool first = true;
     for (const std::string& row : WrapWords(sentence.text, kPanelTextWidth - 3)) {
-      text.rows.push_back(
-          {(first ? FormatInt("%2d ", sentence.trick) : std::string("   ")) + row, static_cast<int>(i)});
+      text.rows.push_back({(first ? FormatInt("%2d ", sentence.trick) : std::string("   ")) + row,
+                           static_cast<int>(i)});
       first = false;
     }
   }

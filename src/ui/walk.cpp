@@ -39,7 +39,8 @@ const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, cha
 
 // The next key that is neither a scroll key nor a help key; the help of the
 // prompt is shown for each help key.
-int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help, bool questionMarkIsHelp) {
+int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help,
+            bool questionMarkIsHelp) {
   for (;;) {
     const int key = GetKeyScrolling(ctx, panel);
     if (!IsHelpKey(key, questionMarkIsHelp)) return key;
