@@ -3,8 +3,9 @@
 # that show more than the screens of the program did before: F1 over the
 # entry, "10" for the ten, the notice for a card of the other hand, two
 # quick digits as one known count (and a pause between them), Tab and "?"
-# with a letter at the line prompt, the sentence in play of the walk, F1 in
-# the walk, and the note on a defence that gave a trick.
+# with a letter at the line prompt, the sentence in play of the walk, F1 and
+# "?" in the walk, PgDn over a line in words, and the note on a defence that
+# gave a trick.
 #
 # Usage: bash keys_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
