@@ -168,6 +168,8 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
       } else {
         PlayCard(ctx, node->reply);
         DrawDeal(ctx);
+        // The lead of the next trick may bring its sentence into play.
+        if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
         ChooseDefence(ctx, panel, node->continuation, quit);
         PlayBackCard(ctx);
       }

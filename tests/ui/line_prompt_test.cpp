@@ -231,6 +231,22 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
   EXPECT_EQ(Panel(Shot(5), 3), " 1 Lead low from South and finesse the");
   EXPECT_EQ(Panel(Shot(5), 4), "   queen.");
   EXPECT_EQ(Panel(Shot(6), 2), "Line B in words, trick by trick");
+
+  // Into the second trick: East wins the 9 with the king, and the lead of
+  // the next trick lights the sentence for that case.
+  Run({'?', 'a', 'a', '5', 'k', kKeyEnter, kKeyEsc, kKeyEsc});
+  const Screen& second = Shot(6);
+  EXPECT_EQ(second.Cut(16, 2, 40).substr(0, 11), "Play: 459K;");
+  int lit = 0;
+  std::string litText;
+  for (int row = 3; row <= 17; ++row)
+    if (second.Colour(44, row) == kWhite && !Panel(second, row).empty()) {
+      ++lit;
+      litText += Panel(second, row);
+    }
+  EXPECT_GT(lit, 0);
+  EXPECT_EQ(litText.substr(0, 3), " 2 ") << litText;
+  EXPECT_NE(litText.find("king"), std::string::npos) << litText;
 }
 
 TEST_F(LinePromptTest, F1AndQuestionMarkShowTheKeysOfEachPromptOfTheWalk) {
