@@ -8,6 +8,7 @@
 // relative to the window.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@ namespace con {
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
+
+// The time between two keys when the backend cannot tell: longer than any
+// pause a dialog takes for typing on.
+constexpr int kLongKeyGap = 1 << 30;
 
 struct Cell {
   std::uint8_t ch;
@@ -41,6 +46,10 @@ class Backend {
   // The keys have gone for good (the terminal hung up): whatever is read now
   // is not typed by anyone.
   virtual bool KeyboardGone() const { return false; }
+  // How many milliseconds before the key of the last character read the key
+  // before it was typed (both characters of an extended key belong to one
+  // key). kLongKeyGap when unknown.
+  virtual int KeyGapMs() const { return kLongKeyGap; }
 };
 
 // Installs a backend (the console takes ownership). Null installs the silent
@@ -82,6 +91,17 @@ void Flush();
 
 int ReadRawChar();
 bool KeyboardGone();
+// The backend's KeyGapMs: lets a dialog take keys typed in quick succession
+// as one entry.
+int KeyGapMs();
+
+// The break key (Ctrl+C) ends the run, except while a calculation that can
+// be stopped runs: then it raises the break flag, which the calculation
+// watches, and the run goes on. Both are safe to call from a signal handler.
+void SetBreakStopsCalculation(bool on);  // on also lowers the flag
+bool BreakStopsCalculation();
+void RaiseBreak();
+const volatile std::sig_atomic_t* BreakFlag();
 // Reads a line with echo until Enter; Backspace erases; the line end is echoed.
 // Ends early when the keyboard is gone, so that nothing waits for an Enter
 // that cannot come.

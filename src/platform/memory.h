@@ -7,6 +7,7 @@
 // analysis is abandoned.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -67,9 +68,14 @@ class Budget {
   // Gives the slabs none of whose blocks is held back to the system.
   void TrimPools();
 
-  // The memory guard.
-  bool Ok() const { return ok_; }
+  // The memory guard. It is down too while the stop flag (when one is set)
+  // is raised: an analysis stops the same way when the user stops it.
+  bool Ok() const { return ok_ && !Stopped(); }
   void SetOk(bool ok) { ok_ = ok; }
+  // A flag that a signal handler may raise to stop the computation; null for
+  // none.
+  void SetStopFlag(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
+  bool Stopped() const { return stop_ != nullptr && *stop_ != 0; }
   // Up when at least kGuardThreshold bytes are free.
   void Check() { ok_ = FreeMemory() >= kGuardThreshold; }
 
@@ -136,6 +142,7 @@ class Budget {
   std::size_t requests_ = 0;
   std::size_t emptySlabs_ = 0;  // slabs none of whose blocks is held
   bool ok_ = true;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
   SpareReleaser releaser_ = nullptr;
   void* releaserOwner_ = nullptr;
   Slab* slabs_ = nullptr;  // every slab

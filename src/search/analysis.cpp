@@ -39,6 +39,7 @@ void Analyse(AnalysisContext& ctx, const Problem& problem, AnalysisObserver* obs
   SetScoring(ctx, problem);
   EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
                      result.specialBest);
+  result.stopped = ctx.memory.Stopped();
   result.complete = ctx.memory.Ok() && result.lines != nullptr;
 }
 
@@ -63,6 +64,7 @@ AnalysisResult& AnalysisResult::operator=(AnalysisResult&& other) noexcept {
   goalLines = std::move(other.goalLines);
   specialBest = std::move(other.specialBest);
   complete = other.complete;
+  stopped = other.stopped;
   strategiesFound = other.strategiesFound;
   joins = other.joins;
   return *this;

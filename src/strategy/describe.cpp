@@ -1035,6 +1035,8 @@ const TrickSentence* SentenceInPlay(const DealContext& ctx,
   return found;
 }
 
+std::string CardsPlayedSoFar(const DealContext& ctx) { return PlayedSoFar(ctx); }
+
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB) {
   if (!AtStartOfPlay(ctx)) return "";

@@ -9,7 +9,10 @@
 #include "search/end_position.h"
 #include "layouts/layout_table.h"
 #include "platform/console.h"
+#include "ui/defence_review.h"
+#include "ui/help.h"
 #include "ui/keys.h"
+#include "ui/line_words.h"
 #include "ui/panel.h"
 
 namespace {
@@ -32,6 +35,41 @@ const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, cha
   for (const PlayTreeNode* node = nodes; node; node = node->sibling)
     if (SameForDefenders(ctx, node->defence, card)) return node;
   return nullptr;
+}
+
+// The next key that is neither a scroll key nor a help key; the help of the
+// prompt is shown for each help key.
+int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help,
+            bool questionMarkIsHelp) {
+  for (;;) {
+    const int key = GetKeyScrolling(ctx, panel);
+    if (!IsHelpKey(key, questionMarkIsHelp)) return key;
+    ShowHelp(help);
+  }
+}
+
+int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help) {
+  return ReadKey(ctx, panel, help, true);
+}
+
+std::string AvailableLetters(const LineTableArray& lines) {
+  std::string letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (LineOf(lines, letter) != nullptr) letters += letter;
+  return letters;
+}
+
+bool IsAvailable(int key, const std::string& letters) {
+  return key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos;
+}
+
+// "?" at the line prompt: the letter of the line to tell in words.
+void AskForWords(AnalysisContext& ctx, LayoutPanelRecord& panel, const std::string& letters) {
+  ShowMessage("which line in words? [" + letters + "]", "press its letter, or \"Esc\"");
+  const int key = UpperKey(ReadKey(ctx, panel, HelpTopic::kLinePrompt, false));
+  if (!IsAvailable(key, letters)) return;
+  panel.words = DescribeLetteredLine(ctx, panel.lines, static_cast<char>(key));
+  SetPanelView(panel, PanelView::kWords);
 }
 
 // The first line of the message that ends a walked line.
@@ -73,8 +111,14 @@ void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit) {
   } else if (e.empty() || w.empty()) {
     more = TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w) : TricksNSLed(ctx, n, e, s, w, LedCard(ctx));
   }
-  ShowMessage(FinishedText(TricksTakenNS(ctx), more), kOtherDefence);
-  quit = GetKeyScrolling(ctx, panel) == kKeyEsc;
+  const int won = TricksTakenNS(ctx);
+  // A defence that gave a trick away is named on the area's third row.
+  const std::string note = panel.currentLine ? DefenceNote(ctx, *panel.currentLine, won + more) : "";
+  if (note.empty())
+    ShowMessage(FinishedText(won, more), kOtherDefence);
+  else
+    ShowMessage(FinishedText(won, more), kOtherDefence, note);
+  quit = ReadKey(ctx, panel, HelpTopic::kFinished) == kKeyEsc;
 }
 
 void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTreeNode* nodes,
@@ -88,7 +132,7 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
     const bool undoable = TrickCount(ctx) > 1 || TrickPosition(ctx) > 2;
     ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay(ctx)) + " [" + choices + "]",
                 undoable ? "or press \"Backspace\" to undo last defence" : "");
-    key = GetKeyScrolling(ctx, panel);
+    key = ReadKey(ctx, panel, HelpTopic::kDefence);
     if (key == kKeyEsc) {
       quit = true;
       break;
@@ -106,12 +150,12 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
     DrawLayoutPanel(ctx, panel);
     if (ConsistentWeight(ctx) == 0) {
       ShowMessage("Impossible defence: probability of this defence is zero", kOtherDefence);
-      key = GetKeyScrolling(ctx, panel);
+      key = ReadKey(ctx, panel, HelpTopic::kFinished);
       if (key == kKeyEsc) quit = true;
     } else {
       if (TrickPosition(ctx) == 0) {
         ShowMessage(std::string("trick for ") + SeatName(TrickWinner(ctx)), "press \"Enter\"");
-        key = GetKeyScrolling(ctx, panel);
+        key = ReadKey(ctx, panel, HelpTopic::kTrickWon);
         CompleteTrick(ctx);
         DrawDeal(ctx);
       }
@@ -124,6 +168,8 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
       } else {
         PlayCard(ctx, node->reply);
         DrawDeal(ctx);
+        // The lead of the next trick may bring its sentence into play.
+        if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
         ChooseDefence(ctx, panel, node->continuation, quit);
         PlayBackCard(ctx);
       }
@@ -145,6 +191,11 @@ void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& li
   if (first + 8 > count) first = count - 8;
   if (first < 1) first = 1;
   if (first <= count) SetPanelFirstColumn(panel, letters[static_cast<std::size_t>(first - 1)]);
+  // The words follow the line walked, read while no card is played.
+  if (panel.view == PanelView::kWords && panel.words.letter != line.letter) {
+    panel.words = DescribeLetteredLine(ctx, panel.lines, line.letter);
+    SetPanelView(panel, PanelView::kWords);
+  }
   SetEchoDepth(ctx, 10);
   DrawLayoutPanel(ctx, panel);
   AutoCompleteOff(ctx);
@@ -155,6 +206,8 @@ void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& li
   con::Write("Play: ");
   PlayCard(ctx, line.card);
   DrawDeal(ctx);
+  // A line in words shows the sentence of the lead in play.
+  if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
   bool quit = false;
   ChooseDefence(ctx, panel, line.tree, quit);
   PlayBackCard(ctx);
@@ -172,32 +225,50 @@ void SelectLine(AnalysisContext& ctx, const LineTableArray& lines) {
 }
 
 void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines) {
+  SelectLine(ctx, panel, lines, nullptr);
+}
+
+void SelectLine(AnalysisContext& ctx, const AnalysisResult& result) {
+  LayoutPanelRecord panel;
+  SelectLine(ctx, panel, result);
+}
+
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const AnalysisResult& result) {
+  SelectLine(ctx, panel, result.lineTable, &result);
+}
+
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines,
+                const AnalysisResult* result) {
   ConsoleState saved;
   SaveConsole(saved);
   con::Window(2, 15, 40, 15);
   InitLayoutPanel(ctx, panel, lines);
+  panel.result = result;
   con::WriteLn();
   con::Write("Line: ");
 
-  std::string letters;
-  for (char letter = 'A'; letter <= 'Z'; ++letter)
-    if (LineOf(lines, letter) != nullptr) letters += letter;
-
+  const std::string letters = AvailableLetters(lines);
   int key = 0;
   do {
     DrawDeal(ctx);
     DrawLayoutPanel(ctx, panel);
     ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
-    key = UpperKey(GetKeyScrolling(ctx, panel));
-    if (key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos) {
+    // "?" is a key of its own here: it asks for a line in words.
+    key = UpperKey(ReadKey(ctx, panel, HelpTopic::kLinePrompt, false));
+    if (IsAvailable(key, letters)) {
       const char letter = static_cast<char>(key);
       con::WriteChar(letter);
       WalkLine(ctx, panel, *LineOf(lines, letter), letters);
       EraseLastChar();
+    } else if (key == kKeyTab) {
+      NextPanelView(ctx, panel);
+    } else if (key == '?') {
+      AskForWords(ctx, panel, letters);
     }
   } while (key != kKeyEsc);
 
   ClearLayoutPanel();
   con::ClrScr();
   RestoreConsole(saved);
+  panel.result = nullptr;
 }

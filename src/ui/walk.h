@@ -15,6 +15,14 @@
 void SelectLine(AnalysisContext& ctx, const LineTableArray& lines);
 // The same on a panel the caller owns, which keeps its last state.
 void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines);
+// With the whole result of the analysis, Tab at the line prompt also shows
+// its tables in the right-hand panel (the strategy x goal table and, in a
+// matchpoint or IMP analysis, the payoff table); "?" and a letter tell a line
+// in words there in any case.
+void SelectLine(AnalysisContext& ctx, const AnalysisResult& result);
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const AnalysisResult& result);
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines,
+                const AnalysisResult* result);
 
 void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& line,
               std::string_view letters);

@@ -107,6 +107,11 @@ class LoopBackend final : public con::Backend {
     if (shown && !calculating_) ++calculations;
     if (shown) calculatingSecondLine = con::RowTextTrimmed(23);
     calculating_ = shown;
+    // Ctrl+C as the terminal's handler gives it, in the middle of the search.
+    if (shown && breakWhileCalculating && con::BreakStopsCalculation()) {
+      con::RaiseBreak();
+      breakWhileCalculating = false;
+    }
   }
 
   // Queues a key and gives the number of the shot taken when it is asked for.
@@ -140,6 +145,7 @@ class LoopBackend final : public con::Backend {
 
   std::vector<Shot> shots;
   int calculations = 0;
+  bool breakWhileCalculating = false;
   std::string calculatingSecondLine;
 
  private:
@@ -261,6 +267,31 @@ TEST_F(AnalysisLoopTest, EscAtTheFirstPromptReturnsAClearedFullScreenHoldingNoth
   EXPECT_EQ(shot.Whole(5), "") << "the leftovers were cleared";
   EXPECT_EQ(shot.Message(1), kEnterCards);
   EXPECT_EQ(shot.Whole(25), kLoopHint);
+}
+
+// Ctrl+C while the calculation runs stops it and goes back to the entry with
+// the hands kept; the next calculation runs to the end, and everything the
+// stopped one built is given back.
+TEST_F(AnalysisLoopTest, BreakKeyStopsTheCalculationAndKeepsTheHands) {
+  keys().breakWhileCalculating = true;
+  keys().Type("KJ2");
+  keys().Press(kKeyEnter);
+  keys().Type("A43");
+  keys().Press(kKeyEnter);
+  const int again = keys().Press(kKeyEnter);       // North as it was
+  const int againSouth = keys().Press(kKeyEnter);  // South as it was
+  const int linePrompt = keys().Press(kKeyEsc);
+  keys().PressTimes(kKeyEsc, 2);
+  Run();
+  EXPECT_EQ(keys().calculations, 2);
+  const Shot& back = At(again);
+  EXPECT_EQ(back.Left(4), "North: KJ2");
+  EXPECT_EQ(At(againSouth).Left(5), "South: A43");
+  EXPECT_FALSE(back.Shows("Goal Succ prob")) << back.Dump();
+  EXPECT_FALSE(back.Shows("Not enough memory")) << back.Dump();
+  EXPECT_FALSE(back.Shows("[]")) << "the deal diagram went with the calculation" << back.Dump();
+  EXPECT_TRUE(At(linePrompt).Shows("Goal Succ prob")) << At(linePrompt).Dump();
+  EXPECT_FALSE(con::BreakStopsCalculation()) << "outside a calculation Ctrl+C ends the run";
 }
 
 // North AKQ2 opposite 543 (defenders JT9876): the fourth trick needs the 3-3
@@ -571,6 +602,37 @@ TEST_F(ImpLoopTest, ContractDialogsInOrderThenTheSummaryAndTheImpBestLine) {
   EXPECT_EQ(At(contract2).Left(6), std::string("Contract: 4") + kSpade);
   EXPECT_EQ(At(doubled2).Left(7), "Doubled: No");
   EXPECT_EQ(At(tricks2).Left(9), "Tricks needed:  4");
+}
+
+// The loop hands the whole result to the line prompt: Tab shows this
+// analysis's tables in the right-hand panel, the payoffs in IMPs.
+TEST_F(ImpLoopTest, TabAtTheLinePromptShowsTheTablesOfThisAnalysis) {
+  LoopBackend& k = keys();
+  Combination("AKQ2", "543");
+  k.Type("4s");
+  k.Press(kKeyEnter);
+  k.Press(kKeyEnter);
+  k.Press(kKeyEnter);
+  k.PressTimes(kKeyRight, 3);
+  k.Press(kKeyEnter);
+  const int layouts = k.Press(kKeyTab);
+  const int goals = k.Press(kKeyTab);
+  const int payoffs = k.Press(kKeyTab);
+  const int again = k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  Run();
+  EXPECT_EQ(At(layouts).Cut(2, 41, 80).substr(0, 4), "West");
+  EXPECT_EQ(At(goals).Cut(2, 41, 80), "% of deals with N+ tricks; avg tricks") << At(goals).Dump();
+  EXPECT_EQ(At(goals).Cut(3, 41, 80), "          4       avg");
+  EXPECT_EQ(At(goals).Cut(4, 41, 80), "A   35.5280%   3.3553");
+  EXPECT_EQ(At(goals).Cut(6, 41, 80), "3 tricks: 100% by every line");
+  EXPECT_EQ(At(payoffs).Cut(2, 41, 80), "IMPs won per board, row vs column");
+  EXPECT_EQ(At(payoffs).Cut(4, 41, 80), "A    0.0000");
+  EXPECT_EQ(At(again).Cut(2, 41, 80), At(layouts).Cut(2, 41, 80));
+  // Only the panel changed.
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(At(payoffs).Left(row), At(layouts).Left(row));
+  EXPECT_EQ(At(payoffs).Message(1), kSelectA);
 }
 
 TEST_F(ImpLoopTest, TricksNeededRunFromLongestHandPlusLevelMinusSevenToLevelPlusSix) {
