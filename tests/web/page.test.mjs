@@ -218,6 +218,112 @@ describe('entry', () => {
   });
 });
 
+describe('lines in words and the walk', () => {
+  test('a line\'s description opens from the keyboard with the engine\'s sentences', async () => {
+    const page = await openPage(session);
+    try {
+      const [json] = await Promise.all([batchJson(['--explain', 'AQ92', 'J43']),
+        analyseFragment(page, session.origin, '#n=AQ92&s=J43')]);
+      await page.focus('#line-B summary');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.$eval('#line-B', (d) => d.open), true);
+      const sentences = await page.$$eval('#line-B .sentences li', (all) => all.map((li) => li.textContent));
+      const line = json.lines.find((l) => l.letter === 'B');
+      assert.deepEqual(sentences, line.description.map((s) => `Trick ${s.trick}: ${s.text}`));
+      const partings = await page.$$eval('#line-B .parting', (all) => all.map((p) => p.textContent));
+      assert.deepEqual(partings, line.partings.map((p) => p.text));
+    } finally {
+      await page.close();
+    }
+  });
+
+  // Plays the defenders' cards in turn; gives the status at the end.
+  async function walkCards(page, cards) {
+    for (const card of cards) await page.click(`#walk-cards button[data-card="${card}"]`);
+    await page.waitForFunction(() => /Finished|Impossible|a card for/.test(
+      document.querySelector('#walk-status').textContent));
+    return page.$eval('#walk-status', (node) => node.textContent);
+  }
+
+  const possibleRows = (page) => page.$$eval('#layout-table tbody tr.possible', (rows) =>
+    rows.map((row) => `${row.cells[0].textContent}/${row.cells[1].textContent}`));
+
+  test('walk a line to the end, back one card and restart', async () => {
+    const page = await openPage(session);
+    try {
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43');
+      assert.equal(await page.$eval('#walk', (w) => w.hidden), false);
+      assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: 4');
+      // East ducks the 9 holding the ten: the line takes a trick more than
+      // against the best defence.
+      const status = await walkCards(page, ['5', '6', 'K', 'T', '8', '7']);
+      assert.equal(status, 'Finished: 1 more trick for declarer who takes 4 tricks');
+      assert.equal(await page.$eval('#walk-note', (n) => n.textContent),
+        'The defence was worse than best defence: on this layout the line takes 3 tricks ' +
+        'against the best defence.');
+      assert.deepEqual(await possibleRows(page), ['Kxx/10xx']);
+      assert.equal(await page.$eval('#walk-played', (p) => p.textContent),
+        'Play: 4 5 9 6; 3 K A 10; 2 8 J 7');
+
+      await page.click('#walk-back');
+      assert.equal(await page.$eval('#walk-status', (n) => n.textContent), 'Trick 3: a card for West');
+      assert.equal(await page.$eval('#walk-note', (n) => n.hidden), true);
+      await page.click('#walk-restart');
+      assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: 4');
+      assert.equal((await possibleRows(page)).length, 20); // every class again
+      assert.equal(await page.$eval('#walk-back', (b) => b.disabled), true);
+
+      // West shows out at once: East's cards are known, the rest is counted.
+      assert.equal(await walkCards(page, ['-']), 'Finished: 2 more tricks for declarer who takes 2 tricks');
+      assert.deepEqual(await possibleRows(page), ['\u2014/K10xxxx'.replace('xxxx', 'xxxx')]);
+      assert.equal(await page.$eval('#walk-note', (n) => n.hidden), true);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // Against any defence a line takes at least its tricks against the best
+  // defence on every layout the cards played leave: the walk's count may
+  // never fall below the layout table's.
+  for (const [fragment, pick] of [['#n=AQ92&s=J43', 'lowest'], ['#n=AQ92&s=J43', 'highest'],
+    ['#n=A963&s=KJ7', 'lowest'], ['#n=KJ92&s=A543', 'highest']]) {
+    test(`${fragment}: every line against the ${pick} cards takes no fewer tricks than the table`,
+      async () => {
+        const page = await openPage(session);
+        try {
+          await analyseFragment(page, session.origin, fragment);
+          const letters = await page.$$eval('#walk-line option', (all) => all.map((o) => o.value));
+          for (const [index, letter] of letters.entries()) {
+            await page.select('#walk-line', letter);
+            let status = '';
+            for (let step = 0; step < 30; ++step) {
+              status = await page.$eval('#walk-status', (node) => node.textContent);
+              if (!status.includes('a card for')) break;
+              const cards = await page.$$eval('#walk-cards button', (all) => all.map((b) => b.dataset.card));
+              const real = cards.filter((c) => c !== '-');
+              const card = real.length === 0 ? '-' : pick === 'lowest' ? real.at(-1) : real[0];
+              const before = await page.$eval('#walk-played', (p) => p.textContent);
+              await page.click(`#walk-cards button[data-card="${card}"]`);
+              await page.waitForFunction((played) =>
+                document.querySelector('#walk-played').textContent !== played, {}, before);
+            }
+            await page.waitForFunction(() => document.querySelector('#walk-status').textContent
+              .startsWith('Finished'));
+            status = await page.$eval('#walk-status', (node) => node.textContent);
+            const total = Number(/(\d+) tricks?(?: for declarer)?$/.exec(status.replace(/who takes /, ''))[1]);
+            const best = await page.$$eval('#layout-table tbody tr.possible',
+              (rows, column) => rows.map((row) => row.cells[column].textContent), 3 + index);
+            for (const cell of best) {
+              if (/^\d+$/.test(cell)) assert.ok(total >= Number(cell), `${letter}: ${status}; ${cell}`);
+            }
+          }
+        } finally {
+          await page.close();
+        }
+      });
+  }
+});
+
 describe('links and history', () => {
   test('a link runs its analysis at once; back goes to the previous problem', async () => {
     const page = await openPage(session);

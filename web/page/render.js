@@ -173,9 +173,11 @@ export function lineList(result) {
       return el('div', { class: 'line-item', id: `line-${line.letter}`, 'data-letter': line.letter },
         heading);
     }
-    const sentences = el('ol', {}, line.description.map((sentence) =>
-      el('li', {}, el('span', { class: 'trick' }, `Trick ${sentence.trick}: `),
-        tenAsTen(sentence.text))));
+    // Each later trick one step in, so that a sentence's "if" stands under
+    // the trick it answers.
+    const sentences = el('ul', { class: 'sentences' }, line.description.map((sentence) =>
+      el('li', { 'data-depth': Math.min(sentence.trick, 8), 'data-trick': sentence.trick },
+        el('span', { class: 'trick' }, `Trick ${sentence.trick}: `), tenAsTen(sentence.text))));
     const partings = (line.partings ?? []).map((parting) => el('p', { class: 'parting' },
       tenAsTen(parting.text)));
     return el('details', { id: `line-${line.letter}`, 'data-letter': line.letter },

@@ -149,12 +149,17 @@ class WalkView {
       seatBox('South', 's', `${SUIT_SYMBOL} ${cardsText(walk.hands.South)}`, 'South'));
   }
 
+  // The line's sentences about the trick in play. The tree does not say
+  // which of its "if"s the cards played took, so all of that trick's are
+  // there.
   renderSentence() {
     const sentences = this.result.lines[this.lineIndex].description ?? [];
-    const trickNumber = this.walk.tricks.length + (this.walk.trick.length ? 1 : 0);
-    const sentence = sentences.find((s) => s.trick === trickNumber);
-    this.sentence.hidden = !sentence;
-    if (sentence) this.sentence.textContent = sentence.text.replace(/\bT\b/g, '10');
+    const walk = this.walk;
+    const trickNumber = walk.tricks.length + (walk.trick.length ? 1 : 0);
+    const current = walk.finished ? [] : sentences.filter((s) => s.trick === trickNumber);
+    this.sentence.hidden = current.length === 0;
+    this.sentence.replaceChildren(...current.map((s) =>
+      el('span', { class: 'sentence' }, s.text.replace(/\bT\b/g, '10'), ' ')));
   }
 
   markLayouts() {
