@@ -378,6 +378,24 @@ describe('long and large analyses', () => {
   });
 });
 
+describe('offline', () => {
+  test('once loaded, the page loads and analyses without the network', async () => {
+    const page = await openPage(session);
+    try {
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+        { timeout: 30_000 });
+      await page.setOfflineMode(true);
+      await page.goto(`${session.origin}/index.html#n=AQT953&s=876`);
+      await waitForResults(page);
+      await assertPageMatches(page, await batchJson(['AQT953', '876']));
+    } finally {
+      await page.setOfflineMode(false);
+      await page.close();
+    }
+  });
+});
+
 describe('widths', () => {
   const widths = [
     ['desktop', { width: 1280, height: 900 }],
