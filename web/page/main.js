@@ -23,7 +23,13 @@ const featuresKnown = engine.ready.then((info) => {
     explain: info.help.includes('--explain'),
   };
   $('#version').textContent = `Engine ${info.version}.`;
-  if (features.conditions) buildConditionFields();
+  if (features.conditions) {
+    buildConditionFields();
+    // A link opened before the fields were there has put its conditions
+    // into the analysis only.
+    const linked = problemFromFragment(location.hash);
+    if (linked) writeConditions(linked);
+  }
 }, (error) => showMessage(`The engine could not be started: ${error.message}`));
 
 // ---- the form ------------------------------------------------------------------
@@ -110,11 +116,14 @@ function buildConditionFields() {
         el('option', { value: '' }, 'either hand'),
         el('option', { value: 'north' }, 'North'),
         el('option', { value: 'south' }, 'South'));
+    } else if (field.kind === 'count') {
+      input = el('select', { id, name: field.name },
+        el('option', { value: '' }, 'unlimited'),
+        [...Array(10).keys()].map((n) => el('option', { value: String(n) }, String(n))));
     } else {
       input = el('input', {
         id, name: field.name, type: 'text', autocomplete: 'off', spellcheck: 'false',
-        inputmode: field.kind === 'count' || field.kind === 'set' ? 'numeric' : 'text',
-        placeholder: field.kind === 'cards' ? 'e.g. K' : field.kind === 'set' ? 'e.g. 2-4' : '',
+        placeholder: field.kind === 'cards' ? 'e.g. K' : 'e.g. 2-4, odd',
       });
     }
     box.append(el('label', { for: id }, field.label, input));
@@ -154,12 +163,16 @@ function writeForm(problem) {
   $('#doubled').value = String(problem.doubled);
   $('#vulnerable').checked = problem.vulnerable;
   $('#tricks').value = problem.tricks;
+  writeConditions(problem);
+  form.dataset.memory = String(problem.memory || 0);
+  syncForm();
+}
+
+function writeConditions(problem) {
   for (const field of CONDITION_FIELDS) {
     const input = document.getElementById(`condition-${field.name}`);
     if (input) input.value = problem.conditions[field.name] ?? '';
   }
-  form.dataset.memory = String(problem.memory || 0);
-  syncForm();
 }
 
 // The card rows, the limits of the counts and the contract's fields follow
@@ -250,6 +263,9 @@ async function runAnalysis(problem, fragment) {
   }
   if (token !== runToken) return;
   hideProgress();
+  if (!features.conditions && Object.keys(problem.conditions).length) {
+    showMessage('This engine has no layout conditions or entries: analysed without them.');
+  }
   if (answer.status !== 0) {
     showMessage(answer.text);
     $('#results').hidden = true;

@@ -152,6 +152,22 @@ export function problemSummary(result) {
   if (result.knownWest || result.knownEast) {
     parts.push(`known cards West ${result.knownWest}, East ${result.knownEast}`);
   }
+  const conditions = result.conditions;
+  if (conditions) {
+    if (conditions.westLengths) parts.push(`West holds ${conditions.westLengths.join(' or ')} cards`);
+    if (conditions.westHas && conditions.westHas !== '-') {
+      parts.push(`West has ${cardsText(conditions.westHas)}`);
+    }
+    if (conditions.eastHas && conditions.eastHas !== '-') {
+      parts.push(`East has ${cardsText(conditions.eastHas)}`);
+    }
+  }
+  const entries = result.entries;
+  if (entries) {
+    const count = (n) => (n === null ? 'unlimited' : String(n));
+    const start = { north: ', starting in North', south: ', starting in South' }[entries.start];
+    parts.push(`entries North ${count(entries.north)}, South ${count(entries.south)}${start ?? ''}`);
+  }
   if (result.mode === 'matchpoint') parts.push('matchpoint analysis');
   if (result.mode === 'imp') {
     parts.push(`IMP analysis, ${contractDisplay(result.contract)}, ` +
