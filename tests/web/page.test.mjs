@@ -30,7 +30,8 @@ function expectedResults(json) {
   const label = json.mode === 'imp' ? 'imp-best' : 'mp-best';
   if (!special) {
     rows.push(max('max'));
-  } else if (special.kind === 'set' && letters(special.lines) === letters(json.expectedTricks.lines)) {
+  } else if (special.kind === 'set' &&
+             letters(special.lines) === letters(json.expectedTricks.lines)) {
     rows.push(max(`max & ${label}`));
   } else {
     rows.push(max('max'));
@@ -59,7 +60,8 @@ async function assertPageMatches(page, json) {
     assert.equal(await page.$('#payoff-table'), null);
   }
   assert.deepEqual(await tableText(page, 'layout-table'), expectedLayouts(json), 'layouts');
-  const shownLines = await page.$$eval('.line-list [data-letter]', (all) => all.map((d) => d.dataset.letter));
+  const shownLines = await page.$$eval('.line-list [data-letter]',
+    (all) => all.map((d) => d.dataset.letter));
   assert.deepEqual(shownLines, json.lines.map((line) => line.letter), 'lines');
 }
 
@@ -95,7 +97,8 @@ describe('the page shows the batch command\'s figures', () => {
     ['#n=AQ64&s=J97&mode=matchpoint', ['--matchpoint', 'AQ64', 'J97']],
     ['#n=AQT953&s=876&mode=imp&contract=4SX&vul=1&tricks=5',
       ['--imp', '4SX', '--vulnerable', '--tricks', '5', 'AQT953', '876']],
-    ['#n=AQ93&s=J86&mode=imp&contract=3NT&tricks=3', ['--imp', '3NT', '--tricks', '3', 'AQ93', 'J86']],
+    ['#n=AQ93&s=J86&mode=imp&contract=3NT&tricks=3',
+      ['--imp', '3NT', '--tricks', '3', 'AQ93', 'J86']],
     ['#n=KT8&s=A9&mode=imp&contract=6HXX&tricks=4&kw=3',
       ['--imp', '6HXX', '--tricks', '4', '--known-west', '3', 'KT8', 'A9']],
     ['#n=-&s=AKQT9', ['-', 'AKQT9']],
@@ -104,7 +107,8 @@ describe('the page shows the batch command\'s figures', () => {
     test(fragment, async () => {
       const page = await openPage(session);
       try {
-        const [json] = await Promise.all([batchJson(args), analyseFragment(page, session.origin, fragment)]);
+        const [json] = await Promise.all([batchJson(args),
+          analyseFragment(page, session.origin, fragment)]);
         assert.equal(await message(page), '');
         await assertPageMatches(page, json);
         assert.deepEqual(page.pageErrors, []);
@@ -211,7 +215,8 @@ describe('entry', () => {
       await waitForResults(page);
       // Below the range the chooser shows its low end, as the program's does.
       assert.equal(await page.$eval('#tricks', (t) => t.value), '3');
-      await assertPageMatches(page, await batchJson(['--imp', '4S', '--tricks', '3', 'AQT953', '876']));
+      await assertPageMatches(page,
+        await batchJson(['--imp', '4S', '--tricks', '3', 'AQT953', '876']));
     } finally {
       await page.close();
     }
@@ -227,10 +232,11 @@ describe('lines in words and the walk', () => {
       await page.focus('#line-B summary');
       await page.keyboard.press('Enter');
       assert.equal(await page.$eval('#line-B', (d) => d.open), true);
-      const sentences = await page.$$eval('#line-B .sentences li', (all) => all.map((li) => li.textContent));
+      const texts = (selector) => page.$$eval(selector, (all) => all.map((n) => n.textContent));
+      const sentences = await texts('#line-B .sentences li');
       const line = json.lines.find((l) => l.letter === 'B');
       assert.deepEqual(sentences, line.description.map((s) => `Trick ${s.trick}: ${s.text}`));
-      const partings = await page.$$eval('#line-B .parting', (all) => all.map((p) => p.textContent));
+      const partings = await texts('#line-B .parting');
       assert.deepEqual(partings, line.partings.map((p) => p.text));
     } finally {
       await page.close();
@@ -266,7 +272,8 @@ describe('lines in words and the walk', () => {
         'Play: 4 5 9 6; 3 K A 10; 2 8 J 7');
 
       await page.click('#walk-back');
-      assert.equal(await page.$eval('#walk-status', (n) => n.textContent), 'Trick 3: a card for West');
+      assert.equal(await page.$eval('#walk-status', (n) => n.textContent),
+        'Trick 3: a card for West');
       assert.equal(await page.$eval('#walk-note', (n) => n.hidden), true);
       await page.click('#walk-restart');
       assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: 4');
@@ -274,8 +281,9 @@ describe('lines in words and the walk', () => {
       assert.equal(await page.$eval('#walk-back', (b) => b.disabled), true);
 
       // West shows out at once: East's cards are known, the rest is counted.
-      assert.equal(await walkCards(page, ['-']), 'Finished: 2 more tricks for declarer who takes 2 tricks');
-      assert.deepEqual(await possibleRows(page), ['\u2014/K10xxxx'.replace('xxxx', 'xxxx')]);
+      assert.equal(await walkCards(page, ['-']),
+        'Finished: 2 more tricks for declarer who takes 2 tricks');
+      assert.deepEqual(await possibleRows(page), ['\u2014/K10xxxx']);
       assert.equal(await page.$eval('#walk-note', (n) => n.hidden), true);
     } finally {
       await page.close();
@@ -299,7 +307,8 @@ describe('lines in words and the walk', () => {
             for (let step = 0; step < 30; ++step) {
               status = await page.$eval('#walk-status', (node) => node.textContent);
               if (!status.includes('a card for')) break;
-              const cards = await page.$$eval('#walk-cards button', (all) => all.map((b) => b.dataset.card));
+              const cards = await page.$$eval('#walk-cards button',
+                (all) => all.map((b) => b.dataset.card));
               const real = cards.filter((c) => c !== '-');
               const card = real.length === 0 ? '-' : pick === 'lowest' ? real.at(-1) : real[0];
               const before = await page.$eval('#walk-played', (p) => p.textContent);
@@ -310,11 +319,13 @@ describe('lines in words and the walk', () => {
             await page.waitForFunction(() => document.querySelector('#walk-status').textContent
               .startsWith('Finished'));
             status = await page.$eval('#walk-status', (node) => node.textContent);
-            const total = Number(/(\d+) tricks?(?: for declarer)?$/.exec(status.replace(/who takes /, ''))[1]);
+            const total = Number(/(\d+) tricks?(?: for declarer)?$/
+              .exec(status.replace(/who takes /, ''))[1]);
             const best = await page.$$eval('#layout-table tbody tr.possible',
               (rows, column) => rows.map((row) => row.cells[column].textContent), 3 + index);
             for (const cell of best) {
-              if (/^\d+$/.test(cell)) assert.ok(total >= Number(cell), `${letter}: ${status}; ${cell}`);
+              if (!/^\d+$/.test(cell)) continue;
+              assert.ok(total >= Number(cell), `${letter}: ${status}; ${cell}`);
             }
           }
         } finally {
@@ -405,7 +416,8 @@ describe('widths', () => {
     test(`${name}: nothing wider than the screen but the scrolling tables`, async () => {
       const page = await openPage(session, viewport);
       try {
-        await analyseFragment(page, session.origin, '#n=AQT953&s=876&mode=imp&contract=4SX&vul=1&tricks=5');
+        await analyseFragment(page, session.origin,
+          '#n=AQT953&s=876&mode=imp&contract=4SX&vul=1&tricks=5');
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth -
           document.documentElement.clientWidth);
         assert.equal(overflow, 0);

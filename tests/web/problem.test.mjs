@@ -22,36 +22,36 @@ async function batch(args) {
   }
 }
 
-describe('hands as the batch command reads them', { skip: !existsSync(BATCH) && 'no batch command' },
-  () => {
-    const accepted = [
-      ['AQ92', 'J43'], ['aq92', 'j43'], ['A10x', 'Kxx'], ['AT9x', 'Q'], ['xxxx', 'xxx'],
-      ['-', 'AKQJT'], ['AKQJT9876', 'x'],
-    ];
-    for (const [north, south] of accepted) {
-      test(`${north} / ${south}`, async () => {
-        const { stdout } = await batch(['--json', north, south]);
-        const json = JSON.parse(stdout);
-        const page = problem.resolveHands(north, south);
-        assert.equal(page.error, '');
-        assert.equal(page.north || '-', json.north);
-        assert.equal(page.south || '-', json.south);
-      });
-    }
+const noBatch = !existsSync(BATCH) && 'no batch command';
+describe('hands as the batch command reads them', { skip: noBatch }, () => {
+  const accepted = [
+    ['AQ92', 'J43'], ['aq92', 'j43'], ['A10x', 'Kxx'], ['AT9x', 'Q'], ['xxxx', 'xxx'],
+    ['-', 'AKQJT'], ['AKQJT9876', 'x'],
+  ];
+  for (const [north, south] of accepted) {
+    test(`${north} / ${south}`, async () => {
+      const { stdout } = await batch(['--json', north, south]);
+      const json = JSON.parse(stdout);
+      const page = problem.resolveHands(north, south);
+      assert.equal(page.error, '');
+      assert.equal(page.north || '-', json.north);
+      assert.equal(page.south || '-', json.south);
+    });
+  }
 
-    const refused = [
-      ['AQ9', 'J'], ['AKQJT9', '8765432'], ['AKQJT98765', '2'], ['AQ2', 'Q43'],
-      ['AQ#', 'J43'], ['AQQ2', 'J43'], ['x', 'xxx'], ['-', '-'],
-    ];
-    for (const [north, south] of refused) {
-      test(`refused: ${north} / ${south}`, async () => {
-        const answer = await batch([north, south]);
-        assert.equal(answer.status, 2);
-        const message = answer.stderr.trim().replace(/^quorvane-batch: /, '');
-        assert.equal(problem.checkProblem({ ...problem.emptyProblem(), north, south }), message);
-      });
-    }
-  });
+  const refused = [
+    ['AQ9', 'J'], ['AKQJT9', '8765432'], ['AKQJT98765', '2'], ['AQ2', 'Q43'],
+    ['AQ#', 'J43'], ['AQQ2', 'J43'], ['x', 'xxx'], ['-', '-'],
+  ];
+  for (const [north, south] of refused) {
+    test(`refused: ${north} / ${south}`, async () => {
+      const answer = await batch([north, south]);
+      assert.equal(answer.status, 2);
+      const message = answer.stderr.trim().replace(/^quorvane-batch: /, '');
+      assert.equal(problem.checkProblem({ ...problem.emptyProblem(), north, south }), message);
+    });
+  }
+});
 
 describe('the fragment', () => {
   const cases = [
@@ -67,7 +67,8 @@ describe('the fragment', () => {
       { level: 3, denomination: 'N', doubled: 2, vulnerable: false, tricks: 2 },
       ['--imp', '3NXX', '--tricks', '2']],
     ['#n=AQ92&s=J43&west-length=2-4&east-has=K&entries-north=0&start=south',
-      { conditions: { 'west-length': '2-4', 'east-has': 'K', 'entries-north': '0', start: 'south' } },
+      { conditions:
+        { 'west-length': '2-4', 'east-has': 'K', 'entries-north': '0', start: 'south' } },
       ['--west-length', '2-4', '--east-has', 'K', '--entries-north', '0', '--start', 'south']],
   ];
   for (const [fragment, fields, options] of cases) {
@@ -109,7 +110,8 @@ describe('counts held to the ranges of the choosers', () => {
   for (const [fragment, west, east, tricks] of cases) {
     test(fragment, () => {
       const clamped = problem.clampProblem(problem.problemFromFragment(fragment));
-      assert.deepEqual([clamped.knownWest, clamped.knownEast, clamped.tricks], [west, east, tricks]);
+      assert.deepEqual([clamped.knownWest, clamped.knownEast, clamped.tricks],
+                       [west, east, tricks]);
     });
   }
 });

@@ -6,11 +6,13 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 const SOURCE_DIR = new URL('../..', import.meta.url).pathname;
-const { Walk, finishedText, trickWinner } = await import(join(SOURCE_DIR, 'web', 'page', 'walk-model.js'));
+const { Walk, finishedText, trickWinner } =
+  await import(join(SOURCE_DIR, 'web', 'page', 'walk-model.js'));
 
 // AQ2 opposite 543 with the layout classes the analysis gives (K and J
 // named, the rest small); one line: low to the queen, then the ace.
-const layoutClass = (west, east, tricks) => ({ west, east, tricks: [tricks], cells: [String(tricks)] });
+const layoutClass = (west, east, tricks) =>
+  ({ west, east, tricks: [tricks], cells: [String(tricks)] });
 const result = {
   north: 'AQ2',
   south: '543',
@@ -19,7 +21,8 @@ const result = {
     layoutClass('KJxxxx', 'x', 2), layoutClass('x', 'KJxxxx', 1), layoutClass('KJxxxxx', '-', 2),
   ],
 };
-const leaf = (trick, seat, card, defender) => ({ trick, seat, card, defender, branches: [], decided: '' });
+const leaf = (trick, seat, card, defender) =>
+  ({ trick, seat, card, defender, branches: [], decided: '' });
 const line = {
   letter: 'A',
   playTree: {
@@ -94,7 +97,8 @@ describe('a walk of the line', () => {
 
 describe('tricks and the end', () => {
   test('the highest card wins; show-outs win nothing', () => {
-    const trick = (...cards) => cards.map((card, i) => ({ seat: ['North', 'East', 'South', 'West'][i], card }));
+    const seats = ['North', 'East', 'South', 'West'];
+    const trick = (...cards) => cards.map((card, i) => ({ seat: seats[i], card }));
     assert.equal(trickWinner(trick('2', 'K', 'A', '3')), 'South');
     assert.equal(trickWinner(trick('-', '-', '-', '5')), 'West');
     assert.equal(trickWinner(trick('-', '-', '-', '-')), 'None');

@@ -108,7 +108,9 @@ export function resolveHands(northText, southText) {
   const south = parseHand(southText, 'South');
   if (south.error) return { north: '', south: '', error: south.error };
   for (const c of north.cards) {
-    if (south.cards.includes(c)) return { north: '', south: '', error: `card '${c}' in both hands` };
+    if (south.cards.includes(c)) {
+      return { north: '', south: '', error: `card '${c}' in both hands` };
+    }
   }
   const error = combinationProblem(north.cards.length + north.small,
                                    south.cards.length + south.small);

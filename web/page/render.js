@@ -140,7 +140,8 @@ export function layoutTable(result) {
 }
 
 function cellMeaning(cell) {
-  return cell === '.' ? 'no layout of this class in the line' : 'the tricks differ within the class';
+  return cell === '.' ? 'no layout of this class in the line'
+    : 'the tricks differ within the class';
 }
 
 // The problem as the results speak of it: the hands, the counts, the contract.
@@ -154,7 +155,9 @@ export function problemSummary(result) {
   }
   const conditions = result.conditions;
   if (conditions) {
-    if (conditions.westLengths) parts.push(`West holds ${conditions.westLengths.join(' or ')} cards`);
+    if (conditions.westLengths) {
+      parts.push(`West holds ${conditions.westLengths.join(' or ')} cards`);
+    }
     if (conditions.westHas && conditions.westHas !== '-') {
       parts.push(`West has ${cardsText(conditions.westHas)}`);
     }
@@ -166,7 +169,8 @@ export function problemSummary(result) {
   if (entries) {
     const count = (n) => (n === null ? 'unlimited' : String(n));
     const start = { north: ', starting in North', south: ', starting in South' }[entries.start];
-    parts.push(`entries North ${count(entries.north)}, South ${count(entries.south)}${start ?? ''}`);
+    parts.push(`entries North ${count(entries.north)}, South ${count(entries.south)}` +
+               (start ?? ''));
   }
   if (result.mode === 'matchpoint') parts.push('matchpoint analysis');
   if (result.mode === 'imp') {
@@ -186,8 +190,8 @@ export function lineList(result) {
       ' tricks on average',
     ];
     if (!Array.isArray(line.description) || line.description.length === 0) {
-      return el('div', { class: 'line-item', id: `line-${line.letter}`, 'data-letter': line.letter },
-        heading);
+      return el('div',
+        { class: 'line-item', id: `line-${line.letter}`, 'data-letter': line.letter }, heading);
     }
     // Each later trick one step in, so that a sentence's "if" stands under
     // the trick it answers.

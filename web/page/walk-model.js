@@ -152,8 +152,9 @@ export class Walk {
 
   // The classes of the layout table that the cards played so far allow.
   consistentClasses() {
-    const smallPlayed = (seat) => [...this.played[seat]].filter((c) => this.smallCards.includes(c)).length;
-    const namedPlayed = (seat) => [...this.played[seat]].filter((c) => !this.smallCards.includes(c));
+    const isSmall = (card) => this.smallCards.includes(card);
+    const smallPlayed = (seat) => [...this.played[seat]].filter(isSmall).length;
+    const namedPlayed = (seat) => [...this.played[seat]].filter((card) => !isSmall(card));
     const fits = (hand, seat) => {
       if (namedPlayed(seat).some((card) => !hand.named.includes(card))) return false;
       if (smallPlayed(seat) > hand.small) return false;

@@ -118,10 +118,11 @@ class WalkView {
     const total = won + more;
     const possible = walk.consistentClasses().map((i) => this.result.layoutClasses[i]);
     const best = possible.map((layout) => layout.tricks[this.lineIndex]).filter((t) => t !== null);
-    if (best.length && total > Math.max(...best)) {
-      this.note.textContent = `The defence was worse than best defence: on ${
-        possible.length === 1 ? 'this layout' : 'the layouts still possible'} the line takes ${
-        Math.max(...best)} ${Math.max(...best) === 1 ? 'trick' : 'tricks'} against the best defence.`;
+    const most = Math.max(...best);
+    if (best.length && total > most) {
+      const where = possible.length === 1 ? 'this layout' : 'the layouts still possible';
+      this.note.textContent = `The defence was worse than best defence: on ${where} the line ` +
+        `takes ${most} ${most === 1 ? 'trick' : 'tricks'} against the best defence.`;
       this.note.hidden = false;
     } else if (best.length && total > Math.min(...best)) {
       this.note.textContent = `On some of the layouts still possible the best defence holds ` +
@@ -169,7 +170,8 @@ class WalkView {
       const index = Number(row.dataset.class);
       row.classList.toggle('possible', possible.has(index));
       row.classList.toggle('impossible', !possible.has(index));
-      [...row.cells].forEach((cell, i) => cell.classList.toggle('walked', i === 3 + this.lineIndex));
+      const column = 3 + this.lineIndex;
+      [...row.cells].forEach((cell, i) => cell.classList.toggle('walked', i === column));
     }
   }
 }
