@@ -290,6 +290,23 @@ describe('lines in words and the walk', () => {
     }
   });
 
+  test('a defence no layout allows is refused, and back one card undoes it', async () => {
+    const page = await openPage(session);
+    try {
+      // West's thirteen cards are known from the other suits: he has none of this one.
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43&kw=13');
+      assert.equal(await walkCards(page, ['5']), 'Impossible defence: probability of this ' +
+        'defence is zero. Go back one card for another defence.');
+      assert.deepEqual(await possibleRows(page), []);
+      assert.equal(await page.$$eval('#walk-cards button', (all) => all.length), 0);
+      await page.click('#walk-back');
+      assert.equal(await page.$eval('#walk-status', (n) => n.textContent), 'Trick 1: a card for West');
+      assert.ok((await walkCards(page, ['-'])).startsWith('Finished'));
+    } finally {
+      await page.close();
+    }
+  });
+
   // Against any defence a line takes at least its tricks against the best
   // defence on every layout the cards played leave: the walk's count may
   // never fall below the layout table's.

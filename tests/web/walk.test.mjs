@@ -11,14 +11,15 @@ const { Walk, finishedText, trickWinner } =
 
 // AQ2 opposite 543 with the layout classes the analysis gives (K and J
 // named, the rest small); one line: low to the queen, then the ace.
-const layoutClass = (west, east, tricks) =>
-  ({ west, east, tricks: [tricks], cells: [String(tricks)] });
+const layoutClass = (west, east, tricks, numerator = 1) =>
+  ({ west, east, numerator, tricks: [tricks], cells: [String(tricks)] });
 const result = {
   north: 'AQ2',
   south: '543',
   layoutClasses: [
     layoutClass('-', 'KJxxxxx', 1), layoutClass('K', 'Jxxxxx', 2), layoutClass('Kx', 'Jxxxx', 2),
     layoutClass('KJxxxx', 'x', 2), layoutClass('x', 'KJxxxx', 1), layoutClass('KJxxxxx', '-', 2),
+    layoutClass('J', 'Kxxxxx', 2, 0), // no chance: no defence can lead to it
   ],
 };
 const leaf = (trick, seat, card, defender) =>
@@ -59,6 +60,9 @@ describe('a walk of the line', () => {
   test('the layouts left by the cards played, and a show-out that fits none', () => {
     const walk = new Walk(result, line);
     assert.deepEqual(walk.consistentClasses(), [0, 1, 2, 3, 4, 5]);
+    walk.choose('J');
+    assert.deepEqual(walk.consistentClasses(), [3, 5]); // not the J alone: it has no chance
+    walk.back();
     walk.choose('K');
     // West holds the king: the classes that give it to him.
     assert.deepEqual(walk.consistentClasses(), [1, 2, 3, 5]);

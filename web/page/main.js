@@ -310,6 +310,7 @@ function showResults(result, milliseconds) {
   body.replaceChildren(...parts.filter(Boolean));
   $('#results').hidden = false;
   $('#results').dataset.fragment = shownFragment;
+  $('#announce').textContent = `Results of ${problemSummary(result)}.`;
   showWalk(result, $('#walk'), $('#walk-body'), body.querySelector('#layout-table'), engine);
 }
 

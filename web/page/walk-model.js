@@ -34,7 +34,7 @@ export class Walk {
     this.unknownCards = unknown;
     this.smallCards = small;
     this.classes = result.layoutClasses.map((layout) => ({
-      west: classHand(layout.west), east: classHand(layout.east),
+      west: classHand(layout.west), east: classHand(layout.east), possible: layout.numerator > 0,
     }));
     this.choices = [];
     this.replay();
@@ -150,7 +150,8 @@ export class Walk {
     this.replay();
   }
 
-  // The classes of the layout table that the cards played so far allow.
+  // The classes of the layout table that the cards played so far allow, of
+  // those with a chance at all (the known cards can leave a class none).
   consistentClasses() {
     const isSmall = (card) => this.smallCards.includes(card);
     const smallPlayed = (seat) => [...this.played[seat]].filter(isSmall).length;
@@ -165,7 +166,9 @@ export class Walk {
     };
     const indices = [];
     this.classes.forEach((layout, index) => {
-      if (fits(layout.west, 'West') && fits(layout.east, 'East')) indices.push(index);
+      if (layout.possible && fits(layout.west, 'West') && fits(layout.east, 'East')) {
+        indices.push(index);
+      }
     });
     return indices;
   }

@@ -76,7 +76,8 @@ class WalkView {
     this.note.hidden = true;
     this.cards.replaceChildren();
     if (walk.impossible) {
-      this.status.textContent = 'Impossible defence: probability of this defence is zero';
+      this.status.textContent = 'Impossible defence: probability of this defence is zero. ' +
+        'Go back one card for another defence.';
       return;
     }
     if (walk.finished) {
