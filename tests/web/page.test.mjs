@@ -243,12 +243,20 @@ describe('lines in words and the walk', () => {
     }
   });
 
-  // Plays the defenders' cards in turn; gives the status at the end.
+  // Plays the defenders' cards in turn; gives the status that follows the
+  // last (the end of a line may wait for the engine's count).
   async function walkCards(page, cards) {
-    for (const card of cards) await page.click(`#walk-cards button[data-card="${card}"]`);
-    await page.waitForFunction(() => /Finished|Impossible|a card for/.test(
-      document.querySelector('#walk-status').textContent));
-    return page.$eval('#walk-status', (node) => node.textContent);
+    const status = () => page.$eval('#walk-status', (node) => node.textContent);
+    let before = '';
+    for (const card of cards) {
+      before = await status();
+      await page.click(`#walk-cards button[data-card="${card}"]`);
+    }
+    await page.waitForFunction((previous) => {
+      const text = document.querySelector('#walk-status').textContent;
+      return text !== previous && /Finished|Impossible|a card for/.test(text);
+    }, {}, before);
+    return status();
   }
 
   const possibleRows = (page) => page.$$eval('#layout-table tbody tr.possible', (rows) =>

@@ -110,6 +110,7 @@ class WalkView {
     let more = 0;
     const { north, east, south, west, led, position } = walk.endTricks;
     if (north + south !== '' && (east === '') !== (west === '')) {
+      this.status.textContent = 'Counting the tricks still to come…';
       more = await this.engine.endTricks(north, east, south, west, position === 0 ? '' : led);
       if (token !== this.finishToken || more === null) return;
     } else {
