@@ -49,6 +49,8 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
   result.owner = &ctx;
   ctx.memory.Check();
   SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
+  SetLayoutConditions(ctx, problem.conditions);
+  ctx.entries = problem.entries;
   LayoutList layouts = AllLayouts(ctx);
   if (observer) observer->DealReady(ctx);
   // Only the first trick is echoed (where the context has an echo at all):
@@ -64,6 +66,11 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
                      result.specialBest);
   result.complete = ctx.memory.Ok() && result.lines != nullptr;
   return result;
+}
+
+std::string ConditionsProblem(const Problem& problem) {
+  return LayoutConditionsProblem(problem.north, problem.south, problem.knownWest, problem.knownEast,
+                                 problem.conditions);
 }
 
 void ReleaseResult(AnalysisContext& ctx, AnalysisResult& result) {
