@@ -6,6 +6,8 @@
 //
 //   quorvane_bench [--quick] [--mode standard|mp|imp] [CONDITIONS] [NORTH SOUTH]...
 //   quorvane_bench --check FILE
+//   quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode M] [--sample K]
+//                  [--records FILE]
 //
 // CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
 // --entries-north N, --entries-south N, --start north|south|either, and
@@ -27,6 +29,7 @@
 
 #include "layouts/length_set.h"
 #include "layouts/masks.h"
+#include "scan.h"
 #include "search/analysis.h"
 
 namespace {
@@ -155,6 +158,7 @@ int main(int argc, char** argv) {
   bool quick = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--check") && i + 1 < argc) return CheckSignature(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--scan")) return RunScan(argc, argv);
     if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {

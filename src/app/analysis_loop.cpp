@@ -63,15 +63,27 @@ bool EnterContract(Entered& e) {
   return true;
 }
 
-void OfferToSave(AnalysisContext& ctx, const Entered& e, const AnalysisResult& result) {
+Problem ProblemOf(const Entered& e) {
+  Problem problem;
+  problem.north = e.north;
+  problem.south = e.south;
+  problem.knownWest = e.knownWest;
+  problem.knownEast = e.knownEast;
+  problem.scoring = e.scoring;
+  problem.contract = e.contract;
+  problem.tricksNeeded = e.tricksNeeded;
+  return problem;
+}
+
+void OfferToSave(AnalysisContext& ctx, SaveSettings& settings, const Entered& e,
+                 const AnalysisResult& result) {
   con::ClrScr();
   WriteHands(e);
   if (e.scoring == Scoring::kImp) WriteContractSummary(e);
   con::WriteLn();
-  if (ChooseYesNo("Save analysis to file: ", saveAnswer) == kKeyEnter && saveAnswer)
-    AppendAnalysis(ctx, kAnalysisFileName, e.north + " - " + e.south, e.knownWest, e.knownEast,
-                   result.best, result.lineTable, result.goalLines, result.specialBest,
-                   e.contract, e.tricksNeeded);
+  if (ChooseYesNo("Save analysis to file: ", settings.saveAnswer) == kKeyEnter &&
+      settings.saveAnswer)
+    AppendAnalysis(ctx, settings, kAnalysisFileName, ProblemOf(e), result);
 }
 
 void ReportTooLarge(AnalysisContext& ctx, AnalysisResult& result) {
@@ -92,20 +104,8 @@ class DrawDealWhenReady final : public AnalysisObserver {
   void DealReady(const AnalysisContext& ctx) override { DrawDeal(ctx); }
 };
 
-Problem ProblemOf(const Entered& e) {
-  Problem problem;
-  problem.north = e.north;
-  problem.south = e.south;
-  problem.knownWest = e.knownWest;
-  problem.knownEast = e.knownEast;
-  problem.scoring = e.scoring;
-  problem.contract = e.contract;
-  problem.tricksNeeded = e.tricksNeeded;
-  return problem;
-}
-
-void Analyse(AnalysisContext& ctx, const Entered& e) {
-  ShowMessage("Quorvane is calculating ...", "you can stop this with \"ctrl-break\" only");
+void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
+  ShowMessage("Quorvane is calculating ...", "you can stop this with \"Ctrl+C\" only");
   DrawDealWhenReady drawDeal;
   AnalysisResult result = RunAnalysis(ctx, ProblemOf(e), &drawDeal);
   if (!result.complete) {
@@ -116,13 +116,13 @@ void Analyse(AnalysisContext& ctx, const Entered& e) {
   WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
                     kScreenLineWidth);
   SelectLine(ctx, result.lineTable);
-  if (OutputOptions.writeEnabled) OfferToSave(ctx, e, result);
+  if (settings.options.writeEnabled) OfferToSave(ctx, settings, e, result);
   ReleaseResult(ctx, result);
 }
 
 }  // namespace
 
-void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
+void RunAnalysisLoop(AnalysisContext& ctx, SaveSettings& settings, Scoring scoring) {
   con::Window(1, 1, 80, 25);
   con::ClrScr();
   con::GotoXY(1, 25);
@@ -144,7 +144,7 @@ void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring) {
     const bool ready = scoring != Scoring::kImp || EnterContract(e);
     con::WriteLn();
     if (!ready) continue;
-    Analyse(ctx, e);
+    Analyse(ctx, settings, e);
   }
   ctx.echo = nullptr;
   ctx.progress = nullptr;

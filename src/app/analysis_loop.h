@@ -2,5 +2,8 @@
 #pragma once
 
 #include "search/analysis.h"
+#include "ui/options.h"
 
-void RunAnalysisLoop(AnalysisContext& ctx, Scoring scoring);
+// The save question, when writing is on, offers and remembers the answer in
+// the settings.
+void RunAnalysisLoop(AnalysisContext& ctx, SaveSettings& settings, Scoring scoring);

@@ -12,6 +12,7 @@ inline constexpr int kBatchOk = 0;
 inline constexpr int kBatchUsage = 2;     // bad usage or an impossible combination
 inline constexpr int kBatchMemory = 3;    // a combination needs more than the budget
 inline constexpr int kBatchInternal = 4;  // an internal consistency report was made
+inline constexpr int kBatchWrite = 5;     // a write to the output failed
 
 inline constexpr const char* kBatchVersion = QUORVANE_VERSION;
 

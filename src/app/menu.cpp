@@ -138,16 +138,16 @@ void ShowHelpNotice() {
   GetKey();
 }
 
-void RunMainMenu(AnalysisContext& ctx) {
+void RunMainMenu(AnalysisContext& ctx, SaveSettings& settings) {
   ShowAbout();
   int key = SelectMenuOption();
   while (key != kKeyEsc) {
     switch (key) {
-      case '1': RunAnalysisLoop(ctx, Scoring::kStandard); break;
-      case '2': RunAnalysisLoop(ctx, Scoring::kMatchpoint); break;
-      case '3': RunAnalysisLoop(ctx, Scoring::kImp); break;
+      case '1': RunAnalysisLoop(ctx, settings, Scoring::kStandard); break;
+      case '2': RunAnalysisLoop(ctx, settings, Scoring::kMatchpoint); break;
+      case '3': RunAnalysisLoop(ctx, settings, Scoring::kImp); break;
       case '4': ShowHelpNotice(); break;
-      case '5': EditOutputOptions(); break;
+      case '5': EditOutputOptions(settings); break;
       case '6': ShowAbout(); break;
       default: break;
     }
@@ -162,12 +162,12 @@ int RunProgram(std::size_t memoryBudget) {
 }
 
 int RunProgram(AnalysisContext& ctx) {
-  InitOutputOptions();
+  SaveSettings settings;
+  InitOutputOptions(settings);
   con::ClrScr();
   ctx.reports.SetHook(ShowErrorWindow);
-  saveAnswer = false;
   const std::size_t heldAtStart = ctx.memory.Held();
-  RunMainMenu(ctx);
+  RunMainMenu(ctx, settings);
   const std::size_t heldNow = ctx.memory.Held();
   if (heldNow != heldAtStart)
     ctx.reports.Report("Er lekt geheugen! (" +

@@ -51,20 +51,6 @@ struct WeightState {
   std::array<std::int32_t, kMaxUnknownCards + 1> byWestCount{};
 };
 
-// The three hands that still hold cards once a defender is void, as the
-// end-position count works on them: the hand before the live defender, the
-// defender, the hand after him.
-struct EndPositionHand {
-  char cards[16];  // highest first
-  std::int8_t length;
-};
-
-struct EndPositionHands {
-  EndPositionHand before{};
-  EndPositionHand defender{};
-  EndPositionHand after{};
-};
-
 struct LayoutContext : DealContext {
   LayoutContext();
   ~LayoutContext();
@@ -76,5 +62,4 @@ struct LayoutContext : DealContext {
   // that way against leaving them out).
   bool searchImpossibleLayouts = false;
   LayoutNode* spareNodes = nullptr;
-  EndPositionHands endPosition;
 };

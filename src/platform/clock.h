@@ -1,4 +1,4 @@
-// The system date and time of day, with a fixed clock for tests.
+// The system date and time of day.
 #pragma once
 
 namespace sysclock {
@@ -10,7 +10,7 @@ struct DateTime {
 };
 
 DateTime Now();
-void SetFixed(const DateTime& fixed);
-void UseSystemClock();
+// What gives the time: Now, or a fixed time in tests.
+using Clock = DateTime (*)();
 
 }  // namespace sysclock

@@ -18,6 +18,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_style.h"
 
 namespace con {
 namespace {
@@ -152,32 +153,6 @@ void OnContinue(int) {
 void OnResize(int) { g_redraw = 1; }
 
 [[noreturn]] void EndAfterLoss();
-
-void AppendGlyph(std::string& out, unsigned char ch) {
-  switch (ch) {
-    case 3: out += "\u2665"; return;  // heart
-    case 4: out += "\u2666"; return;  // diamond
-    case 5: out += "\u2663"; return;  // club
-    case 6: out += "\u2660"; return;  // spade
-    default: break;
-  }
-  if (ch < 32 || ch >= 127)
-    out += (ch == 0 ? ' ' : '?');
-  else
-    out += static_cast<char>(ch);
-}
-
-void AppendAttribute(std::string& out, std::uint8_t attr) {
-  static const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  out += "\x1b[0";
-  if (fg == 15) out += ";1";
-  out += ';';
-  out += std::to_string(fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8]);
-  out += ';';
-  out += std::to_string(40 + kAnsiOfPc[bg]);
-  out += 'm';
-}
 
 class TerminalBackend final : public Backend {
  public:
@@ -329,10 +304,10 @@ class TerminalBackend final : public Backend {
           positioned = true;
         }
         if (cell.attr != attr) {
-          AppendAttribute(out, cell.attr);
+          AppendAttribute(out, cell.attr, style_);
           attr = cell.attr;
         }
-        AppendGlyph(out, cell.ch);
+        AppendGlyph(out, cell.ch, style_);
         old = cell;
       }
     }
@@ -346,6 +321,7 @@ class TerminalBackend final : public Backend {
     WriteAll(out.data(), out.size());
   }
 
+  const TerminalStyle style_ = EnvironmentStyle();
   Cell shown_[kRows][kColumns];
   int shownCursorCol_ = -1, shownCursorRow_ = -1;
   KeyDecoder decoder_;

@@ -9,6 +9,7 @@
 
 #include "cards/cards.h"
 #include "scoring/contract.h"
+#include "search/end_position.h"
 #include "strategy/combine.h"
 #include "strategy/results.h"
 #include "strategy/strategy_context.h"
@@ -17,6 +18,9 @@ struct AnalysisContext : StrategyContext {
   CombineScratch combine;
   // Told of the progress of every cross product; none for a silent search.
   CrossProgress* progress = nullptr;
+  // The end-position count's working hands: a count that finds neither
+  // defender void reports it and goes on with the hands of the count before.
+  EndPositionHands endPosition;
 };
 
 enum class Scoring { kStandard, kMatchpoint, kImp };

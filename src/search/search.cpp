@@ -3,7 +3,7 @@
 #include "cards/deal.h"
 #include "cards/known_play.h"
 #include "cards/play.h"
-#include "layouts/end_position.h"
+#include "search/end_position.h"
 #include "strategy/combine.h"
 
 namespace {

@@ -12,8 +12,6 @@
 #include "ui/keys.h"
 #include "ui/options.h"
 
-bool saveAnswer = false;
-
 namespace {
 
 void WriteHeader(files::TextFile& file) {
@@ -39,39 +37,37 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-std::string DateTimeText() {
-  const sysclock::DateTime now = sysclock::Now();
+std::string DateTimeText(const sysclock::DateTime& now) {
   const int day = now.dayOfWeek >= 0 && now.dayOfWeek < 7 ? now.dayOfWeek : 0;
   return std::string(DayNames[static_cast<std::size_t>(day)]) + ", " + TwoDigits(now.month) + "/" +
          TwoDigits(now.day) + "/" + TwoDigits(now.year) + ", " + TwoDigits(now.hour) + ":" +
          TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
-RecordOptions CurrentRecordOptions() {
-  return RecordOptions{OutputOptions.strategyGoalTable, OutputOptions.tricksTable,
-                       OutputOptions.payoffTable, OutputOptions.dateAndTime};
+RecordOptions CurrentRecordOptions(const SaveSettings& settings) {
+  const OutputOptionsRecord& options = settings.options;
+  return RecordOptions{options.strategyGoalTable, options.tricksTable, options.payoffTable,
+                       options.dateAndTime, settings.clock()};
 }
 
 void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions& options,
-                         const std::string& combination, int knownWest, int knownEast,
-                         const BestTotalsArray& bestTotals, const LineTableArray& lineTable,
-                         const GoalLinesArray& goalLines, const std::string& specialBest,
-                         const Contract& contract, int tricksNeeded) {
+                         const Problem& problem, const AnalysisResult& result) {
+  const LineTableArray& lineTable = result.lineTable;
   out.WriteLn();
-  out.WriteLn(combination);
-  if (knownWest + knownEast > 0) {
-    out.WriteLn("Nb known cards West: " + std::to_string(knownWest));
-    out.WriteLn("Nb known cards East: " + std::to_string(knownEast));
+  out.WriteLn(problem.north + " - " + problem.south);
+  if (problem.knownWest + problem.knownEast > 0) {
+    out.WriteLn("Nb known cards West: " + std::to_string(problem.knownWest));
+    out.WriteLn("Nb known cards East: " + std::to_string(problem.knownEast));
   }
   if (ctx.special.imp) {
-    out.WriteLn("Contract: " + ContractFileText(contract));
-    out.WriteLn("Tricks needed: " + std::to_string(tricksNeeded));
+    out.WriteLn("Contract: " + ContractFileText(problem.contract));
+    out.WriteLn("Tricks needed: " + std::to_string(problem.tricksNeeded));
   }
   out.WriteLn();
-  WriteResultsTable(ctx, out, bestTotals, goalLines, specialBest, kFileLineWidth);
+  WriteResultsTable(ctx, out, result.best, result.goalLines, result.specialBest, kFileLineWidth);
   out.WriteLn();
   if (options.strategyGoalTable) {
-    WriteStrategyGoalTable(ctx, out, lineTable, goalLines);
+    WriteStrategyGoalTable(ctx, out, lineTable, result.goalLines);
     out.WriteLn();
   }
   if (options.tricksTable) {
@@ -87,16 +83,15 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
     out.WriteLn();
   }
   if (options.dateAndTime) {
-    out.WriteLn(DateTimeText());
+    out.WriteLn(DateTimeText(options.when));
     out.WriteLn();
   }
   out.WriteLn(std::string(42, '-'));
 }
 
-void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std::string& combination, int knownWest,
-                    int knownEast, const BestTotalsArray& bestTotals,
-                    const LineTableArray& lineTable, const GoalLinesArray& goalLines,
-                    const std::string& specialBest, const Contract& contract, int tricksNeeded) {
+void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings,
+                    const std::string& fileName, const Problem& problem,
+                    const AnalysisResult& result) {
   files::TextFile file;
   // Appending never truncates, and a new file is made only where none
   // exists, so what the user kept in the file is never lost.
@@ -107,8 +102,7 @@ void AppendAnalysis(AnalysisContext& ctx, const std::string& fileName, const std
   }
   if (!existed) WriteHeader(file);
   FileOut out(file);
-  WriteAnalysisRecord(ctx, out, CurrentRecordOptions(), combination, knownWest, knownEast, bestTotals,
-                      lineTable, goalLines, specialBest, contract, tricksNeeded);
+  WriteAnalysisRecord(ctx, out, CurrentRecordOptions(settings), problem, result);
   // The file gets the header and the record at the close, in one piece; when
   // that fails (a full disk, a size limit) it is put back as it was, so it
   // never ends in half a record, and the user learns that nothing was saved.

@@ -83,6 +83,18 @@ int ChooseValue(std::string_view prompt, std::string_view hint, std::uint8_t& va
 
 }  // namespace
 
+std::string CombinationProblem(std::size_t northCards, std::size_t southCards) {
+  const auto tooMany = [](std::string_view seat, std::size_t count) {
+    return "too many cards in " + std::string(seat) + "'s hand: " + std::to_string(count) +
+           " (at most " + std::to_string(kMaxEntryCards) + ")";
+  };
+  if (northCards > kMaxEntryCards) return tooMany("North", northCards);
+  if (southCards > kMaxEntryCards) return tooMany("South", southCards);
+  if (northCards + southCards < kMinPartnershipCards) return "N/S need at least 5 cards in suit";
+  if (northCards + southCards > kMaxPartnershipCards) return "Defenders need at least one card";
+  return "";
+}
+
 int EditHolding(Holding& holding, Holding taken) {
   Normalise(holding, taken);
   con::Write(holding);
@@ -122,15 +134,12 @@ bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
     con::Write("South: ");
     const int key = EditHolding(south, north);
     if (key == kKeyEsc) continue;
+    const std::string problem = CombinationProblem(north.size(), south.size());
+    if (!problem.empty()) {
+      RefuseCombination(problem);
+      continue;
+    }
     const std::size_t total = north.size() + south.size();
-    if (total < kMinPartnershipCards) {
-      RefuseCombination("N/S need at least 5 cards in suit");
-      continue;
-    }
-    if (total > kMaxPartnershipCards) {
-      RefuseCombination("Defenders need at least one card");
-      continue;
-    }
     if (key != kKeyCtrlK) {
       knownWest = 0;
       knownEast = 0;

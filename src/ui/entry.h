@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cards/cards.h"
@@ -16,6 +17,11 @@ inline constexpr std::size_t kMaxEntryCards = 9;
 // North and South together hold between these counts.
 inline constexpr std::size_t kMinPartnershipCards = 5;
 inline constexpr std::size_t kMaxPartnershipCards = 12;
+
+// Why North's and South's card counts make no combination to analyse, or ""
+// when they do. The entry refuses a combination with this message, and so
+// does the batch command; the editor never lets a hand hold too many.
+std::string CombinationProblem(std::size_t northCards, std::size_t southCards);
 
 // Edits one hand at the cursor; `taken` are cards the other hand holds.
 // Returns kKeyEnter, kKeyCtrlK or kKeyEsc (Esc only once the hand is empty).

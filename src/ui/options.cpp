@@ -1,17 +1,12 @@
 #include "ui/options.h"
 
 #include <string_view>
-#include <utility>
 
 #include "platform/console.h"
 #include "platform/textfile.h"
 #include "ui/keys.h"
 
-OutputOptionsRecord OutputOptions;
-
 namespace {
-
-std::string g_iniPath = kIniFileName;
 
 constexpr std::size_t kMaxIniLine = 255;
 
@@ -49,36 +44,34 @@ void WriteCheckLine(char digit, bool on, std::string_view label) {
 
 }  // namespace
 
-void SetIniPath(std::string path) { g_iniPath = std::move(path); }
-const std::string& IniPath() { return g_iniPath; }
-
-void InitOutputOptions() {
-  OutputOptions = OutputOptionsRecord{};
-  ReadIniFile();
+void InitOutputOptions(SaveSettings& settings) {
+  settings.options = OutputOptionsRecord{};
+  ReadIniFile(settings);
 }
 
-void ReadIniFile() {
+void ReadIniFile(SaveSettings& settings) {
   files::TextFile file;
-  if (!file.OpenRead(g_iniPath)) return;
+  if (!file.OpenRead(settings.iniPath)) return;
   std::string line;
   while (file.ReadLine(line, kMaxIniLine)) {
     if (line.size() < 2 || (line[1] != '+' && line[1] != '-')) continue;
-    if (bool* field = OptionField(OutputOptions, line[0])) *field = line[1] == '+';
+    if (bool* field = OptionField(settings.options, line[0])) *field = line[1] == '+';
   }
   file.Close();
 }
 
-bool WriteIniFile() {
+bool WriteIniFile(const SaveSettings& settings) {
+  const OutputOptionsRecord& options = settings.options;
   std::string text =
       "Quorvane initialisation file\r\n"
       "a line that starts with '3+' means option 3 is on\r\n"
       "\r\n";
-  OptionLine(text, '0', OutputOptions.writeEnabled);
-  OptionLine(text, '3', OutputOptions.strategyGoalTable);
-  OptionLine(text, '4', OutputOptions.tricksTable);
-  OptionLine(text, '5', OutputOptions.payoffTable);
-  OptionLine(text, '6', OutputOptions.dateAndTime);
-  return files::ReplaceAtomically(g_iniPath, text);
+  OptionLine(text, '0', options.writeEnabled);
+  OptionLine(text, '3', options.strategyGoalTable);
+  OptionLine(text, '4', options.tricksTable);
+  OptionLine(text, '5', options.payoffTable);
+  OptionLine(text, '6', options.dateAndTime);
+  return files::ReplaceAtomically(settings.iniPath, text);
 }
 
 void ShowOptionsPage(bool writeEnabled, bool strategyGoalTable, bool tricksTable,
@@ -107,8 +100,8 @@ void ShowOptionsPage(bool writeEnabled, bool strategyGoalTable, bool tricksTable
   con::TextColor(kWhite);
 }
 
-void EditOutputOptions() {
-  OutputOptionsRecord working = OutputOptions;
+void EditOutputOptions(SaveSettings& settings) {
+  OutputOptionsRecord working = settings.options;
   ConsoleState saved;
   SaveConsole(saved);
   con::ClrScr();
@@ -131,8 +124,8 @@ void EditOutputOptions() {
       if (bool* field = OptionField(working, static_cast<char>(key))) *field = !*field;
   }
   if (key == kKeyEnter) {
-    OutputOptions = working;
-    if (!WriteIniFile()) ShowNotSavedNotice();
+    settings.options = working;
+    if (!WriteIniFile(settings)) ShowNotSavedNotice();
   }
   RestoreConsole(saved);
 }

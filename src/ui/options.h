@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 struct OutputOptionsRecord {
   bool writeEnabled = false;
   bool strategyGoalTable = true;
@@ -11,26 +13,31 @@ struct OutputOptionsRecord {
   bool dateAndTime = true;
 };
 
-extern OutputOptionsRecord OutputOptions;
-
 inline constexpr const char* kIniFileName = "Quorvane.ini";
 
-// Where the initialisation file is read and written; the default is the
-// current directory. Tests point it at a directory of their own.
-void SetIniPath(std::string path = kIniFileName);
-const std::string& IniPath();
+// The program's save settings, owned by the run and handed to what reads them.
+struct SaveSettings {
+  OutputOptionsRecord options;
+  // Where the initialisation file is read and written; the default is the
+  // current directory.
+  std::string iniPath = kIniFileName;
+  // The answer last given to "Save analysis to file: "; No at start-up.
+  bool saveAnswer = false;
+  // The time of the date line of a saved analysis.
+  sysclock::Clock clock = sysclock::Now;
+};
 
 // Defaults, then the file.
-void InitOutputOptions();
-// Reads the file into OutputOptions; a missing file keeps the current values.
-void ReadIniFile();
-// Replaces the file by the eight-line form of OutputOptions; false when it
+void InitOutputOptions(SaveSettings& settings);
+// Reads the file into the options; a missing file keeps the current values.
+void ReadIniFile(SaveSettings& settings);
+// Replaces the file by the eight-line form of the options; false when it
 // could not, and then the old file is left whole.
-bool WriteIniFile();
+bool WriteIniFile(const SaveSettings& settings);
 // The options screen; Enter keeps the changes and writes the file, with a
 // notice in the message area when the file could not be written; Esc drops
 // them.
-void EditOutputOptions();
+void EditOutputOptions(SaveSettings& settings);
 // Draws the page for options 0, 3, 4, 5 and 6 in the current window.
 void ShowOptionsPage(bool writeEnabled, bool strategyGoalTable, bool tricksTable,
                      bool payoffTable, bool dateAndTime);

@@ -9,8 +9,6 @@
 
 namespace {
 
-LayoutPanelRecord panel;
-
 constexpr int kLeft = 41, kTop = 2, kRight = 80, kBottom = 18;
 constexpr int kPageRows = 8;
 
@@ -18,10 +16,7 @@ void PanelWindow() { con::Window(kLeft, kTop, kRight, kBottom); }
 
 }  // namespace
 
-const LayoutPanelRecord& LayoutPanel() { return panel; }
-void ResetLayoutPanel() { panel = LayoutPanelRecord{}; }
-
-void InitLayoutPanel(AnalysisContext& ctx, const LineTableArray& lines) {
+void InitLayoutPanel(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines) {
   panel.top = 0;
   panel.lines = lines;
   panel.firstColumn = 'A';
@@ -38,8 +33,10 @@ void InitLayoutPanel(AnalysisContext& ctx, const LineTableArray& lines) {
   panel.rows = static_cast<std::uint16_t>(count);
 }
 
-void SetPanelCurrentLine(const Strategy* line) { panel.currentLine = line; }
-void SetPanelFirstColumn(char letter) { panel.firstColumn = letter; }
+void SetPanelCurrentLine(LayoutPanelRecord& panel, const Strategy* line) {
+  panel.currentLine = line;
+}
+void SetPanelFirstColumn(LayoutPanelRecord& panel, char letter) { panel.firstColumn = letter; }
 
 LayoutMask ClassAt(AnalysisContext& ctx, int n) {
   const char limit = SmallCardLimit(ctx);
@@ -48,7 +45,7 @@ LayoutMask ClassAt(AnalysisContext& ctx, int n) {
   return c;
 }
 
-void DrawLayoutPanel(AnalysisContext& ctx) {
+void DrawLayoutPanel(AnalysisContext& ctx, const LayoutPanelRecord& panel) {
   if (!ctx.memory.Ok()) return;
   ConsoleState saved;
   SaveConsole(saved);
@@ -76,15 +73,15 @@ void DrawLayoutPanel(AnalysisContext& ctx) {
   RestoreConsole(saved);
 }
 
-void ScrollPanelDown(AnalysisContext& ctx, int n) {
+void ScrollPanelDown(AnalysisContext& ctx, LayoutPanelRecord& panel, int n) {
   for (int i = 0; i < n && panel.top + kPanelClassRows < panel.rows; ++i) ++panel.top;
-  DrawLayoutPanel(ctx);
+  DrawLayoutPanel(ctx, panel);
 }
 
-void ScrollPanelUp(AnalysisContext& ctx, int n) {
+void ScrollPanelUp(AnalysisContext& ctx, LayoutPanelRecord& panel, int n) {
   const int step = n < panel.top ? n : panel.top;
   if (step > 0) panel.top = static_cast<std::uint16_t>(panel.top - step);
-  DrawLayoutPanel(ctx);
+  DrawLayoutPanel(ctx, panel);
 }
 
 void ClearLayoutPanel() {
@@ -95,21 +92,21 @@ void ClearLayoutPanel() {
   RestoreConsole(saved);
 }
 
-int GetKeyScrolling(AnalysisContext& ctx) {
+int GetKeyScrolling(AnalysisContext& ctx, LayoutPanelRecord& panel) {
   for (;;) {
     const int key = GetKey();
     switch (key) {
       case kKeyUp:
-        ScrollPanelUp(ctx, 1);
+        ScrollPanelUp(ctx, panel, 1);
         break;
       case kKeyDown:
-        ScrollPanelDown(ctx, 1);
+        ScrollPanelDown(ctx, panel, 1);
         break;
       case kKeyPgUp:
-        ScrollPanelUp(ctx, kPageRows);
+        ScrollPanelUp(ctx, panel, kPageRows);
         break;
       case kKeyPgDn:
-        ScrollPanelDown(ctx, kPageRows);
+        ScrollPanelDown(ctx, panel, kPageRows);
         break;
       default:
         return key;

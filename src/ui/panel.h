@@ -1,6 +1,7 @@
 // The layout panel: the right half of the screen shows the layout probability
 // table while lines are selected and walked, sixteen class rows at a time,
-// scrolled by the arrow and page keys at every prompt.
+// scrolled by the arrow and page keys at every prompt. Whoever shows the panel
+// owns its record and hands it to every function here.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +22,15 @@ struct LayoutPanelRecord {
   const Strategy* currentLine = nullptr;  // the line being walked
 };
 
-const LayoutPanelRecord& LayoutPanel();
-void ResetLayoutPanel();
-
-void InitLayoutPanel(AnalysisContext& ctx, const LineTableArray& lines);
-void SetPanelCurrentLine(const Strategy* line);
-void SetPanelFirstColumn(char letter);
+void InitLayoutPanel(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines);
+void SetPanelCurrentLine(LayoutPanelRecord& panel, const Strategy* line);
+void SetPanelFirstColumn(LayoutPanelRecord& panel, char letter);
 
 LayoutMask ClassAt(AnalysisContext& ctx, int n);
-void DrawLayoutPanel(AnalysisContext& ctx);
-void ScrollPanelUp(AnalysisContext& ctx, int n);
-void ScrollPanelDown(AnalysisContext& ctx, int n);
+void DrawLayoutPanel(AnalysisContext& ctx, const LayoutPanelRecord& panel);
+void ScrollPanelUp(AnalysisContext& ctx, LayoutPanelRecord& panel, int n);
+void ScrollPanelDown(AnalysisContext& ctx, LayoutPanelRecord& panel, int n);
 void ClearLayoutPanel();
 // The next key that is not a scroll key; every scroll key read before it
 // scrolls the panel (and redraws it, moved or not).
-int GetKeyScrolling(AnalysisContext& ctx);
+int GetKeyScrolling(AnalysisContext& ctx, LayoutPanelRecord& panel);

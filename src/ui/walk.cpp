@@ -6,7 +6,7 @@
 #include "cards/deal.h"
 #include "ui/deal_diagram.h"
 #include "cards/play.h"
-#include "layouts/end_position.h"
+#include "search/end_position.h"
 #include "layouts/layout_table.h"
 #include "platform/console.h"
 #include "ui/keys.h"
@@ -62,7 +62,7 @@ bool SameForDefenders(AnalysisContext& ctx, char a, char b) {
   return high == low || !IsHigher(high, SmallCardLimit(ctx));
 }
 
-void ShowFinished(AnalysisContext& ctx, bool& quit) {
+void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit) {
   const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
                     w = HandText(ctx, kWest);
   int more = 0;
@@ -74,10 +74,11 @@ void ShowFinished(AnalysisContext& ctx, bool& quit) {
     more = TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w) : TricksNSLed(ctx, n, e, s, w, LedCard(ctx));
   }
   ShowMessage(FinishedText(TricksTakenNS(ctx), more), kOtherDefence);
-  quit = GetKeyScrolling(ctx) == kKeyEsc;
+  quit = GetKeyScrolling(ctx, panel) == kKeyEsc;
 }
 
-void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit) {
+void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTreeNode* nodes,
+                   bool& quit) {
   const Seat defender = SeatToPlay(ctx);
   const std::string own = HandText(ctx, defender);
   const std::string choices = own.empty() ? std::string("-") : own + " x -";
@@ -87,7 +88,7 @@ void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit) 
     const bool undoable = TrickCount(ctx) > 1 || TrickPosition(ctx) > 2;
     ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay(ctx)) + " [" + choices + "]",
                 undoable ? "or press \"Backspace\" to undo last defence" : "");
-    key = GetKeyScrolling(ctx);
+    key = GetKeyScrolling(ctx, panel);
     if (key == kKeyEsc) {
       quit = true;
       break;
@@ -102,15 +103,15 @@ void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit) 
     const PlayTreeNode* node = NodeFor(ctx, nodes, card);
     PlayCard(ctx, card);
     DrawDeal(ctx);
-    DrawLayoutPanel(ctx);
+    DrawLayoutPanel(ctx, panel);
     if (ConsistentWeight(ctx) == 0) {
       ShowMessage("Impossible defence: probability of this defence is zero", kOtherDefence);
-      key = GetKeyScrolling(ctx);
+      key = GetKeyScrolling(ctx, panel);
       if (key == kKeyEsc) quit = true;
     } else {
       if (TrickPosition(ctx) == 0) {
         ShowMessage(std::string("trick for ") + SeatName(TrickWinner(ctx)), "press \"Enter\"");
-        key = GetKeyScrolling(ctx);
+        key = GetKeyScrolling(ctx, panel);
         CompleteTrick(ctx);
         DrawDeal(ctx);
       }
@@ -119,22 +120,23 @@ void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit) 
       } else if (key == kKeyBackspace) {
         key = ' ';  // takes back this defence only: the same defender chooses again
       } else if (node == nullptr) {
-        ShowFinished(ctx, quit);
+        ShowFinished(ctx, panel, quit);
       } else {
         PlayCard(ctx, node->reply);
         DrawDeal(ctx);
-        ChooseDefence(ctx, node->continuation, quit);
+        ChooseDefence(ctx, panel, node->continuation, quit);
         PlayBackCard(ctx);
       }
     }
     PlayBackCard(ctx);
     DrawDeal(ctx);
-    DrawLayoutPanel(ctx);
+    DrawLayoutPanel(ctx, panel);
   } while (!quit && key != kKeyBackspace);
 }
 
-void WalkLine(AnalysisContext& ctx, const Strategy& line, std::string_view letters) {
-  SetPanelCurrentLine(&line);
+void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& line,
+              std::string_view letters) {
+  SetPanelCurrentLine(panel, &line);
   // Nine columns with the walked line in the middle where the letters allow.
   const std::size_t found = letters.find(line.letter);
   const int position = found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
@@ -142,9 +144,9 @@ void WalkLine(AnalysisContext& ctx, const Strategy& line, std::string_view lette
   int first = position - 4;
   if (first + 8 > count) first = count - 8;
   if (first < 1) first = 1;
-  if (first <= count) SetPanelFirstColumn(letters[static_cast<std::size_t>(first - 1)]);
+  if (first <= count) SetPanelFirstColumn(panel, letters[static_cast<std::size_t>(first - 1)]);
   SetEchoDepth(ctx, 10);
-  DrawLayoutPanel(ctx);
+  DrawLayoutPanel(ctx, panel);
   AutoCompleteOff(ctx);
 
   ConsoleState saved;
@@ -154,21 +156,26 @@ void WalkLine(AnalysisContext& ctx, const Strategy& line, std::string_view lette
   PlayCard(ctx, line.card);
   DrawDeal(ctx);
   bool quit = false;
-  ChooseDefence(ctx, line.tree, quit);
+  ChooseDefence(ctx, panel, line.tree, quit);
   PlayBackCard(ctx);
   con::ClrScr();
   RestoreConsole(saved);
   AutoCompleteOn(ctx);
 
   ctx.memory.Check();
-  SetPanelCurrentLine(nullptr);
+  SetPanelCurrentLine(panel, nullptr);
 }
 
 void SelectLine(AnalysisContext& ctx, const LineTableArray& lines) {
+  LayoutPanelRecord panel;
+  SelectLine(ctx, panel, lines);
+}
+
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines) {
   ConsoleState saved;
   SaveConsole(saved);
   con::Window(2, 15, 40, 15);
-  InitLayoutPanel(ctx, lines);
+  InitLayoutPanel(ctx, panel, lines);
   con::WriteLn();
   con::Write("Line: ");
 
@@ -179,13 +186,13 @@ void SelectLine(AnalysisContext& ctx, const LineTableArray& lines) {
   int key = 0;
   do {
     DrawDeal(ctx);
-    DrawLayoutPanel(ctx);
+    DrawLayoutPanel(ctx, panel);
     ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
-    key = UpperKey(GetKeyScrolling(ctx));
+    key = UpperKey(GetKeyScrolling(ctx, panel));
     if (key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos) {
       const char letter = static_cast<char>(key);
       con::WriteChar(letter);
-      WalkLine(ctx, *LineOf(lines, letter), letters);
+      WalkLine(ctx, panel, *LineOf(lines, letter), letters);
       EraseLastChar();
     }
   } while (key != kKeyEsc);

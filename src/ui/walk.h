@@ -8,13 +8,19 @@
 #include "search/analysis.h"
 #include "strategy/results.h"
 #include "strategy/strategy.h"
+#include "ui/panel.h"
 
-// Returns at Esc on the line prompt, with the deal at the start of play.
+// Returns at Esc on the line prompt, with the deal at the start of play. The
+// layout panel lives as long as the call.
 void SelectLine(AnalysisContext& ctx, const LineTableArray& lines);
+// The same on a panel the caller owns, which keeps its last state.
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines);
 
-void WalkLine(AnalysisContext& ctx, const Strategy& line, std::string_view letters);
-void ChooseDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, bool& quit);
-void ShowFinished(AnalysisContext& ctx, bool& quit);
+void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& line,
+              std::string_view letters);
+void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTreeNode* nodes,
+                   bool& quit);
+void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit);
 // Whether the defenders' cards a and b are one choice for the plan: only
 // cards that North-South do not hold or show lie between them, or both are
 // small cards.

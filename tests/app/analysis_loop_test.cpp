@@ -32,7 +32,7 @@ namespace {
 const std::string kLoopHint =
     " you can always go back with \"Esc\", or exit by pressing \"Esc\" a number of times";
 const std::string kCalculating = "Quorvane is calculating ...";
-const std::string kBreakOnly = "you can stop this with \"ctrl-break\" only";
+const std::string kBreakOnly = "you can stop this with \"Ctrl+C\" only";
 const std::string kEnterCards = "enter cards [AKQJT98765432 x]";
 const std::string kSelectA = "select a line [A]";
 const std::string kNewCombination = "press \"Esc\" for a new combination";
@@ -162,8 +162,6 @@ class AnalysisLoopTest : public ConsoleTest {
     con::Reset();
     InitPlayState(ctx);
     SetStandardMode(ctx);
-    OutputOptions = {};
-    saveAnswer = false;
     reports = 0;
     ctx.reports.SetHook(CountReport);
 
@@ -177,7 +175,7 @@ class AnalysisLoopTest : public ConsoleTest {
     dir_ = pattern;
     oldDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    SetIniPath(dir_ + "/" + kIniFileName);
+    settings_.iniPath = dir_ + "/" + kIniFileName;
   }
 
   void TearDown() override {
@@ -185,9 +183,6 @@ class AnalysisLoopTest : public ConsoleTest {
     std::error_code ignored;
     std::filesystem::current_path(oldDir_, ignored);
     std::filesystem::remove_all(dir_, ignored);
-    SetIniPath();
-    OutputOptions = {};
-    saveAnswer = false;
     ctx.memory.SetLimit(mem::kDefaultBudget);
     ConsoleTest::TearDown();
   }
@@ -214,10 +209,11 @@ class AnalysisLoopTest : public ConsoleTest {
   // Runs the loop over the queued keys; it must use them all, hand back the
   // whole screen cleared and hold no more memory than before.
   Scoring scoring_ = Scoring::kStandard;
+  SaveSettings settings_;
 
   void Run() {
     const std::size_t held = ctx.memory.Held();
-    RunAnalysisLoop(ctx, scoring_);
+    RunAnalysisLoop(ctx, settings_, scoring_);
     EXPECT_EQ(keys_->Pending(), 0u);
     EXPECT_EQ(ctx.memory.Held(), held);
     EXPECT_TRUE(ctx.memory.Ok());
@@ -381,7 +377,7 @@ TEST_F(AnalysisLoopTest, ValuesCarryOverWithinOneCallAndStartAfreshInTheNext) {
 
 TEST_F(AnalysisLoopTest, NoSaveQuestionWhileWritingIsOff) {
   LoopBackend& k = keys();
-  saveAnswer = true;  // would save at once if the question were asked
+  settings_.saveAnswer = true;  // would save at once if the question were asked
   Combination("AKQ2", "543");
   k.Press(kKeyEsc);  // line prompt
   const int next = k.Press(kKeyEsc);
@@ -393,7 +389,7 @@ TEST_F(AnalysisLoopTest, NoSaveQuestionWhileWritingIsOff) {
 }
 
 TEST_F(AnalysisLoopTest, SaveQuestionOffersTheLastAnswerAndOnlyEnterWithYesAppends) {
-  OutputOptions.writeEnabled = true;
+  settings_.options.writeEnabled = true;
   LoopBackend& k = keys();
   std::vector<int> questions, afterwards;
   auto analysis = [&](std::initializer_list<int> answer) {
@@ -447,7 +443,7 @@ TEST_F(AnalysisLoopTest, SaveQuestionOffersTheLastAnswerAndOnlyEnterWithYesAppen
   EXPECT_EQ(Occurrences(text, kHeaderFirstLine), 1);
   EXPECT_EQ(Occurrences(text, "\r\nAKQ2 - 543\r\n"), 2);
   EXPECT_EQ(Occurrences(text, "\r\n  4   35.5280%        [A]\r\n"), 2);
-  EXPECT_EQ(saveAnswer, true);
+  EXPECT_EQ(settings_.saveAnswer, true);
 }
 
 TEST_F(AnalysisLoopTest, TooLittleMemoryGivesTheMessageAndTheNextCombinationStillWorks) {
@@ -505,7 +501,7 @@ class ImpLoopTest : public AnalysisLoopTest {
 };
 
 TEST_F(ImpLoopTest, ContractDialogsInOrderThenTheSummaryAndTheImpBestLine) {
-  OutputOptions.writeEnabled = true;
+  settings_.options.writeEnabled = true;
   LoopBackend& k = keys();
   Combination("AKQ2", "543");
   const int contract = k.Type("4s");

@@ -18,6 +18,7 @@
 #include "app/menu.h"
 #include "platform/memory.h"
 #include "strategy/payoff.h"
+#include "app/batch_test_support.h"
 #include "test_support.h"
 #include "ui/analysis_file.h"
 #include "ui/analysis_test_support.h"
@@ -26,52 +27,7 @@
 namespace {
 
 using namespace analysis_support;
-
-struct BatchResult {
-  int status = -1;
-  std::string out, err;
-};
-
-// Reads a memory stream's text once it is closed.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
-  ~MemoryStream() {
-    if (file_) std::fclose(file_);
-    std::free(buffer_);
-  }
-  std::FILE* file() const { return file_; }
-  std::string Close() {
-    std::fclose(file_);
-    file_ = nullptr;
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
-BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") {
-  std::vector<std::string> words = {"quorvane-batch"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  std::FILE* in = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  MemoryStream out, err;
-  BatchResult result;
-  result.status =
-      RunBatch(static_cast<int>(words.size()), argv.data(), in, out.file(), err.file());
-  std::fclose(in);
-  result.out = out.Close();
-  result.err = err.Close();
-  return result;
-}
+using namespace batch_support;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -93,14 +49,6 @@ std::string Trimmed(const std::string& text) {
   const std::size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
-
-class BatchTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    SetBatchProbe(nullptr);
-    OutputOptions = OutputOptionsRecord{};
-  }
-};
 
 // ---- usage and impossible combinations ----------------------------------
 
@@ -221,13 +169,13 @@ TEST_F(BatchTest, TextIsTheRecordTheAnalysisFileGets) {
     EXPECT_EQ(r.err, "");
 
     const std::string file = dir.File("Quorvane" + std::to_string(n++) + ".txt");
-    OutputOptions = OutputOptionsRecord{true, true, true, true, false};
+    SaveSettings settings;
+    settings.options = OutputOptionsRecord{true, true, true, true, false};
     {
       EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                           c.tricksNeeded);
       ASSERT_NE(a.result, nullptr);
-      AppendAnalysis(a.ctx, file, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast,
-                     a.best, a.lines, a.goalLines, a.special, c.contract, c.tricksNeeded);
+      AppendAnalysis(a.ctx, settings, file, a.problem, a.analysis());
     }
     std::string saved = ReadWholeFile(file);
     for (int header = 0; header < 4; ++header) saved.erase(0, saved.find('\n') + 1);
@@ -299,176 +247,6 @@ TEST_F(BatchTest, InternalReportIsShownAsTheErrorWindowWouldAndGivesStatusFour) 
 
 // ---- JSON ---------------------------------------------------------------
 
-// A strict JSON reader: the whole text must be one value.
-struct Json {
-  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
-  bool boolean = false;
-  std::string text;  // a string's value, or a number as written
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
-
-  const Json& operator[](const std::string& key) const {
-    for (const auto& [name, value] : members)
-      if (name == key) return value;
-    ADD_FAILURE() << "no member " << key;
-    static const Json none;
-    return none;
-  }
-  bool Has(const std::string& key) const {
-    for (const auto& member : members)
-      if (member.first == key) return true;
-    return false;
-  }
-  long long Integer() const { return std::strtoll(text.c_str(), nullptr, 10); }
-  double Number() const { return std::strtod(text.c_str(), nullptr); }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& text) : s_(text) {}
-
-  bool Read(Json& value) {
-    SkipSpace();
-    if (!Value(value, 0)) return false;
-    SkipSpace();
-    return pos_ == s_.size();
-  }
-
- private:
-  bool Value(Json& v, int depth) {
-    if (depth > 64 || pos_ >= s_.size()) return false;
-    const char c = s_[pos_];
-    if (c == '{') return Object(v, depth);
-    if (c == '[') return Array(v, depth);
-    if (c == '"') {
-      v.type = Json::kString;
-      return String(v.text);
-    }
-    if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) return Number(v);
-    if (Word("true")) {
-      v.type = Json::kBool;
-      v.boolean = true;
-      return true;
-    }
-    if (Word("false")) {
-      v.type = Json::kBool;
-      return true;
-    }
-    if (Word("null")) return true;
-    return false;
-  }
-  bool Object(Json& v, int depth) {
-    v.type = Json::kObject;
-    ++pos_;
-    SkipSpace();
-    if (Peek('}')) return ++pos_, true;
-    for (;;) {
-      SkipSpace();
-      std::string name;
-      if (!Peek('"') || !String(name)) return false;
-      SkipSpace();
-      if (!Peek(':')) return false;
-      ++pos_;
-      SkipSpace();
-      Json member;
-      if (!Value(member, depth + 1)) return false;
-      v.members.emplace_back(name, std::move(member));
-      SkipSpace();
-      if (Peek('}')) return ++pos_, true;
-      if (!Peek(',')) return false;
-      ++pos_;
-    }
-  }
-  bool Array(Json& v, int depth) {
-    v.type = Json::kArray;
-    ++pos_;
-    SkipSpace();
-    if (Peek(']')) return ++pos_, true;
-    for (;;) {
-      SkipSpace();
-      Json item;
-      if (!Value(item, depth + 1)) return false;
-      v.items.push_back(std::move(item));
-      SkipSpace();
-      if (Peek(']')) return ++pos_, true;
-      if (!Peek(',')) return false;
-      ++pos_;
-    }
-  }
-  bool String(std::string& out) {
-    ++pos_;  // the opening quote
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= s_.size()) return false;
-      const char e = s_[pos_++];
-      const std::string simple = "\"\\/bfnrt";
-      if (simple.find(e) != std::string::npos) {
-        out += e;
-      } else if (e == 'u') {
-        for (int i = 0; i < 4; ++i)
-          if (pos_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[pos_++])))
-            return false;
-        out += '?';
-      } else {
-        return false;
-      }
-    }
-    return false;
-  }
-  bool Number(Json& v) {
-    v.type = Json::kNumber;
-    const std::size_t start = pos_;
-    if (Peek('-')) ++pos_;
-    if (Peek('0')) {
-      ++pos_;
-    } else if (!Digits()) {
-      return false;
-    }
-    if (Peek('.')) {
-      ++pos_;
-      if (!Digits()) return false;
-    }
-    if (Peek('e') || Peek('E')) {
-      ++pos_;
-      if (Peek('+') || Peek('-')) ++pos_;
-      if (!Digits()) return false;
-    }
-    v.text = s_.substr(start, pos_ - start);
-    return true;
-  }
-  bool Digits() {
-    const std::size_t start = pos_;
-    while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-    return pos_ > start;
-  }
-  bool Word(const char* word) {
-    const std::string w = word;
-    if (s_.compare(pos_, w.size(), w) != 0) return false;
-    pos_ += w.size();
-    return true;
-  }
-  bool Peek(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
-  void SkipSpace() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' ||
-                                s_[pos_] == '\r'))
-      ++pos_;
-  }
-
-  const std::string& s_;
-  std::size_t pos_ = 0;
-};
-
-bool ValidJson(const std::string& text) {
-  Json ignored;
-  return JsonReader(text).Read(ignored);
-}
-
 TEST(JsonReaderTest, RejectsWhatIsNotJson) {
   EXPECT_TRUE(ValidJson(R"({"a":[1,-2.5,0,3e2,true,false,null,"x\"\u00e9"],"b":{}})"));
   for (const char* bad : {"", "{", R"({"a":1,})", "[1,]", "{a:1}", "01", "1.", "-", "[1] x",
@@ -486,6 +264,20 @@ void ExpectFraction(const Json& object, const char* field, double scale, int dec
               object[field].Number(), 0.5 * std::pow(10.0, -decimals) + 1e-12);
 }
 
+// The letters of an array of one-letter strings, as the text writes them: [ABC].
+std::string Bracketed(const Json& letters) {
+  std::string text = "[";
+  for (const Json& letter : letters.items) {
+    EXPECT_EQ(letter.type, Json::kString);
+    EXPECT_EQ(letter.text.size(), 1u);
+    text += letter.text;
+  }
+  return text + "]";
+}
+
+// A hand of the text table: blank for a void, where the JSON has "-".
+std::string TableHand(const Json& hand) { return hand.text == "-" ? "" : hand.text; }
+
 void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool special, bool imp) {
   const std::vector<std::string> lines = SplitLines(text);
   const auto hasLine = [&](const std::string& line) {
@@ -498,12 +290,13 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
     char label[8];
     std::snprintf(label, sizeof label, "%3lld", goal["goal"].Integer());
     EXPECT_TRUE(hasLine(label + std::string("  ") + PadLeft(goal["percent"].text, 8) +
-                        "%        " + goal["lines"].text))
+                        "%        " + Bracketed(goal["lines"])))
         << "goal " << goal["goal"].text;
   }
   const Json& expected = j["expectedTricks"];
-  ExpectFraction(expected, "value", 1.0, 4);
-  const std::string maxTail = PadLeft(expected["value"].text, 7) + " " + expected["lines"].text;
+  ExpectFraction(expected, "tricks", 1.0, 4);
+  const std::string maxTail =
+      PadLeft(expected["tricks"].text, 7) + " " + Bracketed(expected["lines"]);
   EXPECT_TRUE(hasLine(PadRight(special ? (imp ? "max & imp-best" : "max & mp-best") : " max", 14) +
                       maxTail) ||
               hasLine(PadRight(" max", 14) + maxTail));
@@ -517,9 +310,21 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
       row += PadLeft(goal["percent"].text, 8);
       row += '%';
     }
-    ExpectFraction(line["expectedTricks"], "value", 1.0, 4);
+    ExpectFraction(line["expectedTricks"], "tricks", 1.0, 4);
     row += ' ';
-    row += PadLeft(line["expectedTricks"]["value"].text, 8);
+    row += PadLeft(line["expectedTricks"]["tricks"].text, 8);
+    // The exact sums behind the chances.
+    const Json& totals = line["goalTotals"];
+    ASSERT_EQ(totals["weightAtLeast"].items.size(), 10u);
+    const long long totalWeight = j["totalWeight"].Integer();
+    EXPECT_EQ(totals["weightedTricks"].Integer() * line["expectedTricks"]["denominator"].Integer(),
+              line["expectedTricks"]["numerator"].Integer() * totalWeight);
+    for (const Json& goal : line["goals"].items) {
+      const Json& atLeast = totals["weightAtLeast"].items.at(
+          static_cast<std::size_t>(goal["goal"].Integer() - 1));
+      EXPECT_EQ(atLeast.Integer() * goal["denominator"].Integer(),
+                goal["numerator"].Integer() * totalWeight);
+    }
     EXPECT_TRUE(hasLine(row)) << row;
     EXPECT_EQ(line.Has("payoffs"), special);
     if (!special) continue;
@@ -546,14 +351,18 @@ void ExpectJsonAgreesWithText(const Json& j, const std::string& text, bool speci
     sum += layoutClass["numerator"].Integer() * (total / layoutClass["denominator"].Integer());
     const std::size_t dash = l.find(" - ");
     ASSERT_NE(dash, std::string::npos);
-    EXPECT_EQ(Trimmed(l.substr(0, dash)), layoutClass["west"].text);
-    EXPECT_EQ(Trimmed(l.substr(dash + 3, 15 - dash - 3)), layoutClass["east"].text);
-    EXPECT_EQ(l.substr(15), PadLeft(layoutClass["percent"].text, 8) + "% " +
-                                layoutClass["cells"].text);
-    const std::string& cells = layoutClass["cells"].text;
-    ASSERT_EQ(layoutClass["values"].items.size(), cells.size());
+    EXPECT_EQ(Trimmed(l.substr(0, dash)), TableHand(layoutClass["west"]));
+    EXPECT_EQ(Trimmed(l.substr(dash + 3, 15 - dash - 3)), TableHand(layoutClass["east"]));
+    std::string cells;
+    for (const Json& cell : layoutClass["cells"].items) {
+      EXPECT_EQ(cell.text.size(), 1u);
+      cells += cell.text;
+    }
+    EXPECT_EQ(l.substr(15), PadLeft(layoutClass["percent"].text, 8) + "% " + cells);
+    ASSERT_EQ(cells.size(), j["lines"].items.size()) << "a cell for each line";
+    ASSERT_EQ(layoutClass["tricks"].items.size(), cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Json& v = layoutClass["values"].items[i];
+      const Json& v = layoutClass["tricks"].items[i];
       if (v.type == Json::kNull)
         EXPECT_TRUE(cells[i] == '.' || cells[i] == '?');
       else
@@ -573,6 +382,7 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
       {{"--known-east", "2", "AQJ", "8765"}, "standard"},
       {{"--matchpoint", "AQ9", "J8765"}, "matchpoint"},
       {{"--imp", "4HX", "--tricks", "3", "--vulnerable", "AQ9", "J8765"}, "imp"},
+      {{"--matchpoint", "AQJ98", "-"}, "matchpoint"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -593,7 +403,13 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
     const bool imp = std::string(c.mode) == "imp";
     EXPECT_EQ(j["contract"].type, imp ? Json::kObject : Json::kNull);
     EXPECT_EQ(j["tricksNeeded"].type, imp ? Json::kNumber : Json::kNull);
-    EXPECT_EQ(j["specialBest"].text.empty(), !special);
+    EXPECT_EQ(j["schema"].Integer(), 1);
+    EXPECT_EQ(j["line"].type, Json::kNull);
+    EXPECT_EQ(TableHand(j["north"]) + " - " + TableHand(j["south"]), j["combination"].text);
+    ASSERT_EQ(j["specialBest"].type, special ? Json::kObject : Json::kNull);
+    if (special && j["specialBest"]["kind"].text == "set") {
+      EXPECT_EQ(Bracketed(j["specialBest"]["lines"]), j["specialBest"]["text"].text);
+    }
     ExpectJsonAgreesWithText(j, text.out, special, imp);
   }
 
@@ -610,16 +426,38 @@ TEST_F(BatchTest, JsonIsValidAndAgreesWithTheText) {
 }
 
 TEST_F(BatchTest, JsonFromStandardInputIsOneObjectALine) {
-  const BatchResult r = Batch({"--json", "--stdin"}, "AQJT9 8765\nAK 2\nAQ9 J8765 1 2\n");
+  const BatchResult r =
+      Batch({"--json", "--stdin"}, "# hands\nAQJT9 8765\n\nAK 2\nAQ9 J8765 1 2 # known\n");
   EXPECT_EQ(r.status, kBatchUsage);
+  EXPECT_EQ(r.err, "quorvane-batch: line 4: N/S need at least 5 cards in suit\n");
   const std::vector<std::string> lines = SplitLines(r.out);
-  ASSERT_EQ(lines.size(), 2u);
-  Json second;
+  ASSERT_EQ(lines.size(), 3u) << "one for each line that holds a combination";
   for (const std::string& line : lines) EXPECT_TRUE(ValidJson(line)) << line;
-  ASSERT_TRUE(JsonReader(lines[1]).Read(second));
-  EXPECT_EQ(second["combination"].text, "AQ9 - J8765");
-  EXPECT_EQ(second["knownWest"].Integer(), 1);
-  EXPECT_EQ(second["knownEast"].Integer(), 2);
+  Json first, third;
+  ASSERT_TRUE(JsonReader(lines[0]).Read(first));
+  EXPECT_EQ(first["line"].Integer(), 2);
+  EXPECT_EQ(first["combination"].text, "AQJT9 - 8765");
+  EXPECT_EQ(lines[1], R"({"schema":1,"line":4,"status":2,"error":"N/S need at least 5 cards in suit"})");
+  ASSERT_TRUE(JsonReader(lines[2]).Read(third));
+  EXPECT_EQ(third["line"].Integer(), 5);
+  EXPECT_EQ(third["combination"].text, "AQ9 - J8765");
+  EXPECT_EQ(third["knownWest"].Integer(), 1);
+  EXPECT_EQ(third["knownEast"].Integer(), 2);
+}
+
+TEST_F(BatchTest, LineNumbersHeadTheTextRecordsOfStandardInputWhenAskedFor) {
+  const BatchResult one = Batch({"AQJT9", "8765"});
+  const BatchResult plain = Batch({"--stdin"}, "# hands\nAQJT9 8765\nAK 2\n\n AQJT9 8765 #\n");
+  EXPECT_EQ(plain.out, one.out + one.out) << "without the option the records stand alone";
+  const BatchResult r =
+      Batch({"--stdin", "--line-numbers"}, "# hands\nAQJT9 8765\nAK 2\n\n AQJT9 8765 #\n");
+  EXPECT_EQ(r.status, kBatchUsage);
+  EXPECT_EQ(r.out, "# line 2\n" + one.out + "# line 5\n" + one.out);
+  EXPECT_EQ(r.err, "quorvane-batch: line 3: N/S need at least 5 cards in suit\n");
+
+  const BatchResult alone = Batch({"--line-numbers", "AQJT9", "8765"});
+  EXPECT_EQ(alone.status, kBatchUsage);
+  EXPECT_EQ(alone.err, "quorvane-batch: --line-numbers needs --stdin\n");
 }
 
 }  // namespace

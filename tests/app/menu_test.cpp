@@ -15,12 +15,16 @@
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "test_support.h"
+#include "ui/analysis_test_support.h"
 #include "ui/keys.h"
+#include "ui/options.h"
 
 namespace {
 
 class MenuTest : public ConsoleTest {
  protected:
+  SaveSettings settings_;
+
   // Every row of the screen not listed must be blank.
   static void ExpectOnlyRows(const std::map<int, std::string>& rows) {
     for (int row = 1; row <= con::kRows; ++row) {
@@ -167,27 +171,27 @@ TEST_F(MenuTest, HelpNoticeLeavesOnAnyOneKeyEvenATwoPartOne) {
 TEST_F(MenuTest, HelpNoticeFromTheMenuThenBackToTheMenu) {
   keys().QueueKey(kKeyEnter);  // About
   keys().QueueKey('4');
-  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);  // waiting on the help notice
+  EXPECT_THROW(RunMainMenu(ctx, settings_), std::runtime_error);  // waiting on the help notice
   EXPECT_EQ(Row(4), "  Please open the file \"QuorvaneHelp.txt\".");
 
   keys().QueueKey(kKeyEnter);  // About
   keys().QueueKey('4');
   keys().QueueKey(kKeyLeft);   // leaves the notice
-  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);  // waiting on the menu
+  EXPECT_THROW(RunMainMenu(ctx, settings_), std::runtime_error);  // waiting on the menu
   ExpectOnlyRows(kMenuRows);
 }
 
 TEST_F(MenuTest, OptionSixShowsAboutAgain) {
   keys().QueueKey(kKeyEnter);
   keys().QueueKey('6');
-  EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);
+  EXPECT_THROW(RunMainMenu(ctx, settings_), std::runtime_error);
   EXPECT_EQ(Row(2), "                Evaluation of suit combinations in Bridge");
 
   keys().QueueKey(kKeyEnter);
   keys().QueueKey('6');
   keys().QueueKey(kKeyEnter);
   keys().QueueKey(kKeyEsc);
-  RunMainMenu(ctx);
+  RunMainMenu(ctx, settings_);
   EXPECT_EQ(keys().Pending(), 0u);
 }
 
@@ -195,7 +199,7 @@ TEST_F(MenuTest, MenuStartsWithAboutAndEndsOnEsc) {
   keys().QueueKey(kKeyEsc);  // ignored by About
   keys().QueueKey(kKeyEnter);
   keys().QueueKey(kKeyEsc);
-  RunMainMenu(ctx);
+  RunMainMenu(ctx, settings_);
   EXPECT_EQ(keys().Pending(), 0u);
   ExpectOnlyRows(kMenuRows);
 }
@@ -212,13 +216,35 @@ TEST_F(MenuTest, AnalysisOptionsChooseTheAnalysis) {
     keys().QueueKey(c.key);
     keys().QueueText("AKQ2\r543\r");
     // Whatever the analysis asks next has no key queued.
-    EXPECT_THROW(RunMainMenu(ctx), std::runtime_error);
+    EXPECT_THROW(RunMainMenu(ctx, settings_), std::runtime_error);
     std::string screen;
     for (int row = 1; row <= con::kRows; ++row) screen += Row(row) + "\n";
     EXPECT_EQ(screen.find("Goal Succ prob") != std::string::npos, c.results) << c.key;
     EXPECT_EQ(screen.find("mp-best") != std::string::npos, c.mpBest) << c.key;
     con::Reset();
   }
+}
+
+// The menu hands the options screen and the analyses the same settings:
+// writing switched on there makes the next analysis end with the save
+// question, and the file written is the settings' own.
+TEST_F(MenuTest, OptionsConfirmedFromTheMenuHoldForTheAnalysesThatFollow) {
+  analysis_support::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  settings_.iniPath = dir.File(kIniFileName);
+  keys().QueueKey(kKeyEnter);  // About
+  keys().QueueText("50\r");    // writing on, confirmed
+  keys().QueueText("1AKQ2\r543\r");
+  keys().QueueKey(kKeyEsc);  // leaves the line prompt
+  // The save question has no key queued.
+  EXPECT_THROW(RunMainMenu(ctx, settings_), std::runtime_error);
+  EXPECT_TRUE(settings_.options.writeEnabled);
+  bool asked = false;
+  for (int row = 1; row <= con::kRows; ++row)
+    asked = asked || Row(row).find("Save analysis to file: No") != std::string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_NE(analysis_support::ReadWholeFile(settings_.iniPath).find("\r\n0+\r\n"),
+            std::string::npos);
 }
 
 // Keys from a list; when a given key is handed out, a block of memory is

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cards/play.h"
-#include "layouts/end_position.h"
-#include "layouts/layout_context.h"
+#include "search/end_position.h"
+#include "search/analysis.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class KnownPlayTest : public ::testing::Test {
     ctx.play.toPlay = NextSeat[voidDefender];
   }
 
-  LayoutContext ctx;
+  AnalysisContext ctx;
   std::vector<std::string> reports_;
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: an analysis saved by the interactive program to Quorvane.txt
 # holds the same record that quorvane-batch writes for the same combination
-# (apart from the line ends and the date line).
+# (apart from the line ends and the date line). Then quorvane-batch as a
+# shell runs it: bytes a terminal obeys in a bad argument, an output that
+# cannot be written or goes away, and a heap limited with ulimit -v.
 #
 # Usage: bash batch_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
@@ -62,4 +64,61 @@ grep -qE '^[A-Z][a-z]+day, ' <(tr -d '\r' <"$WORK/Quorvane.txt") || fail "the re
 diff -u "$WORK/saved.txt" "$WORK/batch.txt" >&2 || fail "the saved record differs from quorvane-batch"
 
 touch "$WORK/release"
+
+# ---- quorvane-batch in the shell -------------------------------------------
+
+# Runs the batch command with the remaining arguments; its status in $status,
+# standard error in $WORK/err.
+run_batch() {
+  status=0
+  "$BATCH" "$@" 2>"$WORK/err" || status=$?
+}
+expect_status() {
+  [[ $status == "$1" ]] || { cat "$WORK/err" >&2; fail "$2: status $status, expected $1"; }
+}
+
+# A bad argument is echoed with its control bytes escaped: nothing reaches
+# the terminal that it would take as a command.
+run_batch $'A\e[2J' 543 >/dev/null
+expect_status 2 "escape sequence in a hand"
+grep -qF "unknown character '\x1b' in North's cards \"A\x1b[2J\"" "$WORK/err" ||
+  fail "the escape byte is not shown escaped: $(cat -v "$WORK/err")"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f-\xff]' "$WORK/err" &&
+  fail "standard error holds control or non-ASCII bytes: $(cat -v "$WORK/err")"
+
+# A full disk and a closed standard output: a message and status 5.
+run_batch "$NORTH" "$SOUTH" >/dev/full
+expect_status 5 "output to /dev/full"
+[[ "$(cat "$WORK/err")" == "quorvane-batch: write error: No space left on device" ]] ||
+  fail "unexpected message for /dev/full: $(cat "$WORK/err")"
+run_batch --json "$NORTH" "$SOUTH" >&-
+expect_status 5 "closed standard output"
+grep -q '^quorvane-batch: write error: ' "$WORK/err" || fail "no write error for a closed output"
+
+# A reader that goes away ends the run quietly, as with any filter.
+for ((i = 0; i < 50; i++)); do echo "$NORTH $SOUTH"; done >"$WORK/many.txt"
+"$BATCH" --stdin <"$WORK/many.txt" 2>"$WORK/err" | head -n 1 >/dev/null || true
+[[ -s "$WORK/err" ]] && fail "a broken pipe was not quiet: $(cat "$WORK/err")"
+
+# A heap cut short by ulimit -v: the memory message and status 3, never an
+# abort, and no leak report (the search lists are released). The limits lie
+# well below what A963 KJ7 needs; the tightest leave no room for the reserve
+# the batch command keeps for this, the others run out while it has it.
+for limit in 10000 16000 24000 40000; do
+  status=0
+  (ulimit -v "$limit" && exec "$BATCH" A963 KJ7) >/dev/null 2>"$WORK/err" || status=$?
+  expect_status 3 "ulimit -v $limit"
+  grep -q '^Not enough memory for evaluating this$' "$WORK/err" ||
+    fail "ulimit -v $limit: no memory message: $(cat "$WORK/err")"
+  grep -qE 'terminate|bad_alloc|Er lekt|Error:' "$WORK/err" &&
+    fail "ulimit -v $limit: $(cat "$WORK/err")"
+done
+# The run goes on past a combination that is too large where it can.
+printf '%s\n' "A963 KJ7" "$NORTH $SOUTH" >"$WORK/two.txt"
+status=0
+(ulimit -v 40000 && exec "$BATCH" --stdin <"$WORK/two.txt") >"$WORK/two.out" 2>"$WORK/err" ||
+  status=$?
+expect_status 3 "ulimit -v 40000 with --stdin"
+diff -u "$WORK/batch.txt" "$WORK/two.out" >&2 || fail "the second line was not analysed"
+
 echo "batch end-to-end: ok"

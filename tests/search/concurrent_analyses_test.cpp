@@ -21,10 +21,7 @@ std::string Record(const Problem& problem) {
   std::string text;
   if (result.complete) {
     StringOut out("\n");
-    WriteAnalysisRecord(ctx, out, RecordOptions{true, true, true, false},
-                        problem.north + " - " + problem.south, problem.knownWest,
-                        problem.knownEast, result.best, result.lineTable, result.goalLines,
-                        result.specialBest, problem.contract, problem.tricksNeeded);
+    WriteAnalysisRecord(ctx, out, RecordOptions{true, true, true, false}, problem, result);
     text = out.Text();
   }
   text += " strategies " + std::to_string(result.strategiesFound) + " joins " +

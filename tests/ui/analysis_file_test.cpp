@@ -115,24 +115,16 @@ class AnalysisFileTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     ASSERT_TRUE(dir_.ok());
-    sysclock::SetFixed(kFriday);
-    OutputOptions = OutputOptionsRecord{};
-  }
-  void TearDown() override {
-    sysclock::UseSystemClock();
-    OutputOptions = OutputOptionsRecord{};
-    ConsoleTest::TearDown();
+    settings_.clock = [] { return kFriday; };
   }
 
   // The record is written from the analysis's own context: it holds the
   // scoring mode and the layouts.
-  static void Save(const std::string& file, EvaluatedAnalysis& a,
-                   const std::string& combination, int knownWest, int knownEast,
-                   const Contract& contract = Contract{}, int tricksNeeded = 1) {
-    AppendAnalysis(a.ctx, file, combination, knownWest, knownEast, a.best, a.lines, a.goalLines,
-                   a.special, contract, tricksNeeded);
+  void Save(const std::string& file, EvaluatedAnalysis& a) {
+    AppendAnalysis(a.ctx, settings_, file, a.problem, a.analysis());
   }
 
+  SaveSettings settings_;
   TempDir dir_;
 };
 
@@ -172,28 +164,27 @@ TEST_F(AnalysisFileTest, RecordHoldsWhatTheModeAndTheOptionsAskFor) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir_.File("Quorvane" + std::to_string(n++) + ".txt");
-    OutputOptions = c.options;
+    settings_.options = c.options;
     EvaluatedAnalysis a(c.north, c.south, c.knownWest, c.knownEast, c.mode, c.contract,
                         c.tricksNeeded);
     ASSERT_NE(a.result, nullptr);
-    Save(file, a, std::string(c.north) + " - " + c.south, c.knownWest, c.knownEast, c.contract,
-         c.tricksNeeded);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + c.record));
   }
 }
 
 TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   const std::string file = dir_.File(kAnalysisFileName);
   const std::string first = "\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule;
   {
     EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), CrLf(kHeader + first));
   }
   {
     EvaluatedAnalysis a("AQJT9", "8765", 0, 2, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 2);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file),
               CrLf(kHeader + first +
                    "\nAQJT9 - 8765\nNb known cards West: 0\nNb known cards East: 2\n\n" +
@@ -202,12 +193,12 @@ TEST_F(AnalysisFileTest, FirstSaveWritesTheHeaderAndLaterSavesOnlyAppend) {
 }
 
 TEST_F(AnalysisFileTest, ExistingFileKeepsItsContentsAndGetsNoHeader) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   const std::string file = dir_.File(kAnalysisFileName);
   const std::string notes = "my own notes\r\nno line end at the end";
   WriteWholeFile(file, notes);
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-  Save(file, a, "AQJT9 - 8765", 0, 0);
+  Save(file, a);
   EXPECT_EQ(ReadWholeFile(file), notes + CrLf("\nAQJT9 - 8765\n\n" + kPlainResults + "\n" + kRule));
 }
 
@@ -222,14 +213,14 @@ void ExpectNotice(con::ScriptedBackend& keys) {
 
 // Places that no one, not even root, can append to or create.
 TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
   {
     SCOPED_TRACE("a directory in the way");
     const std::string file = dir_.File(kAnalysisFileName);
     ASSERT_TRUE(std::filesystem::create_directory(file));
     keys().QueueKey(kKeyEnter);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     EXPECT_TRUE(std::filesystem::is_empty(file));
   }
@@ -238,14 +229,14 @@ TEST_F(AnalysisFileTest, FileThatCanBeNeitherOpenedNorCreatedGivesTheNotice) {
     con::Reset();
     const std::string file = dir_.File("missing/" + std::string(kAnalysisFileName));
     keys().QueueKey('y');
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
   }
 }
 
 TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) {
-  OutputOptions = kAllOff;
+  settings_.options = kAllOff;
   EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
   for (const bool fileExists : {true, false}) {
     SCOPED_TRACE(fileExists ? "read-only file" : "read-only directory");
@@ -264,7 +255,7 @@ TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) 
       GTEST_SKIP() << "permissions are not enforced for this user (root)";
 
     keys().QueueKey('y');
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     if (fileExists)
       EXPECT_EQ(ReadWholeFile(file), before);
@@ -276,10 +267,10 @@ TEST_F(AnalysisFileTest, ReadOnlyFileOrDirectoryGivesTheNoticeAndIsLeftAsItWas) 
 // A save that fails part way through: the notice of a read-only file, and
 // the file exactly as it was, never with part of a record.
 TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFileAsItWas) {
-  OutputOptions = kAllOn;
+  settings_.options = kAllOn;
   EvaluatedAnalysis a("AQ9", "J8765", 0, 0, Mode::kMatchpoint);
   const std::string reference = dir_.File("reference.txt");
-  Save(reference, a, "AQ9 - J8765", 0, 0);
+  Save(reference, a);
   const std::string firstSave = ReadWholeFile(reference);
   const std::string record = firstSave.substr(CrLf(kHeader).size());
   ASSERT_GT(record.size(), 600u);
@@ -306,7 +297,7 @@ TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFile
     {
       file_test::FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.ok());
-      Save(file, a, "AQ9 - J8765", 0, 0);
+      Save(file, a);
     }
     ExpectNotice(keys());
     if (c.fileExists)
@@ -315,7 +306,7 @@ TEST_F(AnalysisFileTest, SaveStoppedByTheSizeLimitGivesTheNoticeAndLeavesTheFile
       EXPECT_FALSE(file_test::IsThere(file)) << "a file without its header would stay so";
 
     // With room again, the next save finds the file as the failed one did.
-    Save(file, a, "AQ9 - J8765", 0, 0);
+    Save(file, a);
     EXPECT_EQ(ReadWholeFile(file), c.fileExists ? notes + record : firstSave);
   }
 }
@@ -328,7 +319,7 @@ class AnalysisFileSystemTest : public AnalysisFileTest {
     AnalysisFileTest::SetUp();
     fs_ = std::make_unique<file_test::SmallFileSystem>(dir_.path(), 8);
     if (!fs_->mounted()) GTEST_SKIP() << fs_->why();
-    OutputOptions = kAllOff;
+    settings_.options = kAllOff;
   }
   void TearDown() override {
     fs_.reset();
@@ -339,7 +330,7 @@ class AnalysisFileSystemTest : public AnalysisFileTest {
     con::Reset();
     keys().QueueKey(kKeyEnter);
     EvaluatedAnalysis a("AQJT9", "8765", 0, 0, Mode::kStandard);
-    Save(file, a, "AQJT9 - 8765", 0, 0);
+    Save(file, a);
     ExpectNotice(keys());
     if (fileExists)
       EXPECT_EQ(ReadWholeFile(file), before);
@@ -392,11 +383,7 @@ TEST(AnalysisFileDate, DateLineIsMonthFirstWithTwoDigitFields) {
       {{2024, 12, 1, 0, 0, 0, 9}, "Sunday, 12/01/2024, 00:00:09"},
       {{2026, 10, 31, 6, 23, 59, 59}, "Saturday, 10/31/2026, 23:59:59"},
   };
-  for (const Case& c : cases) {
-    sysclock::SetFixed(c.when);
-    EXPECT_EQ(DateTimeText(), c.text);
-  }
-  sysclock::UseSystemClock();
+  for (const Case& c : cases) EXPECT_EQ(DateTimeText(c.when), c.text);
   EXPECT_EQ(TwoDigits(0), "00");
   EXPECT_EQ(TwoDigits(10), "10");
   EXPECT_EQ(TwoDigits(2025), "2025");

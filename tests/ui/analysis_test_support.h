@@ -22,6 +22,8 @@
 #include "strategy/results.h"
 #include "strategy/payoff.h"
 #include "strategy/strategy.h"
+#include "ui/analysis_file.h"
+#include "ui/options.h"
 
 // A namespace of its own keeps these helpers apart from those of other tests
 // in the one test binary.
@@ -58,12 +60,12 @@ struct EvaluatedAnalysis {
   GoalLinesArray goalLines{};
   std::string special;
   StrategyList result = nullptr;
+  Problem problem;
 
   EvaluatedAnalysis(const std::string& north, const std::string& south, int knownWest,
                     int knownEast, Mode mode, const Contract& contract = Contract{},
                     int tricksNeeded = 1) {
     InitPlayState(ctx);
-    Problem problem;
     problem.north = north;
     problem.south = south;
     problem.knownWest = knownWest;
@@ -79,6 +81,7 @@ struct EvaluatedAnalysis {
     result = analysis_.lines;
   }
   ~EvaluatedAnalysis() { ReleaseResult(ctx, analysis_); }
+  const AnalysisResult& analysis() const { return analysis_; }
   EvaluatedAnalysis(const EvaluatedAnalysis&) = delete;
   EvaluatedAnalysis& operator=(const EvaluatedAnalysis&) = delete;
 

@@ -69,16 +69,13 @@ class OptionsTest : public ConsoleTest {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
     path_ = dir_ + "/Quorvane.ini";
-    SetIniPath(path_);
-    OutputOptions = OutputOptionsRecord{};
+    settings_.iniPath = path_;
   }
   void TearDown() override {
     ::chmod(dir_.c_str(), 0700);
     std::remove(path_.c_str());
     std::remove((path_ + ".new").c_str());
     ::rmdir(dir_.c_str());
-    SetIniPath();
-    OutputOptions = OutputOptionsRecord{};
     ConsoleTest::TearDown();
   }
   void WriteFile(const std::string& contents) {
@@ -98,6 +95,7 @@ class OptionsTest : public ConsoleTest {
     return text.size() > 9 ? text.substr(9) : std::string();
   }
 
+  SaveSettings settings_;
   std::string dir_;
   std::string path_;
 };
@@ -130,33 +128,33 @@ TEST_F(OptionsTest, ReadIniFileTakesOnlyLinesThatCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(c.contents);
-    InitOutputOptions();
-    ExpectOptions(OutputOptions, c.expected);
+    InitOutputOptions(settings_);
+    ExpectOptions(settings_.options, c.expected);
   }
 }
 
 TEST_F(OptionsTest, MissingFileKeepsCurrentValues) {
-  InitOutputOptions();
-  ExpectOptions(OutputOptions, kDefaults);
-  OutputOptions = Options(true, false, false, true, false);
-  ReadIniFile();
-  ExpectOptions(OutputOptions, Options(true, false, false, true, false));
+  InitOutputOptions(settings_);
+  ExpectOptions(settings_.options, kDefaults);
+  settings_.options = Options(true, false, false, true, false);
+  ReadIniFile(settings_);
+  ExpectOptions(settings_.options, Options(true, false, false, true, false));
   EXPECT_FALSE(FileExists());
 }
 
 TEST_F(OptionsTest, WriteIniFileWritesTheEightLines) {
-  OutputOptions = Options(true, false, true, false, true);
-  WriteIniFile();
+  settings_.options = Options(true, false, true, false, true);
+  WriteIniFile(settings_);
   EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3-\r\n4+\r\n5-\r\n6+\r\n");
-  OutputOptions = kDefaults;
-  WriteIniFile();
+  settings_.options = kDefaults;
+  WriteIniFile(settings_);
   EXPECT_EQ(ReadFile(), std::string(kHeader) + "0-\r\n3+\r\n4+\r\n5+\r\n6+\r\n");
 }
 
 TEST_F(OptionsTest, PageWithoutFileShowsWritingOffAndDimsTheRest) {
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   keys().QueueKey(kKeyEsc);
-  EditOutputOptions();
+  EditOutputOptions(settings_);
   const std::vector<std::string> page = {
       "Save analysis options",
       std::string(31, '-'),
@@ -209,45 +207,45 @@ TEST_F(OptionsTest, OptionZeroOnShowsThePageInWhite) {
 TEST_F(OptionsTest, EscDropsChangesAndLeavesTheFileAlone) {
   const std::string old = "3-\n junk\n";
   WriteFile(old);
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   keys().QueueText("33046");
   keys().QueueKey(kKeyEsc);
-  EditOutputOptions();
-  ExpectOptions(OutputOptions, Options(false, false, true, true, true));
+  EditOutputOptions(settings_);
+  ExpectOptions(settings_.options, Options(false, false, true, true, true));
   EXPECT_EQ(ReadFile(), old);
 }
 
 TEST_F(OptionsTest, EnterWithoutChangeRewritesTheFileInItsEightLineForm) {
   WriteFile("6-\nsomething else\n0+\n");
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   keys().QueueKey(kKeyEnter);
-  EditOutputOptions();
-  ExpectOptions(OutputOptions, Options(true, true, true, true, false));
+  EditOutputOptions(settings_);
+  ExpectOptions(settings_.options, Options(true, true, true, true, false));
   EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3+\r\n4+\r\n5+\r\n6-\r\n");
 }
 
 TEST_F(OptionsTest, ConfirmedChangesTakeEffectAndAreWritten) {
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   // Only the digits of the options change anything; an extended key's scan
   // code is no digit, even where its value is that of one.
   keys().QueueText("0451x2\x01");
   keys().QueueKey(128 + '3');
   keys().QueueKey(kKeyF1);
   keys().QueueText("6\r");
-  EditOutputOptions();
-  ExpectOptions(OutputOptions, Options(true, true, false, false, false));
+  EditOutputOptions(settings_);
+  ExpectOptions(settings_.options, Options(true, true, false, false, false));
   EXPECT_EQ(ReadFile(), std::string(kHeader) + "0+\r\n3+\r\n4-\r\n5-\r\n6-\r\n");
-  InitOutputOptions();
-  ExpectOptions(OutputOptions, Options(true, true, false, false, false));
+  InitOutputOptions(settings_);
+  ExpectOptions(settings_.options, Options(true, true, false, false, false));
 }
 
 TEST_F(OptionsTest, OptionsScreenGivesTheCallerItsConsoleBack) {
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   con::Window(3, 5, 60, 20);
   con::GotoXY(4, 6);
   con::TextColor(kGreen);
   keys().QueueText("0\x1b");
-  EditOutputOptions();
+  EditOutputOptions(settings_);
   EXPECT_EQ(con::WindowLeft(), 3);
   EXPECT_EQ(con::WindowTop(), 5);
   EXPECT_EQ(con::WindowRight(), 60);
@@ -260,25 +258,25 @@ TEST_F(OptionsTest, OptionsScreenGivesTheCallerItsConsoleBack) {
 TEST_F(OptionsTest, UnwritableFileLeavesOptionsInEffectAndTheOldFileWhole) {
   const std::string old = "0-\n3-\n";
   WriteFile(old);
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
   if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "directory permissions not enforced";
   keys().QueueText("0\r ");
-  EditOutputOptions();
+  EditOutputOptions(settings_);
   ExpectNotSavedNotice(keys());
-  ExpectOptions(OutputOptions, Options(true, false, true, true, true));
+  ExpectOptions(settings_.options, Options(true, false, true, true, true));
   EXPECT_EQ(ReadFile(), old);
-  ReadIniFile();  // the file still says what it said
-  ExpectOptions(OutputOptions, Options(false, false, true, true, true));
+  ReadIniFile(settings_);  // the file still says what it said
+  ExpectOptions(settings_.options, Options(false, false, true, true, true));
 }
 
 TEST_F(OptionsTest, FileInAMissingDirectoryKeepsTheOptionsAndSaysSo) {
-  InitOutputOptions();
-  SetIniPath(dir_ + "/absent/Quorvane.ini");
+  InitOutputOptions(settings_);
+  settings_.iniPath = dir_ + "/absent/Quorvane.ini";
   keys().QueueText("5\r ");
-  EditOutputOptions();
+  EditOutputOptions(settings_);
   ExpectNotSavedNotice(keys());
-  ExpectOptions(OutputOptions, Options(false, true, true, false, true));
+  ExpectOptions(settings_.options, Options(false, true, true, false, true));
 }
 
 // The initialisation file in a directory under the test temp directory,
@@ -289,18 +287,15 @@ class IniFileTest : public ConsoleTest {
     ConsoleTest::SetUp();
     ASSERT_TRUE(dir_.ok());
     UseIniIn(dir_.path());
-    OutputOptions = OutputOptionsRecord{};
   }
   void TearDown() override {
     fs_.reset();
-    SetIniPath();
-    OutputOptions = OutputOptionsRecord{};
     ConsoleTest::TearDown();
   }
   void UseIniIn(const std::string& directory) {
     path_ = directory + "/" + kIniFileName;
     temp_ = files::TemporaryFor(path_);
-    SetIniPath(path_);
+    settings_.iniPath = path_;
   }
   // A small file system for the file, or a reason to skip.
   bool MountSmallFileSystem() {
@@ -314,16 +309,16 @@ class IniFileTest : public ConsoleTest {
     con::Reset();
     keys().QueueText("03\r");
     if (expectNotice) keys().QueueKey(kKeyEnter);
-    EditOutputOptions();
+    EditOutputOptions(settings_);
   }
   // The options of kOldFile, with 0 and 3 flipped, hold for the run; the file
   // still holds the old ones.
   void ExpectChangeKeptForThisRunOnly() {
-    ExpectOptions(OutputOptions, Options(false, true, true, true, false));
+    ExpectOptions(settings_.options, Options(false, true, true, true, false));
     EXPECT_EQ(file_test::ReadAll(path_), kOldFile);
     EXPECT_FALSE(file_test::IsThere(temp_)) << "the temporary is left behind";
-    ReadIniFile();
-    ExpectOptions(OutputOptions, Options(true, false, true, true, false));
+    ReadIniFile(settings_);
+    ExpectOptions(settings_.options, Options(true, false, true, true, false));
   }
 
   static constexpr const char* kOldFile = "0+\r\n3-\r\n6-\r\n";
@@ -333,6 +328,7 @@ class IniFileTest : public ConsoleTest {
       "\r\n"
       "0-\r\n3+\r\n4+\r\n5+\r\n6-\r\n";
 
+  SaveSettings settings_;
   file_test::ScratchDir dir_;
   std::unique_ptr<file_test::SmallFileSystem> fs_;
   std::string path_;
@@ -343,10 +339,10 @@ TEST_F(IniFileTest, FailedSaveShowsANoticeAndKeepsTheChangeForThisRun) {
   {
     SCOPED_TRACE("a directory named like the file");
     ASSERT_EQ(::mkdir(path_.c_str(), 0755), 0);
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(true);
     ExpectNotSavedNotice(keys());
-    ExpectOptions(OutputOptions, Options(true, false, true, true, true));
+    ExpectOptions(settings_.options, Options(true, false, true, true, true));
     EXPECT_TRUE(std::filesystem::is_directory(path_));
     EXPECT_FALSE(file_test::IsThere(temp_));
     ASSERT_EQ(::rmdir(path_.c_str()), 0);
@@ -355,10 +351,10 @@ TEST_F(IniFileTest, FailedSaveShowsANoticeAndKeepsTheChangeForThisRun) {
     SCOPED_TRACE("a directory named like its temporary");
     file_test::WriteAll(path_, kOldFile);
     ASSERT_EQ(::mkdir(temp_.c_str(), 0755), 0);
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(true);
     ExpectNotSavedNotice(keys());
-    ExpectOptions(OutputOptions, Options(false, true, true, true, false));
+    ExpectOptions(settings_.options, Options(false, true, true, true, false));
     EXPECT_EQ(file_test::ReadAll(path_), kOldFile);
     EXPECT_TRUE(std::filesystem::is_directory(temp_));
     ASSERT_EQ(::rmdir(temp_.c_str()), 0);
@@ -366,7 +362,7 @@ TEST_F(IniFileTest, FailedSaveShowsANoticeAndKeepsTheChangeForThisRun) {
   {
     SCOPED_TRACE("a file-size limit below the file's length");
     file_test::WriteAll(path_, kOldFile);
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     {
       file_test::FileSizeLimit limit(40);
       ASSERT_TRUE(limit.ok());
@@ -383,7 +379,7 @@ TEST_F(IniFileTest, FullOrReadOnlyFileSystemShowsTheNoticeEvenToRoot) {
   {
     SCOPED_TRACE("full");
     ASSERT_TRUE(fs_->FillUp());
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(true);
     ExpectNotSavedNotice(keys());
     ExpectChangeKeptForThisRunOnly();
@@ -392,7 +388,7 @@ TEST_F(IniFileTest, FullOrReadOnlyFileSystemShowsTheNoticeEvenToRoot) {
   {
     SCOPED_TRACE("read-only");
     ASSERT_TRUE(fs_->MakeReadOnly());
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(true);
     ExpectNotSavedNotice(keys());
     ExpectChangeKeptForThisRunOnly();
@@ -406,7 +402,7 @@ TEST_F(IniFileTest, ReplacedFileKeepsItsPermissions) {
     ::unlink(path_.c_str());
     file_test::WriteAll(path_, kOldFile);
     ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(false);
     ExpectNoNotice(keys());
     EXPECT_EQ(file_test::ReadAll(path_), kNewFile);
@@ -421,7 +417,7 @@ TEST_F(IniFileTest, SymbolicLinkIsWrittenThroughToItsTarget) {
   for (const bool targetExists : {false, true}) {
     SCOPED_TRACE(targetExists ? "target exists" : "dangling link");
     if (targetExists) file_test::WriteAll(target, kOldFile);
-    InitOutputOptions();
+    InitOutputOptions(settings_);
     ConfirmAChange(false);
     ExpectNoNotice(keys());
     EXPECT_TRUE(std::filesystem::is_symlink(path_));
@@ -436,7 +432,7 @@ TEST_F(IniFileTest, SymbolicLinkIsWrittenThroughToItsTarget) {
 // save cleans it up, and the file in between is the old one, whole.
 TEST_F(IniFileTest, TemporaryLeftByAKilledSaveIsCleanedUpByTheNext) {
   file_test::WriteAll(path_, kOldFile);
-  InitOutputOptions();
+  InitOutputOptions(settings_);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -446,8 +442,8 @@ TEST_F(IniFileTest, TemporaryLeftByAKilledSaveIsCleanedUpByTheNext) {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 40;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    OutputOptions.writeEnabled = false;
-    WriteIniFile();
+    settings_.options.writeEnabled = false;
+    WriteIniFile(settings_);
     ::_exit(0);
   }
   int status = 0;

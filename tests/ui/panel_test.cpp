@@ -28,7 +28,6 @@ class PanelTest : public ConsoleTest {
     ConsoleTest::SetUp();
     InitPlayState(ctx);
     SetEchoDepth(ctx, 0);
-    ResetLayoutPanel();
   }
 
   void TearDown() override {
@@ -49,7 +48,7 @@ class PanelTest : public ConsoleTest {
     owned_->letter = 'A';
     lines = {};
     lines[0] = owned_;
-    InitLayoutPanel(ctx, lines);
+    InitLayoutPanel(ctx, panel, lines);
   }
 
   void Play(std::string_view cards) {
@@ -64,21 +63,22 @@ class PanelTest : public ConsoleTest {
   static int PanelColour(int row, int column = 1) { return con::ColourAt(40 + column, row + 1); }
 
   LineTableArray lines{};
+  LayoutPanelRecord panel;
   StrategyList owned_ = nullptr;
 };
 
 TEST_F(PanelTest, CountsTheClassesAndFindsEachByPosition) {
   Deal("AQT98", "6432");  // K J 7 5, limit 7: twelve classes
-  EXPECT_EQ(LayoutPanel().rows, 12);
+  EXPECT_EQ(panel.rows, 12);
   EXPECT_EQ(ClassAt(ctx, 0), 0);
   EXPECT_EQ(ClassAt(ctx, 1), 1);
   EXPECT_EQ(ClassAt(ctx, 5), 7);
   EXPECT_EQ(ClassAt(ctx, 11), 15);
   Deal("AQ9", "T8");  // K J and six small cards: 4 x 7 classes
-  EXPECT_EQ(LayoutPanel().rows, 28);
-  EXPECT_EQ(LayoutPanel().top, 0);
-  EXPECT_EQ(LayoutPanel().firstColumn, 'A');
-  EXPECT_EQ(LayoutPanel().currentLine, nullptr);
+  EXPECT_EQ(panel.rows, 28);
+  EXPECT_EQ(panel.top, 0);
+  EXPECT_EQ(panel.firstColumn, 'A');
+  EXPECT_EQ(panel.currentLine, nullptr);
 }
 
 TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
@@ -91,8 +91,8 @@ TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
   keys().QueueKey(kKeyUp);
   keys().QueueKey(kKeyPgUp);
   keys().QueueText("q");
-  EXPECT_EQ(GetKeyScrolling(ctx), 'q');
-  EXPECT_EQ(LayoutPanel().top, 0);
+  EXPECT_EQ(GetKeyScrolling(ctx, panel), 'q');
+  EXPECT_EQ(panel.top, 0);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
   EXPECT_EQ(PanelRow(2), "       - KJxx    4.7826% 2");
   EXPECT_EQ(PanelRow(13), "KJxx   -         4.7826% 2");
@@ -105,7 +105,7 @@ TEST_F(PanelTest, FewClassesDrawWithoutMarksAndNeverScroll) {
 
 TEST_F(PanelTest, ScrollingStopsAtBothEndsAndMarksShowWhatLiesBeyond) {
   Deal("AQ9", "T8");  // 28 classes: the view can start at 0 to 12
-  DrawLayoutPanel(ctx);
+  DrawLayoutPanel(ctx, panel);
   EXPECT_EQ(PanelRow(2), "     - KJxxxxxx  0.0824% 2");
   EXPECT_EQ(PanelRow(17), kPgDn);
   EXPECT_NE(PanelRow(1), kPgUp);
@@ -114,20 +114,20 @@ TEST_F(PanelTest, ScrollingStopsAtBothEndsAndMarksShowWhatLiesBeyond) {
   keys().QueueKey(kKeyDown);
   keys().QueueKey(kKeyPgDn);  // only three more rows to go
   keys().QueueKey(kKeyEnter);
-  EXPECT_EQ(GetKeyScrolling(ctx), kKeyEnter);
-  EXPECT_EQ(LayoutPanel().top, 12);
+  EXPECT_EQ(GetKeyScrolling(ctx, panel), kKeyEnter);
+  EXPECT_EQ(panel.top, 12);
   EXPECT_EQ(PanelRow(2), kPgUp);
   EXPECT_EQ(PanelRow(17).substr(0, 15), "KJxxxxxx -     ");
   EXPECT_EQ(PanelRow(18), "");
 
-  ScrollPanelDown(ctx, 1);
-  EXPECT_EQ(LayoutPanel().top, 12);
-  ScrollPanelUp(ctx, 5);
-  EXPECT_EQ(LayoutPanel().top, 7);
+  ScrollPanelDown(ctx, panel, 1);
+  EXPECT_EQ(panel.top, 12);
+  ScrollPanelUp(ctx, panel, 5);
+  EXPECT_EQ(panel.top, 7);
   EXPECT_EQ(PanelRow(2), kPgUp);
   EXPECT_EQ(PanelRow(17), kPgDn);
-  ScrollPanelUp(ctx, 8);
-  EXPECT_EQ(LayoutPanel().top, 0);
+  ScrollPanelUp(ctx, panel, 8);
+  EXPECT_EQ(panel.top, 0);
   EXPECT_NE(PanelRow(2), kPgUp);
 }
 
@@ -153,9 +153,9 @@ TEST_F(PanelTest, MarkColoursTellWhetherAClassBeyondStillFitsTheCardsShown) {
   };
   for (const Case& c : cases) {
     Play(c.trick);
-    ScrollPanelUp(ctx, 100);
-    ScrollPanelDown(ctx, c.top);
-    ASSERT_EQ(LayoutPanel().top, c.top);
+    ScrollPanelUp(ctx, panel, 100);
+    ScrollPanelDown(ctx, panel, c.top);
+    ASSERT_EQ(panel.top, c.top);
     if (c.pgUp == 0) {
       EXPECT_NE(PanelRow(2), kPgUp);
     } else {
@@ -174,18 +174,18 @@ TEST_F(PanelTest, ScrollKeysRedrawEvenWhenThePanelCannotMove) {
   EXPECT_EQ(PanelRow(1), "");
   keys().QueueKey(kKeyUp);
   keys().QueueKey(kKeyEsc);
-  EXPECT_EQ(GetKeyScrolling(ctx), kKeyEsc);
+  EXPECT_EQ(GetKeyScrolling(ctx, panel), kKeyEsc);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
 }
 
 TEST_F(PanelTest, NothingIsDrawnWhileMemoryIsShortAndClearingBlanksThePanel) {
   Deal("AQ9", "T8");
   ctx.memory.SetOk(false);
-  DrawLayoutPanel(ctx);
-  ScrollPanelDown(ctx, 3);
+  DrawLayoutPanel(ctx, panel);
+  ScrollPanelDown(ctx, panel, 3);
   for (int row = 1; row <= 17; ++row) EXPECT_EQ(PanelRow(row), "") << row;
   ctx.memory.SetOk(true);
-  DrawLayoutPanel(ctx);
+  DrawLayoutPanel(ctx, panel);
   EXPECT_EQ(PanelRow(1), kHeader + "A");
   con::GotoXY(3, 4);
   ClearLayoutPanel();
@@ -205,10 +205,10 @@ TEST_F(PanelTest, ColumnsStartAtTheFirstColumnAndOnlyTheCurrentLineIsBright) {
     owned_->letter = static_cast<char>('A' + i);
     lines[static_cast<std::size_t>(i)] = owned_;
   }
-  InitLayoutPanel(ctx, lines);
-  SetPanelFirstColumn('D');
-  SetPanelCurrentLine(lines['K' - 'A']);
-  DrawLayoutPanel(ctx);
+  InitLayoutPanel(ctx, panel, lines);
+  SetPanelFirstColumn(panel, 'D');
+  SetPanelCurrentLine(panel, lines['K' - 'A']);
+  DrawLayoutPanel(ctx, panel);
   EXPECT_EQ(PanelRow(1), kHeader + "DEFGHIJKL");
   EXPECT_EQ(PanelRow(2).substr(25), "345678901");
   for (int column = 26; column <= 34; ++column)

@@ -135,7 +135,6 @@ class WalkTest : public ::testing::Test {
     con::SetBackend(std::move(backend));
     con::Reset();
     InitPlayState(ctx);
-    ResetLayoutPanel();
     SetStandardMode(ctx);
     // As in the analysis loop, the cards played show at the cursor.
     ctx.echo = &echo_;
@@ -187,7 +186,7 @@ class WalkTest : public ::testing::Test {
   // Runs SelectLine over the keys of the steps and checks every prompt.
   void Script(const std::vector<Step>& steps) {
     for (const Step& step : steps) keys_->Key(step.key);
-    SelectLine(ctx, lines);
+    SelectLine(ctx, panel, lines);
     ASSERT_EQ(keys_->snapshots.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const Snapshot& shot = keys_->snapshots[i];
@@ -204,7 +203,7 @@ class WalkTest : public ::testing::Test {
     EXPECT_EQ(DealImage(ctx), start_);
     EXPECT_EQ(Cut(15, 2, 40), "");
     EXPECT_EQ(Cut(16, 2, 40), "");
-    EXPECT_EQ(LayoutPanel().currentLine, nullptr);
+    EXPECT_EQ(panel.currentLine, nullptr);
   }
 
   static Step LinePrompt(const std::string& letters, int key) {
@@ -223,6 +222,7 @@ class WalkTest : public ::testing::Test {
 
   AnalysisContext ctx;
   LineTableArray lines{};
+  LayoutPanelRecord panel;  // as the last SelectLine left it
 
  private:
   ConsoleEcho echo_;
@@ -416,7 +416,7 @@ TEST_F(WalkTest, ScrollKeysWorkAtEveryPromptAndLeaveItWaiting) {
           Defence(seat.c_str(), choices, false, kKeyPgDn),
           Defence(seat.c_str(), choices, false, kKeyUp),
           Defence(seat.c_str(), choices, false, kKeyEsc), LinePrompt("A", kKeyEsc)});
-  EXPECT_EQ(LayoutPanel().top, 11);
+  EXPECT_EQ(panel.top, 11);
   EXPECT_EQ(keys().snapshots[1].panelFirstRow, "PgUp   ^ PgUp  ^  PgUp   ^");
   EXPECT_NE(keys().snapshots[0].panelFirstRow, keys().snapshots[1].panelFirstRow);
 }
@@ -443,7 +443,7 @@ TEST_F(WalkTest, RandomKeyStreamsAlwaysEndAtTheStartOfPlay) {
     for (int i = 0; i < 4; ++i) keys().Key(kKeyEsc);
     int calls = 0;
     while (keys().Pending() > 0) {
-      SelectLine(ctx, lines);
+      SelectLine(ctx, panel, lines);
       ++calls;
       ASSERT_NO_FATAL_FAILURE(ExpectStartOfPlay());
     }

@@ -1,4 +1,6 @@
-#include "layouts/end_position.h"
+#include "search/end_position.h"
+
+#include "search/analysis.h"
 
 #include <array>
 #include <cstdint>
@@ -225,7 +227,7 @@ Count Longer(Count a, Count b) { return a > b ? a : b; }
 
 }  // namespace
 
-int TricksNS(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNS(AnalysisContext& ctx, std::string_view north, std::string_view east, std::string_view south,
              std::string_view west) {
   EndPositionState g{ctx.endPosition, ctx.reports};
   SetUpEndPosition(g, north, east, south, west);
@@ -244,7 +246,7 @@ int TricksNS(LayoutContext& ctx, std::string_view north, std::string_view east, 
   return Plus(TryLeads(g, 0, g.hands.defender.length), extra);
 }
 
-int TricksNSLed(LayoutContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+int TricksNSLed(AnalysisContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led) {
   EndPositionState g{ctx.endPosition, ctx.reports};
   SetUpEndPosition(g, north, east, south, west);

@@ -1,4 +1,4 @@
-#include "layouts/end_position.h"
+#include "search/end_position.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cards/cards.h"
-#include "layouts/layout_context.h"
+#include "search/analysis.h"
 
 namespace {
 // The sanitizer build runs the same comparison on fewer positions.
@@ -32,7 +32,7 @@ class EndPositionTest : public ::testing::Test {
 
   std::vector<std::string>& Reports() { return reports_; }
 
-  LayoutContext ctx;
+  AnalysisContext ctx;
 
  private:
   std::vector<std::string> reports_;

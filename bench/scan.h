@@ -1,0 +1,7 @@
+// The scan of every combination with a given number of unknown cards.
+#pragma once
+
+// quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode standard|mp|imp]
+//                [--sample K] [--records FILE]
+// Gives the exit status.
+int RunScan(int argc, char** argv);

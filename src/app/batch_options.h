@@ -1,0 +1,50 @@
+// The command line of quorvane-batch: a table of options, each with what it
+// takes and where it goes in the settings, read by one loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory.h"
+#include "scoring/contract.h"
+
+struct BatchSettings {
+  bool json = false;
+  bool fromStdin = false;
+  bool matchpoint = false;
+  bool imp = false;
+  bool vulnerable = false;
+  bool lineNumbers = false;  // "# line N" before each text record of --stdin
+  Contract contract;
+  int tricksNeeded = -1;  // -1: not given
+  int knownWest = 0;
+  int knownEast = 0;  // its upper bound depends on the hands
+  int memoryMib = static_cast<int>(mem::kDefaultBudget >> 20);
+  std::vector<std::string> hands;
+
+  std::size_t Budget() const;
+};
+
+enum class ParseOutcome {
+  kRun,     // the settings are complete: analyse
+  kDone,    // --help or --version was answered on `out`
+  kFailed,  // a message went to `err`
+};
+
+ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings, std::FILE* out,
+                                 std::FILE* err);
+
+// Numbers above this are out of every range the options have.
+inline constexpr long kLargestNumber = 999'999'999;
+
+enum class NumberParse {
+  kOk,          // `value` holds it
+  kTooBig,      // decimal digits, but above kLargestNumber
+  kNotANumber,  // anything but decimal digits, or nothing
+};
+NumberParse ParseNumber(std::string_view text, long& value);
+// The decimal digits without their leading zeros, for a message.
+std::string WithoutLeadingZeros(std::string_view digits);

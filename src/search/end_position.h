@@ -1,0 +1,30 @@
+// North-South's tricks once one defender has shown out: a small exhaustive
+// count over the three hands that still hold cards.
+#pragma once
+
+#include <string_view>
+
+#include "layouts/layout_context.h"
+
+// The three hands that still hold cards once a defender is void, as the
+// end-position count works on them: the hand before the live defender, the
+// defender, the hand after him.
+struct EndPositionHand {
+  char cards[16];  // highest first
+  std::int8_t length;
+};
+
+struct EndPositionHands {
+  EndPositionHand before{};
+  EndPositionHand defender{};
+  EndPositionHand after{};
+};
+
+struct AnalysisContext;
+
+int TricksNS(AnalysisContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+             std::string_view west);
+// A trick in progress: the hand after the live defender has led `led`, the
+// void defender has shown out.
+int TricksNSLed(AnalysisContext& ctx, std::string_view north, std::string_view east, std::string_view south,
+                std::string_view west, char led);

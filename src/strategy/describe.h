@@ -1,0 +1,79 @@
+// A lettered line told in the words players use ("lead low from South and
+// finesse the queen"), read off its play tree and the cards; where two lines
+// part; and the play tree as plain records for a structured writer.
+//
+// Every function here takes the deal as the analysis left it: no card
+// played. It plays the line's cards to read them and takes every card back,
+// so the play state is the same afterwards; nothing is echoed meanwhile.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/cards.h"
+#include "cards/deal_context.h"
+#include "strategy/strategy.h"
+
+// One sentence of a line's description, about one trick of it.
+struct TrickSentence {
+  int trick = 0;  // 1-based
+  std::string text;
+  // Where the sentence applies: the cards played from the first lead up to
+  // and including the lead of `trick`, in the order of play, one text per
+  // branch of the tree it speaks for (branches that go on alike share it).
+  std::vector<std::string> positions;
+};
+
+// The whole plan, first trick first, branches told where they part. Empty
+// when cards have been played already.
+std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line);
+// The sentences joined, broken into lines of at most `width` columns (one
+// line when width is 0 or less), the lines separated by '\n'.
+std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width);
+// Breaks a text at blanks into lines of at most `width` columns; a word
+// longer than that stands on a line of its own.
+std::vector<std::string> WrapWords(std::string_view text, int width);
+
+// The sentence about the trick in play, for a walk of the line the sentences
+// describe: the one whose position matches the most of the cards played so far
+// (defenders' cards that the line treats alike count as the same). Null when
+// none does, e.g. after a defender has shown out, which the tree leaves to
+// the count of the known cards. Reads the play state only.
+const TrickSentence* SentenceInPlay(const DealContext& ctx,
+                                    const std::vector<TrickSentence>& sentences);
+
+// Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
+// from South and lets it run, C leads low from South and finesses the 9."
+// Empty when they play alike throughout.
+std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
+                      char letterB);
+
+// The play tree as records: declarer's card at each point and, for each card
+// of the defender to play next, what follows.
+struct DefenceBranch;
+
+struct PlayStep {
+  int trick = 0;         // 1-based
+  Seat seat = kNone;     // kNorth or kSouth: the hand that plays `card`
+  char card = '-';       // '-' when that hand is empty
+  Seat defender = kNone;  // the defender to play next
+  // The defender's cards the line answers, one branch per answer.
+  std::vector<DefenceBranch> branches;
+  // The defender's cards (and '-' for showing out) after which the line has
+  // no more to say: the rest is decided by the cards then known.
+  std::string decided;
+};
+
+struct DefenceBranch {
+  // The defender's cards that lead here, highest first: the cards he may
+  // hold at that point that the line treats alike.
+  std::string cards;
+  PlayStep reply;
+};
+
+struct PlayTreeView {
+  PlayStep first;  // the first lead
+};
+
+PlayTreeView ViewPlayTree(StrategyContext& ctx, const Strategy& line);

@@ -1,0 +1,290 @@
+#include "strategy/describe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cards/play.h"
+#include "search/analysis.h"
+
+namespace {
+
+// Records every card echoed, to show that reading a line echoes none.
+class RecordingEcho : public PlayEcho {
+ public:
+  void Write(char c) override { written += c; }
+  void EraseLast() override { written += '<'; }
+  std::string written;
+};
+
+struct PlayStateCopy {
+  std::string holding[5], played[5];
+  char trickCard[5];
+  int won[5];
+  PlayStateRecord play;
+  PlayEcho* echo;
+};
+
+PlayStateCopy Copy(const DealContext& ctx) {
+  PlayStateCopy copy{};
+  for (Seat seat = kNorth; seat <= kWest; ++seat) {
+    copy.holding[seat] = ctx.hands[seat].holding;
+    copy.played[seat] = ctx.hands[seat].played;
+    copy.trickCard[seat] = ctx.hands[seat].trickCard;
+    copy.won[seat] = ctx.hands[seat].tricksWon;
+  }
+  copy.play = ctx.play;
+  copy.echo = ctx.echo;
+  return copy;
+}
+
+void ExpectSame(const PlayStateCopy& a, const PlayStateCopy& b) {
+  for (Seat seat = kNorth; seat <= kWest; ++seat) {
+    EXPECT_EQ(a.holding[seat], b.holding[seat]) << SeatName(seat);
+    EXPECT_EQ(a.played[seat], b.played[seat]) << SeatName(seat);
+    EXPECT_EQ(a.trickCard[seat], b.trickCard[seat]) << SeatName(seat);
+    EXPECT_EQ(a.won[seat], b.won[seat]) << SeatName(seat);
+  }
+  EXPECT_EQ(a.play.toPlay, b.play.toPlay);
+  EXPECT_EQ(a.play.trickCount, b.play.trickCount);
+  EXPECT_EQ(a.play.autoComplete, b.play.autoComplete);
+  EXPECT_EQ(a.play.echoDepth, b.play.echoDepth);
+  for (int k = 0; k < 14; ++k) {
+    EXPECT_EQ(a.play.trickLeader[k], b.play.trickLeader[k]);
+    EXPECT_EQ(a.play.trickWinner[k], b.play.trickWinner[k]);
+  }
+  EXPECT_EQ(a.echo, b.echo);
+}
+
+class DescribeTest : public ::testing::Test {
+ protected:
+  void Analyse(const char* north, const char* south) {
+    ReleaseResult(ctx, result_);
+    Problem problem;
+    problem.north = north;
+    problem.south = south;
+    result_ = RunAnalysis(ctx, problem);
+    ASSERT_TRUE(result_.complete);
+  }
+  void TearDown() override { ReleaseResult(ctx, result_); }
+
+  const Strategy& Line(char letter) {
+    const Strategy* line = LineOf(result_.lineTable, letter);
+    EXPECT_NE(line, nullptr) << letter;
+    return *line;
+  }
+
+  std::vector<std::string> Texts(char letter) {
+    std::vector<std::string> texts;
+    for (const TrickSentence& s : DescribeLine(ctx, Line(letter))) texts.push_back(s.text);
+    return texts;
+  }
+
+  AnalysisContext ctx;
+
+ private:
+  AnalysisResult result_;
+};
+
+struct BookCase {
+  const char* north;
+  const char* south;
+  char letter;
+  int trick;
+  const char* sentence;
+};
+
+// Each sentence is what a bridge book says of the combination.
+const BookCase kBookCases[] = {
+    // A simple finesse: the queen can win only with the king sitting
+    // before it, with West, so the lead comes from the other hand.
+    {"AQ", "32", 'A', 1, "Lead low from South and finesse the queen."},
+    // A double finesse with A-Q-10: finesse the ten first, which loses only
+    // to an honour with East; when it wins or loses to the jack, the queen
+    // finesse follows.
+    {"AQT", "432", 'A', 1,
+     "Lead low from South and finesse the ten; if West plays the jack, cover with the queen."},
+    {"AQT", "432", 'A', 2, "Otherwise lead low from South and finesse the queen."},
+    // K-J-x opposite A-x-x: cash the ace first, which costs nothing and
+    // catches a singleton queen; then lead toward the king-jack and finesse.
+    {"KJ2", "A43", 'A', 1, "Cash South's ace."},
+    {"KJ2", "A43", 'A', 2, "If the queen falls, cash the winners."},
+    {"KJ2", "A43", 'A', 2, "Otherwise lead low from South and finesse the jack."},
+    // Eight cards missing the queen ("eight ever, nine never"): cash the
+    // ace for a singleton queen, then finesse.
+    {"AKJ32", "654", 'A', 2, "Otherwise lead low from South and finesse the jack."},
+    // Nine cards missing the queen: play for the drop, the queen comes down
+    // doubleton more often than it sits with West.
+    {"AKJ32", "7654", 'A', 1, "Cash the winners."},
+    // A safety play: for two tricks with K-Q-x-x-x opposite a singleton,
+    // low from both hands first keeps both honours to drive out the ace.
+    {"KQ952", "6", 'B', 1, "Lead low from South and duck."},
+    // An unblock: kept, South's ten would stand above all that is left in
+    // North and block the suit; it goes under the ace.
+    {"A64", "T2", 'A', 1, "Cash North's ace and play the ten: unblock."},
+    // The deep finesse for all four tricks with A-Q-9-x opposite J-x-x: the
+    // 9 wins only with both the king and the ten with West.
+    {"AQ92", "J43", 'A', 1,
+     "Lead low from South and finesse the 9; if West plays the ten, cover with the queen."},
+};
+
+TEST_F(DescribeTest, TextbookCombinationsReadAsInTheBooks) {
+  for (const BookCase& book : kBookCases) {
+    SCOPED_TRACE(std::string(book.north) + " - " + book.south);
+    Analyse(book.north, book.south);
+    bool found = false;
+    for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter)))
+      found = found || (s.text == book.sentence && s.trick == book.trick);
+    EXPECT_TRUE(found) << book.sentence << "\nin: " << DescribeLineText(ctx, Line(book.letter), 0);
+  }
+}
+
+TEST_F(DescribeTest, WholeLineInOrderWithBranchesToldOnce) {
+  Analyse("AKJ9", "8765");
+  // Every way the first trick goes but the queen falling leads to the same
+  // finesse: it is told once, after the exception.
+  EXPECT_EQ(Texts('A'), (std::vector<std::string>{"Cash North's ace.", "If the queen falls, cash the winners.",
+                                                  "Otherwise lead low from South and finesse the jack.",
+                                                  "Then cash the winners."}));
+  const std::vector<TrickSentence> sentences = DescribeLine(ctx, Line('A'));
+  ASSERT_EQ(sentences.size(), 4u);
+  EXPECT_EQ(sentences[0].trick, 1);
+  EXPECT_EQ(sentences[1].trick, 2);
+  EXPECT_EQ(sentences[2].trick, 2);
+  EXPECT_EQ(sentences[3].trick, 3);
+  EXPECT_GT(sentences[2].positions.size(), 1u);  // several branches, one sentence
+  EXPECT_EQ(sentences[0].positions, std::vector<std::string>{"A"});
+}
+
+TEST_F(DescribeTest, WhereLinesPart) {
+  Analyse("AQ92", "J43");
+  EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
+            "A and B differ at trick 1: A finesses the 9, B finesses the queen.");
+  EXPECT_EQ(LinesPart(ctx, Line('B'), 'B', Line('C'), 'C'),
+            "B and C differ at trick 2: B leads the jack from South and lets it run, C leads low "
+            "from South and finesses the 9.");
+  EXPECT_EQ(LinesPart(ctx, Line('C'), 'C', Line('C'), 'C'), "");
+  Analyse("KQ952", "6");
+  EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
+            "A and B differ at trick 1: A rises with the king, B ducks.");
+}
+
+TEST_F(DescribeTest, ReadingLeavesThePlayStateAndEchoesNothing) {
+  Analyse("AQ92", "J43");
+  RecordingEcho echo;
+  ctx.echo = &echo;
+  AutoCompleteOff(ctx);  // as in the walk
+  SetEchoDepth(ctx, 10);
+  const PlayStateCopy before = Copy(ctx);
+  EXPECT_FALSE(DescribeLine(ctx, Line('A')).empty());
+  EXPECT_FALSE(DescribeLineText(ctx, Line('B'), 40).empty());
+  EXPECT_FALSE(LinesPart(ctx, Line('B'), 'B', Line('C'), 'C').empty());
+  EXPECT_FALSE(ViewPlayTree(ctx, Line('C')).first.branches.empty());
+  ExpectSame(before, Copy(ctx));
+  EXPECT_EQ(echo.written, "");
+  EXPECT_EQ(ctx.reports.Count(), 0);
+  ctx.echo = nullptr;
+  AutoCompleteOn(ctx);
+}
+
+TEST_F(DescribeTest, NothingIsReadOnceCardsArePlayed) {
+  Analyse("AQ92", "J43");
+  PlayCard(ctx, '4');
+  const PlayStateCopy before = Copy(ctx);
+  EXPECT_TRUE(DescribeLine(ctx, Line('A')).empty());
+  EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'), "");
+  EXPECT_TRUE(ViewPlayTree(ctx, Line('A')).first.branches.empty());
+  ExpectSame(before, Copy(ctx));
+  PlayBackCard(ctx);
+}
+
+TEST_F(DescribeTest, SentenceOfTheTrickInPlayFollowsTheWalk) {
+  Analyse("AKJ9", "8765");
+  const std::vector<TrickSentence> sentences = DescribeLine(ctx, Line('A'));
+  const auto textInPlay = [&]() {
+    const TrickSentence* s = SentenceInPlay(ctx, sentences);
+    return s ? s->text : std::string("(none)");
+  };
+  AutoCompleteOff(ctx);
+  EXPECT_EQ(textInPlay(), "(none)");  // nothing played yet
+  PlayCard(ctx, 'A');
+  EXPECT_EQ(textInPlay(), "Cash North's ace.");
+  // Small cards other than the ones the tree holds count as the same.
+  PlayCard(ctx, '4');
+  PlayCard(ctx, '8');
+  PlayCard(ctx, '3');
+  EXPECT_EQ(textInPlay(), "Cash North's ace.");  // four cards down, trick not completed
+  CompleteTrick(ctx);
+  PlayCard(ctx, '7');
+  const PlayStateCopy before = Copy(ctx);
+  EXPECT_EQ(textInPlay(), "Otherwise lead low from South and finesse the jack.");
+  ExpectSame(before, Copy(ctx));
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);  // reopens the first trick
+  PlayBackCard(ctx);
+  PlayBackCard(ctx);
+  PlayCard(ctx, 'Q');  // East drops the queen
+  PlayCard(ctx, '8');
+  PlayCard(ctx, '2');
+  CompleteTrick(ctx);
+  PlayCard(ctx, 'K');
+  EXPECT_EQ(textInPlay(), "If the queen falls, cash the winners.");
+  PlayBackCard(ctx);
+  for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
+  AutoCompleteOn(ctx);
+  EXPECT_EQ(ctx.play.trickCount, 0);
+}
+
+TEST_F(DescribeTest, PlayTreeViewNamesTheCardsOfEachBranch) {
+  Analyse("AQ", "32");
+  const PlayTreeView view = ViewPlayTree(ctx, Line('A'));
+  const PlayStep& lead = view.first;
+  EXPECT_EQ(lead.trick, 1);
+  EXPECT_EQ(lead.seat, kSouth);
+  EXPECT_EQ(lead.card, '3');
+  EXPECT_EQ(lead.defender, kWest);
+  ASSERT_EQ(lead.branches.size(), 2u);
+  // Every card below the king is one choice for West: nothing of North-South
+  // lies between them and they are all small or next to small ones.
+  EXPECT_EQ(lead.branches[0].cards, "JT987654");
+  EXPECT_EQ(lead.branches[0].reply.card, 'Q');
+  EXPECT_EQ(lead.branches[0].reply.seat, kNorth);
+  EXPECT_EQ(lead.branches[0].reply.defender, kEast);
+  EXPECT_EQ(lead.branches[1].cards, "K");
+  EXPECT_EQ(lead.branches[1].reply.card, 'A');
+  EXPECT_EQ(lead.decided, "-");  // a show-out leaves the rest to the known cards
+  const PlayStep& queen = lead.branches[0].reply;
+  ASSERT_FALSE(queen.branches.empty());
+  const PlayStep& next = queen.branches[0].reply;
+  EXPECT_EQ(next.trick, 2);
+  EXPECT_EQ(next.seat, kNorth);
+  EXPECT_EQ(next.card, 'A');
+}
+
+TEST(WrapWordsTest, BreaksAtBlanksWithinTheWidth) {
+  EXPECT_EQ(WrapWords("Lead low from South and finesse the queen.", 20),
+            (std::vector<std::string>{"Lead low from South", "and finesse the", "queen."}));
+  EXPECT_EQ(WrapWords("  two   blanks ", 0), (std::vector<std::string>{"two blanks"}));
+  EXPECT_EQ(WrapWords("a unbreakablewordhere b", 6),
+            (std::vector<std::string>{"a", "unbreakablewordhere", "b"}));
+  EXPECT_TRUE(WrapWords("", 10).empty());
+}
+
+TEST_F(DescribeTest, TextForThePanelKeepsToItsWidth) {
+  Analyse("AQ92", "J43");
+  const std::string text = DescribeLineText(ctx, Line('A'), 40);
+  std::string joined, row;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      EXPECT_LE(row.size(), 40u) << row;
+      joined += (joined.empty() ? "" : " ") + row;
+      row.clear();
+    } else {
+      row += text[i];
+    }
+  }
+  EXPECT_EQ(joined, DescribeLineText(ctx, Line('A'), 0));
+}
+
+}  // namespace
