@@ -69,10 +69,11 @@ bool LayoutMeetsConditions(LayoutContext& ctx, LayoutMask mask) {
          (mask & c.eastBits) == 0;
 }
 
-bool CardsExchangeable(LayoutContext& ctx, char c1, char c2) {
+bool CardsExchangeable(const LayoutContext& ctx, char c1, char c2) {
   const ConditionState& c = ctx.conditions;
   if (!c.active || ctx.searchImpossibleLayouts) return true;
-  const std::uint16_t b1 = BitOf(ctx, c1), b2 = BitOf(ctx, c2);
+  const std::uint16_t b1 = ctx.masks.cardBit[static_cast<unsigned char>(c1)];
+  const std::uint16_t b2 = ctx.masks.cardBit[static_cast<unsigned char>(c2)];
   const auto placedWith = [](std::uint16_t bits, std::uint16_t bit) { return (bits & bit) != 0; };
   return placedWith(c.westBits, b1) == placedWith(c.westBits, b2) &&
          placedWith(c.eastBits, b1) == placedWith(c.eastBits, b2);

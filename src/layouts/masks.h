@@ -24,7 +24,7 @@ void SetLayoutConditions(LayoutContext& ctx, const LayoutConditions& conditions)
 bool LayoutMeetsConditions(LayoutContext& ctx, LayoutMask mask);
 // Exchanging the two unknown cards in every layout keeps the possible
 // layouts possible: neither is placed, or both are placed with one defender.
-bool CardsExchangeable(LayoutContext& ctx, char c1, char c2);
+bool CardsExchangeable(const LayoutContext& ctx, char c1, char c2);
 // Why the conditions cannot be met, or empty: a placed card that North or
 // South holds or that is placed with both defenders, or no layout left with
 // a weight.

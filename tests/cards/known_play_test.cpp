@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cards/play.h"
-#include "search/end_position.h"
 #include "search/analysis.h"
+#include "search/end_position.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brute {
@@ -180,8 +180,8 @@ class Solver {
     const int after = seat % 4 + 1;
     if (after != leader_) {
       toPlay_ = after;
-      Lines r = (after == kEast || after == kWest) ? Defender(after, layouts)
-                                                   : Follow(after, layouts);
+      Lines r =
+          (after == kEast || after == kWest) ? Defender(after, layouts) : Follow(after, layouts);
       toPlay_ = seat;
       return r;
     }
@@ -250,9 +250,12 @@ class Solver {
         for (const Values& b : options) {
           Values j;
           for (std::size_t l = 0; l < kMaxLayouts; ++l) {
-            if (!Covers(a, l)) j[l] = b[l];
-            else if (!Covers(b, l)) j[l] = a[l];
-            else j[l] = std::min(a[l], b[l]);
+            if (!Covers(a, l))
+              j[l] = b[l];
+            else if (!Covers(b, l))
+              j[l] = a[l];
+            else
+              j[l] = std::min(a[l], b[l]);
           }
           joined.push_back(j);
         }

@@ -35,17 +35,29 @@ brute::Problem RandomProblem(std::mt19937& random, bool conditions) {
   brute::Problem p;
   std::string out;
   for (char c : std::string("AKQJT98765432")) {
-    if (ns.substr(0, split).find(c) != std::string::npos) p.north += c;
-    else if (ns.substr(split).find(c) != std::string::npos) p.south += c;
-    else out += c;
+    if (ns.substr(0, split).find(c) != std::string::npos)
+      p.north += c;
+    else if (ns.substr(split).find(c) != std::string::npos)
+      p.south += c;
+    else
+      out += c;
   }
   if (!conditions) return p;
   switch (random() % 5) {
-    case 0: break;
-    case 1: p.westLengths = 1u << (random() % (out.size() + 1)); break;
-    case 2: p.westLengths = 0x2AAA; break;  // odd
-    case 3: p.westLengths = 0x1555; break;  // even
-    case 4: p.westLengths = static_cast<std::uint32_t>(random() & 0x3FFF); break;
+    case 0:
+      break;
+    case 1:
+      p.westLengths = 1u << (random() % (out.size() + 1));
+      break;
+    case 2:
+      p.westLengths = 0x2AAA;
+      break;  // odd
+    case 3:
+      p.westLengths = 0x1555;
+      break;  // even
+    case 4:
+      p.westLengths = static_cast<std::uint32_t>(random() & 0x3FFF);
+      break;
   }
   for (char c : out) {
     const auto r = random() % 8;

@@ -66,8 +66,8 @@ TEST_P(ConditionedCombination, BestChanceEqualsTheHandDerivation) {
   AnalysisContext ctx;
   AnalysisResult result = RunAnalysis(ctx, problem);
   ASSERT_TRUE(result.complete);
-  const double best = static_cast<double>(result.best[static_cast<std::size_t>(c.goal)]) /
-                      TotalWeight(ctx);
+  const double best =
+      static_cast<double>(result.best[static_cast<std::size_t>(c.goal)]) / TotalWeight(ctx);
   EXPECT_NEAR(best, c.chance, 1e-12) << c.why;
   EXPECT_EQ(ctx.reports.Count(), 0);
   ReleaseResult(ctx, result);
@@ -121,7 +121,7 @@ TEST(ConditionedWeights, TotalIsTheWeightOfThePossibleLayouts) {
   king.westHas = "K";
   SetLayoutConditions(ctx, king);
   EXPECT_EQ(2 * TotalWeight(ctx), all);  // the king is West's in half the weight
-  EXPECT_EQ(LayoutWeight(ctx, 0), 0);     // everything with East
+  EXPECT_EQ(LayoutWeight(ctx, 0), 0);    // everything with East
   EXPECT_GT(LayoutWeight(ctx, MaskOfHolding(ctx, "K")), 0);
   SetUpLayouts(ctx, UnknownCards(ctx), 0, 0);  // a new set-up drops the conditions
   EXPECT_EQ(TotalWeight(ctx), all);
@@ -188,8 +188,8 @@ TEST(LengthSet, ParsesAndWritesEachForm) {
     std::uint16_t lengths;
     const char* written;
   } forms[] = {
-      {"3", 1u << 3, "3"},          {"2-4", 0x1C, "2-4"},        {"1,3,5", 0x2A, "1,3,5"},
-      {"odd", kOddLengths, "odd"},  {"EVEN", kEvenLengths, "even"}, {"0-1,13", 0x2003, "0-1,13"},
+      {"3", 1u << 3, "3"},         {"2-4", 0x1C, "2-4"},           {"1,3,5", 0x2A, "1,3,5"},
+      {"odd", kOddLengths, "odd"}, {"EVEN", kEvenLengths, "even"}, {"0-1,13", 0x2003, "0-1,13"},
       {"4,3", 0x18, "3-4"},
   };
   for (const auto& f : forms) {

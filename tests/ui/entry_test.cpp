@@ -115,7 +115,7 @@ TEST_F(EntryTest, CombinationConfirmedWithEnterClearsKnownCounts) {
   EXPECT_EQ(Row(4), " North: AKQ2");
   EXPECT_EQ(Row(5), " South: JT98");
   EXPECT_EQ(Row(22), "         enter cards [AKQJT98765432 x]");
-  EXPECT_EQ(Row(23), "         press \"Enter\" to confirm");
+  EXPECT_EQ(Row(23), "         press \"Enter\" to confirm, \"Ctrl+L\" for conditions");
   // The entry area stays the current window, the cursor below the last line.
   EXPECT_EQ(con::WindowLeft(), 2);
   EXPECT_EQ(con::WindowTop(), 4);
