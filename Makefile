@@ -9,7 +9,7 @@ CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS    := bash tools/install-deps.sh
 
-.PHONY: all build run test sanitize tsan bench deb install clean
+.PHONY: all build run test sanitize tsan bench python deb install clean
 
 all: build
 
@@ -48,6 +48,12 @@ tsan:
 
 bench: build
 	./$(BUILD)/quorvane_bench
+
+# The Python module alone, in $(BUILD)/python/quorvane: PYTHONPATH=$(BUILD)/python.
+python:
+	$(DEPS) python
+	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_PYTHON=ON
+	cmake --build $(BUILD) -j $(JOBS) --target quorvane_python
 
 # The Debian package, in $(BUILD): quorvane_<version>_<architecture>.deb.
 deb: build

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a step needs are installed.
 #
-# Usage: tools/install-deps.sh build|test|deb|ci
+# Usage: tools/install-deps.sh build|python|test|deb|ci
 #   build  compile the programs (a C++ compiler, CMake)
-#   test   build and run every test, the package test included
+#   python build the Python module (pybind11 and Python's headers)
+#   test   build and run every test, the package test and the Python module's
+#          included
 #   deb    make the Debian package
 #   ci     what the continuous integration uses: test, and Ninja
 #
@@ -15,16 +17,19 @@ set -euo pipefail
 
 build_packages=(g++ cmake make)
 deb_packages=(dpkg-dev file)
-test_packages=("${build_packages[@]}" libgtest-dev tmux groff-base "${deb_packages[@]}")
+python_packages=(pybind11-dev python3-dev)
+test_packages=("${build_packages[@]}" libgtest-dev tmux groff-base "${deb_packages[@]}"
+               "${python_packages[@]}" python3-pytest)
 ci_packages=("${test_packages[@]}" ninja-build)
 
 case "${1:-}" in
   build) wanted=("${build_packages[@]}") ;;
+  python) wanted=("${build_packages[@]}" "${python_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   deb) wanted=("${build_packages[@]}" "${deb_packages[@]}") ;;
   ci) wanted=("${ci_packages[@]}") ;;
   *)
-    echo "usage: $0 build|test|deb|ci" >&2
+    echo "usage: $0 build|python|test|deb|ci" >&2
     exit 2
     ;;
 esac

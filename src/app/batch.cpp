@@ -78,15 +78,21 @@ int Refuse(BatchRun& run, long line, int status, std::string_view message) {
   return status;
 }
 
-void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
-  if (line > 0) Complain(run.err, Context(line), combination.Text());
+// The message of a combination too large, on one line as a JSON object has it.
+std::string TooLargeText() {
   std::string oneLine;
   for (const char* text : kTooLargeLines) {
-    std::fprintf(run.err, "%s\n", text);
-    oneLine += (oneLine.empty() ? "" : " ") + std::string(text);
+    if (!oneLine.empty()) oneLine += ' ';
+    oneLine += text;
   }
+  return oneLine;
+}
+
+void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
+  if (line > 0) Complain(run.err, Context(line), combination.Text());
+  for (const char* text : kTooLargeLines) std::fprintf(run.err, "%s\n", text);
   std::fflush(run.err);
-  WriteLineError(run, line, kBatchMemory, oneLine);
+  WriteLineError(run, line, kBatchMemory, TooLargeText());
 }
 
 void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
@@ -208,6 +214,18 @@ int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   return worst;
 }
 
+// The spare nodes go back; what is still held past `heldBefore` is a leak,
+// except after a std::bad_alloc: the blocks of the unwound search are out of
+// reach, and that is the shortage already reported.
+void CheckNothingHeld(AnalysisContext& ctx, std::size_t heldBefore, bool heapExhausted) {
+  DisposeSpareNodes(ctx);
+  if (ctx.memory.Held() != heldBefore && !heapExhausted)
+    ctx.reports.Report("Er lekt geheugen! (" +
+                       std::to_string(static_cast<long long>(ctx.memory.Held()) -
+                                      static_cast<long long>(heldBefore)) +
+                       ")");
+}
+
 int RunCombinations(BatchRun& run, std::FILE* in) {
   AnalysisContext& ctx = run.ctx;
   ctx.memory.SetLimit(run.settings.Budget());
@@ -224,14 +242,7 @@ int RunCombinations(BatchRun& run, std::FILE* in) {
                  run.settings.knownEast, 0);
   }
 
-  DisposeSpareNodes(ctx);
-  // After a std::bad_alloc the blocks of the unwound search are out of
-  // reach; that is the shortage already reported, not a leak.
-  if (ctx.memory.Held() != heldBefore && !run.heapExhausted)
-    ctx.reports.Report("Er lekt geheugen! (" +
-                       std::to_string(static_cast<long long>(ctx.memory.Held()) -
-                                      static_cast<long long>(heldBefore)) +
-                       ")");
+  CheckNothingHeld(ctx, heldBefore, run.heapExhausted);
   if (ctx.reports.Count() != 0) status = std::max(status, kBatchInternal);
   return status;
 }
@@ -257,7 +268,138 @@ int RunBatchCommand(int argc, char** argv, std::FILE* in, std::FILE* out, std::F
   return WithWriteError(run, RunCombinations(run, in));
 }
 
+// ---- one combination for a caller in the process ---------------------------
+
+// A stream whose text is kept in memory, for the messages that the option
+// parser writes.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {
+    if (!file_) throw std::bad_alloc();
+  }
+  ~MemoryStream() {
+    std::fclose(file_);
+    std::free(buffer_);
+  }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  std::FILE* File() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+// What Complain wrote, without the program's name and the line end.
+std::string WithoutProgramName(std::string text) {
+  const std::string prefix = std::string(kBatchProgram) + ": ";
+  if (text.starts_with(prefix)) text.erase(0, prefix.size());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+constexpr int kSettingsComplete = -1;
+
+// Reads the arguments as the command line would be read. Gives
+// kSettingsComplete, or the status with the message (or with the text of
+// --help or --version in `json`).
+int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& settings,
+                   std::string& json, std::string& message) {
+  std::vector<std::string> words = {kBatchProgram};
+  for (const std::string& argument : arguments) {
+    // A C string would end at the byte, and the rest would go unseen.
+    if (argument.find('\0') != std::string::npos) {
+      message = "an argument holds a NUL byte: '" + Printable(argument) + "'";
+      return kBatchUsage;
+    }
+    words.push_back(argument);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  MemoryStream out, err;
+  switch (ParseBatchArguments(static_cast<int>(words.size()), argv.data(), settings, out.File(),
+                              err.File())) {
+    case ParseOutcome::kFailed:
+      message = WithoutProgramName(err.Text());
+      return kBatchUsage;
+    case ParseOutcome::kDone:
+      json = out.Text();
+      return kBatchOk;
+    case ParseOutcome::kRun:
+      break;
+  }
+  if (settings.fromStdin) {
+    message = "--stdin cannot be used here: give NORTH and SOUTH";
+    return kBatchUsage;
+  }
+  return kSettingsComplete;
+}
+
+int AnalyseToJson(const BatchSettings& settings, const Combination& combination, std::string& json,
+                  std::string& message) {
+  AnalysisContext ctx;
+  ctx.memory.SetLimit(settings.Budget());
+  ctx.reports.SetHook([&message](std::string_view report) {
+    if (!message.empty()) message += '\n';
+    message += report;
+  });
+  const std::size_t heldBefore = ctx.memory.Held();
+  AnalysisResult analysis;
+  bool heapExhausted = false;
+  try {
+    analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
+    if (analysis.complete) json = JsonRecord(ctx, settings, combination, analysis, 0);
+  } catch (const std::bad_alloc&) {
+    heapExhausted = true;
+    json.clear();
+  }
+  const bool complete = analysis.complete && !heapExhausted;
+  ReleaseResult(ctx, analysis);
+  CheckNothingHeld(ctx, heldBefore, heapExhausted);
+  if (ctx.reports.Count() != 0) return kBatchInternal;
+  if (complete) return kBatchOk;
+  message = TooLargeText();
+  return kBatchMemory;
+}
+
+int CombinationToJson(const std::vector<std::string>& arguments, std::string& json,
+                      std::string& message) {
+  BatchSettings settings;
+  const int parsed = ParseArguments(arguments, settings, json, message);
+  if (parsed != kSettingsComplete) return parsed;
+  Combination combination;
+  std::string problem = MakeCombination(settings.hands[0], settings.hands[1], combination);
+  combination.knownWest = settings.knownWest;
+  combination.knownEast = settings.knownEast;
+  if (problem.empty()) problem = CheckCounts(settings, combination);
+  if (!problem.empty()) {
+    message = Printable(problem);
+    return kBatchUsage;
+  }
+  return AnalyseToJson(settings, combination, json, message);
+}
+
 }  // namespace
+
+int BatchJson(const std::vector<std::string>& arguments, std::string& json, std::string& message) {
+  json.clear();
+  message.clear();
+  try {
+    return CombinationToJson(arguments, json, message);
+  } catch (const std::bad_alloc&) {
+    // Outside an analysis: reading the arguments or building a message.
+    json.clear();
+    message = "not enough memory";
+    return kBatchMemory;
+  }
+}
 
 void SetBatchProbe(BatchProbe probe) { g_probe = probe; }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "search/analysis.h"
 
@@ -20,6 +22,16 @@ inline constexpr const char* kBatchVersion = QUORVANE_VERSION;
 int RunBatch(int argc, char** argv, std::FILE* out, std::FILE* err);
 // The same with the lines of --stdin read from `in`.
 int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// The JSON object of one combination given by the batch command's arguments
+// (without the program's name; --json is implied, --stdin is refused), for a
+// caller inside the process such as the Python module. Gives the exit status
+// the command would give; on success the object, without a line end, is in
+// `json`, otherwise `message` holds what standard error would get after
+// "quorvane-batch: " (an internal report's text for status 4). It installs
+// no handler and uses nothing global, so that several threads may call it at
+// once; a heap that runs out gives status 3 like a budget that does.
+int BatchJson(const std::vector<std::string>& arguments, std::string& json, std::string& message);
 
 // Called after each successful evaluation, before the output is written.
 // Lets a test raise an internal report in the middle of a run; null by

@@ -1,0 +1,149 @@
+"""The analyses of Quorvane from Python.
+
+    >>> import quorvane
+    >>> result = quorvane.analyse("AQT953", "876")
+    >>> [(g["goal"], g["fraction"]) for g in result["goals"]]
+    [(6, Fraction(611, 2300)), (5, Fraction(476, 575))]
+
+analyse() gives the object that ``quorvane-batch --json`` writes for the
+combination (docs/json.md describes every field), read into dicts and lists.
+Wherever an object holds an exact fraction as "numerator" and "denominator",
+it also holds the same value as "fraction", a fractions.Fraction.
+
+The search runs without the interpreter's lock: threads (a
+concurrent.futures.ThreadPoolExecutor, say) analyse several combinations at
+once on several cores.
+"""
+
+import json as _json
+from fractions import Fraction
+
+from . import _quorvane
+
+__all__ = ["analyse", "MODES"]
+
+__version__ = _quorvane.VERSION
+
+MODES = ("standard", "matchpoint", "imp")
+
+
+def analyse(
+    north,
+    south,
+    known_west=0,
+    known_east=0,
+    mode="standard",
+    contract="4S",
+    doubled=False,
+    redoubled=False,
+    vulnerable=False,
+    tricks=None,
+    conditions=None,
+    entries=None,
+    explain=False,
+    memory=None,
+):
+    """Analyses the play of one suit for North-South.
+
+    north, south   the cards of each hand as the batch command takes them
+                   ("AQ92", "J43", "10x", "-" for a void)
+    known_west,
+    known_east     known cards of the defenders in the other suits
+    mode           "standard", "matchpoint" or "imp"
+    contract,      the IMP analysis only: the contract ("4S", "3NT"; "4SX"
+    doubled,       and "4SXX" also do), doubled or redoubled, vulnerable,
+    redoubled,     and the tricks needed from the suit (required)
+    vulnerable,
+    tricks
+    memory         the memory budget in MiB (the batch command's default
+                   when None)
+    conditions,
+    entries,
+    explain        not available yet: giving them raises NotImplementedError
+
+    Returns the analysis object of ``quorvane-batch --json`` as a dict, its
+    "line" being None. Raises ValueError for a bad combination or setting,
+    with the batch command's message; MemoryError when the combination needs
+    more memory than the budget; RuntimeError when the engine reported an
+    internal error.
+    """
+    if conditions is not None or entries is not None or explain:
+        raise NotImplementedError("conditions, entries and explain are not available yet")
+    arguments = _arguments(
+        north, south, known_west, known_east, mode, contract, doubled, redoubled,
+        vulnerable, tricks, memory,
+    )
+    status, text, message = _quorvane.batch_json(arguments)
+    message = message.decode("utf-8", "backslashreplace")
+    if status == _quorvane.OK:
+        return _with_fractions(_json.loads(text))
+    if status == _quorvane.USAGE:
+        raise ValueError(message)
+    if status == _quorvane.MEMORY:
+        raise MemoryError(message)
+    raise RuntimeError(message)
+
+
+def _arguments(north, south, known_west, known_east, mode, contract, doubled, redoubled,
+               vulnerable, tricks, memory):
+    """The batch command's arguments for the settings."""
+    if mode not in MODES:
+        raise ValueError(f"mode must be one of {', '.join(map(repr, MODES))}, not {mode!r}")
+    # "=" keeps a negative number a value, where a word of its own would be
+    # read as an option.
+    arguments = [
+        "--known-west=" + _count("known_west", known_west),
+        "--known-east=" + _count("known_east", known_east),
+    ]
+    if mode == "matchpoint":
+        arguments.append("--matchpoint")
+    if mode == "imp":
+        arguments.append("--imp=" + _contract(contract, doubled, redoubled))
+    elif doubled or redoubled:
+        raise ValueError('doubled and redoubled need mode="imp"')
+    # Given in any mode, so that the batch command refuses them where they do
+    # not belong, with its own message.
+    if tricks is not None:
+        arguments.append("--tricks=" + _count("tricks", tricks))
+    if vulnerable:
+        arguments.append("--vulnerable")
+    if memory is not None:
+        arguments.append("--memory=" + _count("memory", memory))
+    # After "--" a hand that begins with "-" is still a hand.
+    return arguments + ["--", _hand("north", north), _hand("south", south)]
+
+
+def _count(name, value):
+    # bool is an int to Python, but True cards is a mistake.
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    return str(value)
+
+
+def _hand(name, cards):
+    if not isinstance(cards, str):
+        raise TypeError(f"{name} must be a str, not {type(cards).__name__}")
+    return cards
+
+
+def _contract(contract, doubled, redoubled):
+    if not isinstance(contract, str):
+        raise TypeError(f"contract must be a str, not {type(contract).__name__}")
+    if not (doubled or redoubled):
+        return contract
+    if contract.upper().endswith("X"):
+        raise ValueError(
+            f"contract {contract!r} is already doubled: give doubled or redoubled, or the X")
+    return contract + ("XX" if redoubled else "X")
+
+
+def _with_fractions(value):
+    """Adds "fraction" to every object with "numerator" and "denominator"."""
+    if isinstance(value, list):
+        return [_with_fractions(item) for item in value]
+    if isinstance(value, dict):
+        result = {key: _with_fractions(item) for key, item in value.items()}
+        if "numerator" in result and "denominator" in result:
+            result["fraction"] = Fraction(result["numerator"], result["denominator"])
+        return result
+    return value
