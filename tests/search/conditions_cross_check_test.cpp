@@ -1,5 +1,10 @@
+// The search against a plain solver (brute_force.h) on random combinations
+// of at most five unknown cards: with random West lengths, placed cards,
+// known counts, entries and starting hands, the best chance of every goal
+// and the best expected tricks must be the solver's, as exact fractions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -43,6 +48,12 @@ brute::Problem RandomProblem(std::mt19937& random, bool conditions) {
       out += c;
   }
   if (!conditions) return p;
+  // Now and then cards known in the other suits, within the entry's limits.
+  if (random() % 3 == 0) {
+    p.knownWest = static_cast<int>(random() % 14);
+    const int eastHigh = std::min(13, 13 - p.knownWest + 13 - unknown);
+    p.knownEast = static_cast<int>(random() % static_cast<unsigned>(eastHigh + 1));
+  }
   switch (random() % 5) {
     case 0:
       break;
