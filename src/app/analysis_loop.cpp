@@ -112,7 +112,18 @@ class DrawDealWhenReady final : public AnalysisObserver {
 void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ShowMessage("Quorvane is calculating ...", "you can stop this with \"Ctrl+C\" only");
   DrawDealWhenReady drawDeal;
+  // Ctrl+C stops the calculation and goes back to the entry, the hands kept.
+  con::SetBreakStopsCalculation(true);
+  ctx.memory.SetStopFlag(con::BreakFlag());
   AnalysisResult result = RunAnalysis(ctx, ProblemOf(e), &drawDeal);
+  ctx.memory.SetStopFlag(nullptr);
+  con::SetBreakStopsCalculation(false);
+  if (result.stopped) {
+    ReleaseResult(ctx, result);
+    ClearDeal();
+    ShowMessage("", "");
+    return;
+  }
   if (!result.complete) {
     ReportTooLarge(ctx, result);
     return;

@@ -168,6 +168,20 @@ int ReadRawChar() {
 
 bool KeyboardGone() { return State().backend->KeyboardGone(); }
 
+namespace {
+// Read and written by the terminal's signal handler.
+volatile std::sig_atomic_t g_breakStops = 0;
+volatile std::sig_atomic_t g_breakRaised = 0;
+}  // namespace
+
+void SetBreakStopsCalculation(bool on) {
+  if (on) g_breakRaised = 0;
+  g_breakStops = on ? 1 : 0;
+}
+bool BreakStopsCalculation() { return g_breakStops != 0; }
+void RaiseBreak() { g_breakRaised = 1; }
+const volatile std::sig_atomic_t* BreakFlag() { return &g_breakRaised; }
+
 std::string ReadLine() {
   std::string line;
   for (;;) {

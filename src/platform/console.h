@@ -8,6 +8,7 @@
 // relative to the window.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,14 @@ void Flush();
 
 int ReadRawChar();
 bool KeyboardGone();
+
+// The break key (Ctrl+C) ends the run, except while a calculation that can
+// be stopped runs: then it raises the break flag, which the calculation
+// watches, and the run goes on. Both are safe to call from a signal handler.
+void SetBreakStopsCalculation(bool on);  // on also lowers the flag
+bool BreakStopsCalculation();
+void RaiseBreak();
+const volatile std::sig_atomic_t* BreakFlag();
 // Reads a line with echo until Enter; Backspace erases; the line end is echoed.
 // Ends early when the keyboard is gone, so that nothing waits for an Enter
 // that cannot come.

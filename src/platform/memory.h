@@ -1,14 +1,20 @@
 // Dynamic memory under an explicit budget. Every record and node of an
-// analysis is allocated from its context's budget, so that "free memory"
-// (budget minus bytes held) is exact, the leak check sees every block, and
-// the budget can be made small in tests. The budget also carries the memory
-// guard: once a request cannot be met, the guard is down and the analysis is
-// abandoned.
+// analysis, and the working room of its computations, is allocated from its
+// context's budget, so that "free memory" (budget minus bytes used) is what
+// the process really has left to grow by, the leak check sees every block,
+// and the budget can be made small in tests. The budget also carries the
+// memory guard: once a request cannot be met, the guard is down and the
+// analysis is abandoned.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace mem {
 
@@ -23,18 +29,27 @@ class Budget {
   // again.
   using SpareReleaser = bool (*)(void* owner);
 
-  explicit Budget(std::size_t limit = kDefaultBudget) : limit_(limit) {}
-  ~Budget() { TrimPools(); }
+  explicit Budget(std::size_t limit = kDefaultBudget);
+  // Every slab and block goes back to the system, whether released or not.
+  ~Budget();
   Budget(const Budget&) = delete;
   Budget& operator=(const Budget&) = delete;
 
   void SetLimit(std::size_t bytes) { limit_ = bytes; }
   std::size_t Limit() const { return limit_; }
+  // Bytes of the blocks handed out by Allocate and not released, as asked
+  // for: what the callers hold, and what the leak checks compare.
   std::size_t Held() const { return held_; }
-  std::size_t Peak() const { return peak_; }
-  void ResetPeak() { peak_ = held_; }
-  std::size_t FreeMemory() const { return held_ >= limit_ ? 0 : limit_ - held_; }
-  std::size_t Requests() const { return requests_; }  // heap requests made so far
+  // Every byte the budget answers for, and what the limit bounds: the blocks
+  // held and the released ones kept for reuse, each at its full size, and
+  // the scratch. A request may take a kept block of its size as long as the
+  // rest (Used without the kept blocks of that size) leaves room for it.
+  std::size_t Used() const { return used_; }
+  std::size_t ScratchHeld() const { return scratch_; }
+  std::size_t Peak() const { return peak_; }  // the highest Used
+  void ResetPeak() { peak_ = used_; }
+  std::size_t FreeMemory() const { return used_ >= limit_ ? 0 : limit_ - used_; }
+  std::size_t Requests() const { return requests_; }  // requests made so far
 
   void SetSpareReleaser(SpareReleaser releaser, void* owner) {
     releaser_ = releaser;
@@ -42,44 +57,96 @@ class Budget {
   }
 
   // Null when the request cannot be met even after the spare memory went
-  // back; the guard is then down.
+  // back; the guard is then down. A block is aligned for any object of its
+  // size (up to 16 bytes).
   void* Allocate(std::size_t size);
   void Release(void* block, std::size_t size);
-  // Gives the kept released blocks back to the heap.
+  // The same for the working room of a computation (ScratchVector): used
+  // and limited alike, but not held, since it outlives the records.
+  void* AllocateScratch(std::size_t size);
+  void ReleaseScratch(void* block, std::size_t size);
+  // Gives the slabs none of whose blocks is held back to the system.
   void TrimPools();
 
-  // The memory guard.
-  bool Ok() const { return ok_; }
+  // The memory guard. It is down too while the stop flag (when one is set)
+  // is raised: an analysis stops the same way when the user stops it.
+  bool Ok() const { return ok_ && !Stopped(); }
   void SetOk(bool ok) { ok_ = ok; }
+  // A flag that a signal handler may raise to stop the computation; null for
+  // none.
+  void SetStopFlag(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
+  bool Stopped() const { return stop_ != nullptr && *stop_ != 0; }
   // Up when at least kGuardThreshold bytes are free.
   void Check() { ok_ = FreeMemory() >= kGuardThreshold; }
 
  private:
-  static constexpr std::size_t kStep = 16;
-  // Released blocks of up to kPooledUpTo bytes are kept, by size in steps of
-  // kStep, for the next request of their size: the search frees and makes
-  // strategy records by the million, and the heap's own bookkeeping of that
-  // costs more than the search's. They no longer count as held. The
-  // sanitizer build goes straight to the heap, so that it sees every block's
-  // life.
+  // Small blocks are carved from slabs of their own size, which the budget
+  // maps from the system and gives back once none of their blocks is held:
+  // the search makes and frees strategy records and list nodes by the
+  // million, and a heap's bookkeeping per block (and its habit of keeping
+  // what was freed) would cost more than the search's own bytes, unseen by
+  // the budget. A released block waits in its slab for the next request of
+  // its size; it stays used (so Used never exceeds the limit). Larger blocks
+  // are mapped one by one. The sanitizer build takes every block from the
+  // heap (counted the same), so that it sees every block's life.
+  static constexpr std::size_t kStep = 4;
+  static constexpr std::size_t kSmallest = sizeof(void*);
+  static constexpr std::size_t kLargestSmall = 16384;
+  static constexpr std::size_t kSlabBytes = std::size_t{256} << 10;  // aligned to its size
+  static constexpr std::size_t kPageBytes = 4096;
 #ifdef QUORVANE_SANITIZED
-  static constexpr std::size_t kPooledUpTo = 0;
+  static constexpr bool kSlabs = false;
 #else
-  static constexpr std::size_t kPooledUpTo = 1024;
+  static constexpr bool kSlabs = true;
 #endif
-  struct FreeBlock {
-    FreeBlock* next;
+  struct Slab;
+  struct SizeClass {
+    Slab* current = nullptr;    // the slab released blocks are taken from
+    Slab* partial = nullptr;    // other slabs with released blocks
+    Slab* carving = nullptr;    // the one slab with blocks never handed out
+    std::size_t keptBytes = 0;  // of the released blocks
   };
-  static std::size_t PoolOf(std::size_t size) { return (size + kStep - 1) / kStep; }
+  static std::size_t ClassOf(std::size_t size) {
+    return ((size < kSmallest ? kSmallest : size) + kStep - 1) / kStep;
+  }
+  // What a block of `size` bytes uses: small blocks in steps of kStep, at
+  // least a pointer, large ones in whole pages.
+  static std::size_t BytesUsedFor(std::size_t size);
+
+  static std::size_t ScratchBlockBytes(std::size_t size);
+  void* Obtain(std::size_t size);
+  void Give(void* block, std::size_t size);
+  void* TryObtain(std::size_t size);
+  void* FromSlabs(std::size_t sizeClass);
+  void ToSlab(void* block);
+  Slab* NewSlab(std::size_t sizeClass);
+  void FreeSlab(Slab* slab);
+  void LinkPartial(Slab* slab);
+  void UnlinkPartial(Slab* slab);
+  void* Carve(Slab* slab);
+  void* TakeReleased(Slab* slab);
+  bool Fits(std::size_t bytes) const { return bytes <= FreeMemory(); }
+  bool FitsInKept(std::size_t bytes, std::size_t kept) const {
+    return used_ - kept + bytes <= limit_;
+  }
+  void Charge(std::size_t bytes) {
+    used_ += bytes;
+    if (used_ > peak_) peak_ = used_;
+  }
 
   std::size_t limit_;
   std::size_t held_ = 0;
+  std::size_t used_ = 0;
+  std::size_t scratch_ = 0;
   std::size_t peak_ = 0;
   std::size_t requests_ = 0;
+  std::size_t emptySlabs_ = 0;  // slabs none of whose blocks is held
   bool ok_ = true;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
   SpareReleaser releaser_ = nullptr;
   void* releaserOwner_ = nullptr;
-  FreeBlock* pools_[kPooledUpTo / kStep + 1] = {};
+  Slab* slabs_ = nullptr;  // every slab
+  SizeClass classes_[kLargestSmall / kStep + 1] = {};
 };
 
 template <class T, class... Args>
@@ -94,5 +161,70 @@ void Delete(Budget& budget, T* object) {
   object->~T();
   budget.Release(object, sizeof(T));
 }
+
+// The budget a group of scratch vectors is charged to. The vectors are made
+// before their computation knows its context, so the budget is named when
+// they are first used (Bind); it must outlive them.
+class ScratchHome {
+ public:
+  ScratchHome() = default;
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+
+  Budget* Bound() const { return budget_; }
+  // Only while nothing is allocated: the blocks go back where they came from.
+  void Bind(Budget& budget) { budget_ = &budget; }
+  std::size_t Bytes() const { return bytes_; }
+
+  // Throws std::bad_alloc (with the guard down) when the budget cannot meet
+  // the request.
+  void* Allocate(std::size_t size) {
+    void* block = budget_ ? budget_->AllocateScratch(size) : nullptr;
+    if (!block) throw std::bad_alloc();
+    bytes_ += size;
+    return block;
+  }
+  void Release(void* block, std::size_t size) noexcept {
+    budget_->ReleaseScratch(block, size);
+    bytes_ -= size;
+  }
+
+ private:
+  Budget* budget_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+// An allocator drawing on a ScratchHome, so that growing a container can
+// fail (std::bad_alloc) like any other request to the budget.
+template <class T>
+class ScratchAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  // Implicit, so that a vector member is made with `{home}`.
+  ScratchAllocator(ScratchHome& home) noexcept : home_(&home) {}
+  template <class U>
+  ScratchAllocator(const ScratchAllocator<U>& other) noexcept : home_(other.Home()) {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(home_->Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept { home_->Release(block, n * sizeof(T)); }
+
+  ScratchHome* Home() const { return home_; }
+  friend bool operator==(const ScratchAllocator& a, const ScratchAllocator& b) {
+    return a.home_ == b.home_;
+  }
+
+ private:
+  ScratchHome* home_;
+};
+
+template <class T>
+using ScratchVector = std::vector<T, ScratchAllocator<T>>;
 
 }  // namespace mem

@@ -106,6 +106,16 @@ void OnFatalSignal(int sig) {
   ::raise(sig);
 }
 
+// Ctrl+C in the middle of a calculation stops the calculation; anywhere else
+// it ends the run.
+void OnBreak(int sig) {
+  if (BreakStopsCalculation()) {
+    RaiseBreak();
+    return;
+  }
+  OnFatalSignal(sig);
+}
+
 // While a key is awaited a hang-up ends the run the ordinary way (see
 // TerminalLost); in the middle of a calculation it ends the run at once.
 void OnHangUp(int sig) {
@@ -359,6 +369,7 @@ void InstallSignalHandlers() {
   InstallSignalStack();
   for (int sig : kAsyncEndingSignals) Install(sig, OnFatalSignal);
   for (int sig : kFaultSignals) Install(sig, OnFatalSignal);
+  Install(SIGINT, OnBreak);
   Install(SIGHUP, OnHangUp);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);

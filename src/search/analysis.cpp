@@ -1,5 +1,6 @@
 #include "search/analysis.h"
 
+#include <new>
 #include <utility>
 
 #include "layouts/layout_list.h"
@@ -20,6 +21,37 @@ void SetScoring(AnalysisContext& ctx, const Problem& problem) {
   }
 }
 
+// `layouts` is the caller's, so that it goes back whatever happens.
+void Analyse(AnalysisContext& ctx, const Problem& problem, AnalysisObserver* observer,
+             LayoutList& layouts, AnalysisResult& result) {
+  ctx.memory.Check();
+  SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
+  SetLayoutConditions(ctx, problem.conditions);
+  ctx.entries = problem.entries;
+  layouts = AllLayouts(ctx);
+  if (observer) observer->DealReady(ctx);
+  // Only the first trick is echoed (where the context has an echo at all):
+  // the cards flicker by while the search runs.
+  SetEchoDepth(ctx, 1);
+  const std::uint64_t joinsBefore = ctx.combine.joins;
+  result.lines = DeclarerNode(ctx, layouts);
+  ReleaseLayoutList(ctx, layouts);
+  result.strategiesFound = CountStrategies(result.lines);
+  result.joins = ctx.combine.joins - joinsBefore;
+  SetScoring(ctx, problem);
+  EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
+                     result.specialBest);
+  result.stopped = ctx.memory.Stopped();
+  result.complete = ctx.memory.Ok() && result.lines != nullptr;
+}
+
+// What the analysis held goes back; the guard stays as it is.
+void ReleaseWorkingState(AnalysisContext& ctx, AnalysisResult& result) {
+  ReleaseStrategyList(ctx, result.lines);
+  ctx.combine.ReleaseCapacity();
+  DisposeSpareNodes(ctx);  // and the slabs left empty
+}
+
 }  // namespace
 
 AnalysisResult::AnalysisResult(AnalysisResult&& other) noexcept { *this = std::move(other); }
@@ -34,6 +66,7 @@ AnalysisResult& AnalysisResult::operator=(AnalysisResult&& other) noexcept {
   goalLines = std::move(other.goalLines);
   specialBest = std::move(other.specialBest);
   complete = other.complete;
+  stopped = other.stopped;
   strategiesFound = other.strategiesFound;
   joins = other.joins;
   return *this;
@@ -47,24 +80,22 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
                            AnalysisObserver* observer) {
   AnalysisResult result;
   result.owner = &ctx;
-  ctx.memory.Check();
-  SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
-  SetLayoutConditions(ctx, problem.conditions);
-  ctx.entries = problem.entries;
-  LayoutList layouts = AllLayouts(ctx);
-  if (observer) observer->DealReady(ctx);
-  // Only the first trick is echoed (where the context has an echo at all):
-  // the cards flicker by while the search runs.
-  SetEchoDepth(ctx, 1);
-  const std::uint64_t joinsBefore = ctx.combine.joins;
-  result.lines = DeclarerNode(ctx, layouts);
-  ReleaseLayoutList(ctx, layouts);
-  result.strategiesFound = CountStrategies(result.lines);
-  result.joins = ctx.combine.joins - joinsBefore;
-  SetScoring(ctx, problem);
-  EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
-                     result.specialBest);
-  result.complete = ctx.memory.Ok() && result.lines != nullptr;
+  LayoutList layouts = nullptr;
+  try {
+    Analyse(ctx, problem, observer, layouts, result);
+  } catch (const std::bad_alloc&) {
+    // The system refused memory the budget would have granted (a limit of
+    // the process below the budget): the combination is too large all the
+    // same. The combinations catch their own, so this comes from elsewhere
+    // (the evaluation, say); the budget gives its slabs back when the
+    // context ends, should a block have been in other hands.
+    ctx.memory.SetOk(false);
+    ReleaseLayoutList(ctx, layouts);
+    ReleaseWorkingState(ctx, result);
+    AnalysisResult incomplete;
+    incomplete.owner = &ctx;
+    return incomplete;
+  }
   return result;
 }
 
@@ -74,8 +105,7 @@ std::string ConditionsProblem(const Problem& problem) {
 }
 
 void ReleaseResult(AnalysisContext& ctx, AnalysisResult& result) {
-  ReleaseStrategyList(ctx, result.lines);
-  DisposeSpareNodes(ctx);
+  ReleaseWorkingState(ctx, result);
   ctx.memory.Check();
   result = AnalysisResult{};
 }

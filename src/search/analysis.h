@@ -52,9 +52,11 @@ struct AnalysisResult {
   LineTableArray lineTable{};
   GoalLinesArray goalLines{};
   std::string specialBest;
-  // False when the memory ran out: the combination is too large and nothing
-  // but `lines` (to be released) is filled.
+  // False when the memory ran out (the combination is too large) or the
+  // context's stop flag was raised (`stopped`): nothing but `lines` (to be
+  // released) is filled.
   bool complete = false;
+  bool stopped = false;
   int strategiesFound = 0;  // by the search, before the evaluation
   std::uint64_t joins = 0;  // made by the cross products of the search
 };

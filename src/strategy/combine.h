@@ -3,18 +3,41 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/memory.h"
 #include "strategy/compare.h"
 #include "strategy/cross.h"
 #include "strategy/union.h"
 
 // The working state of the combinations of one analysis. The caller owns it
 // and passes it to every union and cross product of that analysis, so that
-// analyses side by side each have their own.
+// analyses side by side each have their own. Its vectors are charged to the
+// budget of the context they are used with; the budget must outlive them.
 struct CombineScratch {
+  CombineScratch() = default;
+  CombineScratch(const CombineScratch&) = delete;
+  CombineScratch& operator=(const CombineScratch&) = delete;
+
+  // Charges the working room to `budget` from now on; what it kept for
+  // another budget goes back to that one first.
+  void Bind(mem::Budget& budget) {
+    if (home.Bound() == &budget) return;
+    ReleaseCapacity();
+    home.Bind(budget);
+  }
+  // Gives the capacity of every vector back (the join count stays).
+  void ReleaseCapacity() {
+    std::destroy_at(&unite);
+    std::construct_at(&unite, home);
+    std::destroy_at(&cross);
+    std::construct_at(&cross, home);
+  }
+
+  mem::ScratchHome home;
   // Joins tried by the cross products, made or not: the benchmark's
   // signature of the search.
   std::uint64_t joins = 0;
-  UnionScratch unite;
-  CrossScratch cross;
+  UnionScratch unite{home};
+  CrossScratch cross{home};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "strategy/combine.h"
 #include "strategy/packed.h"
@@ -130,12 +131,12 @@ void ExactCross::Group(Side& side) {
 }
 
 void ExactCross::RelateGroups(const Side& side,
-                              const std::function<void(int, const std::vector<int>&)>& visit) {
+                              const std::function<void(int, const Vector<int>&)>& visit) {
   const int groups = static_cast<int>(side.groupStart.size()) - 1;
   const int words = side.ownWords;
   // Groups related on the own layouts: only a group with a larger sum there
   // can be at least as good as another (equal sums would mean equal values).
-  std::vector<int>& bySum = order_;
+  Vector<int>& bySum = order_;
   bySum.resize(static_cast<std::size_t>(groups));
   sums_.assign(static_cast<std::size_t>(groups), 0);
   for (int g = 0; g < groups; ++g) {
@@ -159,7 +160,7 @@ void ExactCross::RelateGroups(const Side& side,
   index_.Build(lanes_.data(), groups, laneCount);
   // Each group's groups above it, nearest first: the groups just above are
   // the likeliest to hold a member good enough on the shared layouts.
-  std::vector<int>& list = aboveList_;
+  Vector<int>& list = aboveList_;
   int larger = 0;  // groups with a larger sum than the one at `position`
   for (int position = 0; position < groups; ++position) {
     const int y = bySum[static_cast<std::size_t>(position)];
@@ -182,20 +183,16 @@ void ExactCross::RelateGroups(const Side& side,
 }
 
 void ExactCross::StoreAbove(Side& side) {
-  const int groups = static_cast<int>(side.groupStart.size()) - 1;
-  std::vector<std::vector<int>>& above = above_;
-  above.resize(std::max(above.size(), static_cast<std::size_t>(groups)));
-  RelateGroups(side, [&](int group, const std::vector<int>& list) {
-    above[static_cast<std::size_t>(group)] = list;
-  });
-  side.aboveStart.clear();
+  const auto groups = static_cast<std::size_t>(side.groupStart.size()) - 1;
+  // The lists come in order of the groups' sums: each stays where it comes.
+  side.aboveStart.assign(groups, 0);
+  side.aboveEnd.assign(groups, 0);
   side.above.clear();
-  for (int g = 0; g < groups; ++g) {
-    side.aboveStart.push_back(static_cast<int>(side.above.size()));
-    const std::vector<int>& list = above[static_cast<std::size_t>(g)];
+  RelateGroups(side, [&](int group, const Vector<int>& list) {
+    side.aboveStart[static_cast<std::size_t>(group)] = static_cast<int>(side.above.size());
     side.above.insert(side.above.end(), list.begin(), list.end());
-  }
-  side.aboveStart.push_back(static_cast<int>(side.above.size()));
+    side.aboveEnd[static_cast<std::size_t>(group)] = static_cast<int>(side.above.size());
+  });
 }
 
 bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second) {
@@ -257,7 +254,7 @@ void ExactCross::MarkBeatenRows() {
   // Every row's marks, kept: the rows above a row are those above its
   // group, which are not kept (they can run to many times the rows).
   rowBeaten_.assign(rows_.members.size() * columnWords_, 0);
-  RelateGroups(rows_, [&](int group, const std::vector<int>& above) {
+  RelateGroups(rows_, [&](int group, const Vector<int>& above) {
     for (int m = rows_.groupStart[static_cast<std::size_t>(group)];
          m < rows_.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
       const int row = rows_.groupMembers[static_cast<std::size_t>(m)];
@@ -267,7 +264,7 @@ void ExactCross::MarkBeatenRows() {
   });
 }
 
-void ExactCross::MarkBeatenColumns(int row, const std::vector<int>& above, std::uint64_t* beaten) {
+void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten) {
   std::fill(beaten, beaten + columnWords_, 0);
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
@@ -305,7 +302,7 @@ void ExactCross::MarkBeatenColumns(int row, const std::vector<int>& above, std::
 }
 
 void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
-                              std::vector<int>& equal, std::uint64_t* aboveLanes) const {
+                              Vector<int>& equal, std::uint64_t* aboveLanes) const {
   const int group = side.groupOf[static_cast<std::size_t>(member)];
   const auto shared = static_cast<std::size_t>(sharedWords_);
   equal.clear();
@@ -368,13 +365,13 @@ void ExactCross::ClassifyColumns(int row) {
   }
   // Members of each class, and the classes of each group, in rising order.
   const std::size_t classCount = classGroup_.size();
-  auto bucket = [](const std::vector<int>& of, std::size_t buckets, std::vector<int>& start,
-                   std::vector<int>& items) {
+  auto bucket = [](const Vector<int>& of, std::size_t buckets, Vector<int>& start,
+                   Vector<int>& items) {
     start.assign(buckets + 1, 0);
     for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
     for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
     items.resize(of.size());
-    std::vector<int>& fill = start;  // advanced while filling, then put back
+    Vector<int>& fill = start;  // advanced while filling, then put back
     for (std::size_t i = 0; i < of.size(); ++i)
       items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] =
           static_cast<int>(i);
@@ -421,7 +418,7 @@ int ExactCross::ClassSurvivor(int row, int k) {
   };
   if (anyAtLeast(group)) return -1;
   for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
-       i < columns_.aboveStart[static_cast<std::size_t>(group) + 1]; ++i)
+       i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
     if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return -1;
   // The columns at least X are the class's own: a better join comes from a
   // row and a column both above X on some shared layout.
@@ -476,11 +473,22 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
     // group); at most one join of a class survives, so the questions are
     // asked once per class.
     if (ctx.memory.Ok()) {
-      ClassifyColumns(row);
-      classSurvivor_.resize(classGroup_.size());
-      for (std::size_t k = 0; k < classGroup_.size(); ++k)
-        classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
+      try {
+        ClassifyColumns(row);
+        classSurvivor_.resize(classGroup_.size());
+      } catch (const std::bad_alloc&) {
+        ctx.memory.SetOk(false);
+      }
     }
+    if (!ctx.memory.Ok()) {
+      // The analysis is abandoned: the row's joins are only counted.
+      joins += static_cast<std::uint64_t>(columns);
+      DeleteFirstStrategy(ctx, first);
+      if (progress) progress->RowDone();
+      continue;
+    }
+    for (std::size_t k = 0; k < classGroup_.size(); ++k)
+      classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
     for (int column = 0; column < columns; ++column) {
       ++joins;
       if (!ctx.memory.Ok()) continue;
@@ -510,7 +518,8 @@ bool AllPacked(StrategyList list) {
 }
 
 // The cross product by the list walk: every join is made (in the values
-// of the scratch) and tested against the accumulated list.
+// of the scratch) and tested against the accumulated list. The caller has
+// started the cover cache for the columns.
 StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
                        std::uint64_t columns, CrossProgress* progress) {
   CoverCache& covers = scratch.cross.covers;
@@ -521,9 +530,15 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
   candidate.values = values;
   candidate.blockSums = scratch.cross.join.blockSums;
   candidate.packedClean = 1;
-  covers.Start(static_cast<int>(columns));
   while (first) {
     if (progress) progress->RowStarted(++counter);
+    if (!ctx.memory.Ok()) {
+      // The analysis is abandoned: the row's joins are only counted.
+      scratch.joins += columns;
+      DeleteFirstStrategy(ctx, first);
+      if (progress) progress->RowDone();
+      continue;
+    }
     int column = 0;
     for (Strategy* other = second; other; other = other->next, ++column) {
       ++scratch.joins;
@@ -543,7 +558,8 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
           acc = joined;
         }
       } else if (Strategy* joined = JoinStrategies(ctx, *first, *other)) {
-        // The plain path removes strategies behind the cache's back.
+        // The plain path removes strategies behind the cache's back. (The
+        // cache has room for the columns already: this cannot throw.)
         covers.Start(static_cast<int>(columns));
         StrategyList single = joined;
         acc = UniteStrategyLists(ctx, scratch, acc, single);
@@ -568,6 +584,12 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
 constexpr std::uint32_t kExactFrom = 64;  // joins from which preparing the lists pays
 StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
                                 CrossProgress* progress) {
+  scratch.Bind(ctx.memory);
+  if (!ctx.memory.Ok()) {
+    ReleaseStrategyList(ctx, first);
+    ReleaseStrategyList(ctx, second);
+    return nullptr;
+  }
   if (!second || !first) {
     StrategyList result = second ? second : first;
     first = nullptr;
@@ -578,12 +600,25 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   if (progress) progress->Started(rows, columns);
   // Small products are cheaper walked than prepared.
   CrossScratch& cross = scratch.cross;
-  StrategyList acc;
-  if (rows * columns >= kExactFrom && AllPacked(first) && AllPacked(second) &&
-      cross.exact.Prepare(ctx, first, second))
+  bool exact = false;
+  try {
+    exact = rows * columns >= kExactFrom && AllPacked(first) && AllPacked(second) &&
+            cross.exact.Prepare(ctx, first, second);
+    if (!exact) cross.covers.Start(static_cast<int>(columns));
+  } catch (const std::bad_alloc&) {
+    // The scratch could not grow; the lists are as they were.
+    ctx.memory.SetOk(false);
+  }
+  StrategyList acc = nullptr;
+  if (!ctx.memory.Ok()) {
+    ReleaseStrategyList(ctx, first);
+    ReleaseStrategyList(ctx, second);
+  } else if (exact) {
     acc = cross.exact.Run(ctx, first, second, cross.join, scratch.joins, progress);
-  else
+  } else {
     acc = WalkCross(ctx, scratch, first, second, columns, progress);
+  }
+  if (!ctx.memory.Ok()) ReleaseStrategyList(ctx, acc);
   if (progress) progress->Finished();
   return acc;
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/memory.h"
 #include "strategy/compare.h"
 #include "strategy/cross_progress.h"
 #include "strategy/dominance.h"
@@ -27,6 +28,8 @@ struct JoinScratch {
 // (see CrossStrategyLists), so trying these first changes no result.
 class CoverCache {
  public:
+  explicit CoverCache(mem::ScratchHome& home) : byColumn_(home) {}
+
   void Start(int columns) {
     byColumn_.assign(static_cast<std::size_t>(columns), nullptr);
     for (Strategy*& r : recent_) r = nullptr;
@@ -58,7 +61,7 @@ class CoverCache {
   }
 
  private:
-  std::vector<Strategy*> byColumn_;
+  mem::ScratchVector<Strategy*> byColumn_;
   Strategy* recent_[4] = {};
 };
 
@@ -91,26 +94,35 @@ class CoverCache {
 // joins are sorted into such classes and each class is judged once.
 class ExactCross {
  public:
+  explicit ExactCross(mem::ScratchHome& home) : home_(home) {}
+
   // False when the lists do not suit (a strategy without packed values, or
-  // covering other layouts than the rest of its list).
+  // covering other layouts than the rest of its list). Throws std::bad_alloc
+  // when the scratch cannot grow.
   bool Prepare(StrategyContext& ctx, StrategyList first, StrategyList second);
   // Takes both lists over; every join counts in `joins`, made or not.
   StrategyList Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                    std::uint64_t& joins, CrossProgress* progress);
 
  private:
+  template <class T>
+  using Vector = mem::ScratchVector<T>;
+
   // One of the two lists, flat. Members with equal values on their own
   // layouts form a group; a group's `above` lists the groups at least as
   // good there (and so different).
   struct Side {
-    std::vector<Strategy*> members;
-    std::vector<std::uint64_t> own, shared;  // `ownWords` / `sharedWords` words per member
-    std::vector<std::uint16_t> switches, crossings;
-    std::vector<int> groupOf;
-    std::vector<int> groupStart, groupMembers;  // members of group g: [start[g], start[g+1])
-    std::vector<int> aboveStart, above;
-    std::vector<std::uint64_t> groupSharedMax;  // lane maxima of the group's shared values
-    std::vector<std::uint64_t> ownLanes;        // region of each own word, lanes 0xFF
+    explicit Side(mem::ScratchHome& home) : home_(home) {}
+
+    mem::ScratchHome& home_;
+    Vector<Strategy*> members{home_};
+    Vector<std::uint64_t> own{home_}, shared{home_};  // `ownWords` / `sharedWords` words per member
+    Vector<std::uint16_t> switches{home_}, crossings{home_};
+    Vector<int> groupOf{home_};
+    Vector<int> groupStart{home_}, groupMembers{home_};  // members of group g: [start[g], start[g+1])
+    Vector<int> aboveStart{home_}, aboveEnd{home_}, above{home_};  // of group g: [start[g], end[g])
+    Vector<std::uint64_t> groupSharedMax{home_};  // lane maxima of the group's shared values
+    Vector<std::uint64_t> ownLanes{home_};        // region of each own word, lanes 0xFF
     int ownWords = 0;
 
     const std::uint64_t* Own(int i) const {
@@ -123,14 +135,14 @@ class ExactCross {
   void Group(Side& side);
   // Calls visit(group, groups above it, nearest first) for every group.
   void RelateGroups(const Side& side,
-                    const std::function<void(int, const std::vector<int>&)>& visit);
+                    const std::function<void(int, const Vector<int>&)>& visit);
   // The groups above each group, kept in `above`.
   void StoreAbove(Side& side);
   // MarkBeatenColumns for every row, into rowBeaten_.
   void MarkBeatenRows();
   // The members of the member's own group at least `x` on the shared
   // layouts, with the lanes where some of them are above x.
-  void EqualInGroup(const Side& side, int member, const std::uint64_t* x, std::vector<int>& equal,
+  void EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
                     std::uint64_t* aboveLanes) const;
   // The joins of the row by class: classOf_ per column, and per class its
   // values (the join's shared values), column group, first column and
@@ -142,7 +154,7 @@ class ExactCross {
   // Marks in `beaten` the columns whose join with the row is beaten by a
   // join of a row above it on the first list's own layouts (`above`: the
   // groups above the row's), all columns at once.
-  void MarkBeatenColumns(int row, const std::vector<int>& above, std::uint64_t* beaten);
+  void MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten);
   const std::uint64_t* RowBeaten(int row) const {
     return rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_;
   }
@@ -152,37 +164,40 @@ class ExactCross {
         side.groupStart[static_cast<std::size_t>(group)])]);
   }
 
+  mem::ScratchHome& home_;
   int words_ = 0, sharedWords_ = 0;
-  std::vector<int> sharedIndex_;  // packed words holding shared layouts
-  std::vector<std::uint64_t> sharedRegion_;
-  Side rows_, columns_;
-  std::vector<int> equalRows_;
-  std::vector<std::uint64_t> x_, aboveRows_, aboveColumns_;
-  std::vector<int> order_;
-  std::vector<int> sums_;
-  std::vector<std::uint8_t> lanes_;
-  std::vector<std::vector<int>> above_;
-  std::vector<int> aboveList_;
+  Vector<int> sharedIndex_{home_};  // packed words holding shared layouts
+  Vector<std::uint64_t> sharedRegion_{home_};
+  Side rows_{home_}, columns_{home_};
+  Vector<int> equalRows_{home_};
+  Vector<std::uint64_t> x_{home_}, aboveRows_{home_}, aboveColumns_{home_};
+  Vector<int> order_{home_};
+  Vector<int> sums_{home_};
+  Vector<std::uint8_t> lanes_{home_};
+  Vector<int> aboveList_{home_};
   std::size_t columnWords_ = 0;           // words of a set of columns
-  std::vector<std::uint64_t> rowBeaten_;  // per row, its columns marked
-  MemberSet found_;
-  DominanceIndex index_;
+  Vector<std::uint64_t> rowBeaten_{home_};  // per row, its columns marked
+  MemberSet found_{home_};
+  DominanceIndex index_{home_};
   // The columns' shared values lane by lane, indexed, their lane minima,
   // and the columns marked for the current row.
   int sharedLanes_ = 0;
-  std::vector<std::uint8_t> columnBytes_, rowBytes_, otherBytes_, query_;
-  std::vector<std::uint64_t> columnMin_, xMin_;
-  std::vector<int> slot_, classOf_, classGroup_, classFirst_, classStart_, classMembers_;
-  std::vector<int> groupClassStart_, groupClasses_, classSurvivor_, classSum_;
-  std::vector<std::uint64_t> classValues_;
-  DominanceIndex columnIndex_;
-  MemberSet columnSet_;
+  Vector<std::uint8_t> columnBytes_{home_}, rowBytes_{home_}, otherBytes_{home_}, query_{home_};
+  Vector<std::uint64_t> columnMin_{home_}, xMin_{home_};
+  Vector<int> slot_{home_}, classOf_{home_}, classGroup_{home_}, classFirst_{home_},
+      classStart_{home_}, classMembers_{home_};
+  Vector<int> groupClassStart_{home_}, groupClasses_{home_}, classSurvivor_{home_}, classSum_{home_};
+  Vector<std::uint64_t> classValues_{home_};
+  DominanceIndex columnIndex_{home_};
+  MemberSet columnSet_{home_};
 };
 
 // The cross product's working room. It is kept from one cross product to
 // the next only so that its vectors keep their capacity; no cross product
 // reads what another left.
 struct CrossScratch {
+  explicit CrossScratch(mem::ScratchHome& home) : covers(home), exact(home) {}
+
   JoinScratch join;
   CoverCache covers;
   ExactCross exact;
@@ -192,5 +207,7 @@ struct CrossScratch {
 // the counts summed, the play trees side by side.
 Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Strategy& second);
 // Takes both lists over. The progress, when given, is told of every row.
+// Nothing (and both lists released) once the memory guard is down, or when
+// the scratch cannot grow.
 StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
                                 CrossProgress* progress);

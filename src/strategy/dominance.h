@@ -8,11 +8,14 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/memory.h"
 
 // A set of the index's vectors; no bit is set outside words [lo, hi).
 struct MemberSet {
-  std::vector<std::uint64_t> words;
+  explicit MemberSet(mem::ScratchHome& home) : words(home) {}
+
+  mem::ScratchVector<std::uint64_t> words;
   int lo = 0, hi = 0;
 
   bool Empty() const { return lo >= hi; }
@@ -24,6 +27,9 @@ struct MemberSet {
 
 class DominanceIndex {
  public:
+  explicit DominanceIndex(mem::ScratchHome& home)
+      : top_(home), first_(home), bits_(home), counts_(home), terms_(home) {}
+
   // Vector i is values[i * lanes .. i * lanes + lanes - 1]; every value is
   // below 128.
   void Build(const std::uint8_t* values, int vectors, int lanes);
@@ -51,11 +57,11 @@ class DominanceIndex {
   };
 
   int vectors_ = 0, lanes_ = 0, words_ = 0;
-  std::vector<std::uint8_t> top_;  // largest value per lane
-  std::vector<int> first_;         // per lane: index of its threshold-1 set
-  std::vector<std::uint64_t> bits_;
-  std::vector<int> counts_;  // vectors in each set
-  mutable std::vector<Term> terms_;
+  mem::ScratchVector<std::uint8_t> top_;  // largest value per lane
+  mem::ScratchVector<int> first_;         // per lane: index of its threshold-1 set
+  mem::ScratchVector<std::uint64_t> bits_;
+  mem::ScratchVector<int> counts_;  // vectors in each set
+  mutable mem::ScratchVector<Term> terms_;
 };
 
 // Copies a set (only its live range).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "strategy/combine.h"
 #include "strategy/packed.h"
@@ -82,7 +83,7 @@ char CompareFlat(const FlatList& a, std::size_t i, const FlatList& b, std::size_
 }
 
 void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
-             std::vector<std::uint8_t>& into) {
+             mem::ScratchVector<std::uint8_t>& into) {
   for (int w = 0; w < words; ++w) {
     const std::uint64_t covered = PackedWord(reference.values + 8 * w);
     for (int lane = 0; lane < 8; ++lane)
@@ -106,7 +107,7 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words) {
   const int lanes = static_cast<int>(scratch.lanes.size() / n);
   scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes);
   scratch.index.All(static_cast<int>(n), scratch.live);
-  std::vector<std::uint8_t>& query = scratch.query;
+  mem::ScratchVector<std::uint8_t>& query = scratch.query;
   int recentCovers[8];  // strategies that lately covered a candidate, latest first
   std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
   auto covers = [&](int i, std::size_t j, const Strategy& candidate) {
@@ -228,9 +229,23 @@ bool UniteFlat(StrategyContext& ctx, UnionScratch& scratch, StrategyList& first,
 StrategyList UniteStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first,
                                 StrategyList& second) {
   constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
+  scratch.Bind(ctx.memory);
+  if (!ctx.memory.Ok()) {
+    ReleaseStrategyList(ctx, first);
+    ReleaseStrategyList(ctx, second);
+    return nullptr;
+  }
   if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
-    if (UniteFlat(ctx, scratch.unite, first, second, result)) return result;
+    try {
+      if (UniteFlat(ctx, scratch.unite, first, second, result)) return result;
+    } catch (const std::bad_alloc&) {
+      // The scratch could not grow before the lists were touched.
+      ctx.memory.SetOk(false);
+      ReleaseStrategyList(ctx, first);
+      ReleaseStrategyList(ctx, second);
+      return nullptr;
+    }
   }
   Strategy* before = nullptr;
   Strategy* current = second;

@@ -18,6 +18,14 @@ void WriteCentreSpaces(int count) {
 
 }  // namespace
 
+void ClearDeal() {
+  ConsoleState saved;
+  SaveConsole(saved);
+  con::Window(2, 18, 40, 24);
+  con::ClrScr();
+  RestoreConsole(saved);
+}
+
 void DrawDeal(const DealContext& ctx) {
   ConsoleState saved;
   SaveConsole(saved);

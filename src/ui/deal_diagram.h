@@ -6,3 +6,5 @@
 
 void DrawDeal(const DealContext& ctx);
 void DrawSeat(const DealContext& ctx, Seat seat);
+// Blanks the diagram's place.
+void ClearDeal();

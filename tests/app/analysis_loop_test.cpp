@@ -107,6 +107,11 @@ class LoopBackend final : public con::Backend {
     if (shown && !calculating_) ++calculations;
     if (shown) calculatingSecondLine = con::RowTextTrimmed(23);
     calculating_ = shown;
+    // Ctrl+C as the terminal's handler gives it, in the middle of the search.
+    if (shown && breakWhileCalculating && con::BreakStopsCalculation()) {
+      con::RaiseBreak();
+      breakWhileCalculating = false;
+    }
   }
 
   // Queues a key and gives the number of the shot taken when it is asked for.
@@ -140,6 +145,7 @@ class LoopBackend final : public con::Backend {
 
   std::vector<Shot> shots;
   int calculations = 0;
+  bool breakWhileCalculating = false;
   std::string calculatingSecondLine;
 
  private:
@@ -261,6 +267,31 @@ TEST_F(AnalysisLoopTest, EscAtTheFirstPromptReturnsAClearedFullScreenHoldingNoth
   EXPECT_EQ(shot.Whole(5), "") << "the leftovers were cleared";
   EXPECT_EQ(shot.Message(1), kEnterCards);
   EXPECT_EQ(shot.Whole(25), kLoopHint);
+}
+
+// Ctrl+C while the calculation runs stops it and goes back to the entry with
+// the hands kept; the next calculation runs to the end, and everything the
+// stopped one built is given back.
+TEST_F(AnalysisLoopTest, BreakKeyStopsTheCalculationAndKeepsTheHands) {
+  keys().breakWhileCalculating = true;
+  keys().Type("KJ2");
+  keys().Press(kKeyEnter);
+  keys().Type("A43");
+  keys().Press(kKeyEnter);
+  const int again = keys().Press(kKeyEnter);       // North as it was
+  const int againSouth = keys().Press(kKeyEnter);  // South as it was
+  const int linePrompt = keys().Press(kKeyEsc);
+  keys().PressTimes(kKeyEsc, 2);
+  Run();
+  EXPECT_EQ(keys().calculations, 2);
+  const Shot& back = At(again);
+  EXPECT_EQ(back.Left(4), "North: KJ2");
+  EXPECT_EQ(At(againSouth).Left(5), "South: A43");
+  EXPECT_FALSE(back.Shows("Goal Succ prob")) << back.Dump();
+  EXPECT_FALSE(back.Shows("Not enough memory")) << back.Dump();
+  EXPECT_FALSE(back.Shows("[]")) << "the deal diagram went with the calculation" << back.Dump();
+  EXPECT_TRUE(At(linePrompt).Shows("Goal Succ prob")) << At(linePrompt).Dump();
+  EXPECT_FALSE(con::BreakStopsCalculation()) << "outside a calculation Ctrl+C ends the run";
 }
 
 // North AKQ2 opposite 543 (defenders JT9876): the fourth trick needs the 3-3

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -28,28 +32,38 @@ class MemoryTest : public ::testing::Test {
   }
 };
 
-TEST_F(MemoryTest, FreeMemoryIsBudgetMinusBytesHeld) {
+// Held is what the callers asked for; Used is what the budget answers for
+// (blocks in steps of four bytes, released ones kept until their slab is
+// empty), and the limit bounds Used.
+TEST_F(MemoryTest, FreeMemoryIsBudgetMinusBytesUsed) {
   budget.SetLimit(1000);
   void* a = budget.Allocate(100);
   void* b = budget.Allocate(250);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(budget.Held(), 350u);
-  EXPECT_EQ(budget.FreeMemory(), 650u);
+  EXPECT_EQ(budget.Used(), 352u);  // 250 takes 252
+  EXPECT_EQ(budget.FreeMemory(), 648u);
   budget.Release(a, 100);
-  EXPECT_EQ(budget.FreeMemory(), 750u);
-  EXPECT_EQ(budget.Peak(), 350u);
+  EXPECT_EQ(budget.Held(), 250u);
+  budget.TrimPools();
+  EXPECT_EQ(budget.Used(), 252u);
+  EXPECT_EQ(budget.FreeMemory(), 748u);
+  EXPECT_EQ(budget.Peak(), 352u);
   budget.Release(b, 250);
   EXPECT_EQ(budget.Held(), 0u);
   budget.Release(nullptr, 40);  // releasing nothing changes nothing
   EXPECT_EQ(budget.Held(), 0u);
+  budget.TrimPools();
+  EXPECT_EQ(budget.Used(), 0u);
 }
 
-TEST_F(MemoryTest, BudgetBelowHeldGivesZeroFree) {
+TEST_F(MemoryTest, BudgetBelowUsedGivesZeroFree) {
   void* a = budget.Allocate(500);
   budget.SetLimit(200);
   EXPECT_EQ(budget.FreeMemory(), 0u);
   budget.Release(a, 500);
+  budget.TrimPools();
   EXPECT_EQ(budget.FreeMemory(), 200u);
 }
 
@@ -129,26 +143,146 @@ TEST_F(MemoryTest, TwoBudgetsCountApart) {
   other.Release(b, 200);
 }
 
-// Released small blocks wait for the next request of their size; they are
-// not held meanwhile, so the budget and the leak check see them as free.
-TEST_F(MemoryTest, ReleasedSmallBlocksAreFreeAndServeTheNextRequestOfTheirSize) {
+// A released small block waits in its slab for the next request of its
+// size and stays used meanwhile: the process still has it.
+TEST_F(MemoryTest, ReleasedSmallBlockIsKeptUsedAndServesTheNextRequestOfItsSize) {
   budget.SetLimit(1000);
   void* a = budget.Allocate(150);
   ASSERT_NE(a, nullptr);
   budget.Release(a, 150);
   EXPECT_EQ(budget.Held(), 0u);
-  EXPECT_EQ(budget.FreeMemory(), 1000u);
-  void* b = budget.Allocate(152);  // the same step of sixteen bytes
+#ifndef QUORVANE_SANITIZED  // the sanitizer build has every block from the heap
+  EXPECT_EQ(budget.Used(), 152u);
+#endif
+  void* b = budget.Allocate(152);  // the same step of four bytes
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(budget.Held(), 152u);
-#ifndef QUORVANE_SANITIZED  // the sanitizer build has every block from the heap
+  EXPECT_EQ(budget.Used(), 152u);
+#ifndef QUORVANE_SANITIZED
   EXPECT_EQ(b, a);
 #endif
-  // The budget still holds for kept blocks.
   budget.Release(b, 152);
-  budget.SetLimit(100);
-  EXPECT_EQ(budget.Allocate(152), nullptr);
   budget.TrimPools();
+  EXPECT_EQ(budget.Used(), 0u);
+}
+
+// The limit counts a kept block once: a request of its size may take it
+// even when the rest fills the budget, but it makes no room for another
+// size while its slab holds a block.
+TEST_F(MemoryTest, KeptBlocksServeTheirOwnSizeOnlyWithinTheLimit) {
+  budget.SetLimit(1000);
+  void* first = budget.Allocate(300);
+  void* second = budget.Allocate(300);
+  void* rest = budget.Allocate(400);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(budget.FreeMemory(), 0u);
+  budget.Release(first, 300);
+  first = budget.Allocate(300);
+  EXPECT_NE(first, nullptr);
+  EXPECT_TRUE(budget.Ok());
+  budget.Release(first, 300);
+#ifndef QUORVANE_SANITIZED
+  EXPECT_EQ(budget.Allocate(200), nullptr);  // the slab of `second` cannot go
+  EXPECT_FALSE(budget.Ok());
+  budget.SetOk(true);
+#endif
+  budget.Release(second, 300);
+  void* other = budget.Allocate(200);  // now the slab is empty and goes back
+  EXPECT_NE(other, nullptr);
+  EXPECT_TRUE(budget.Ok());
+  EXPECT_EQ(budget.Used(), 600u);
+  budget.Release(other, 200);
+  budget.Release(rest, 400);
+}
+
+// Small blocks cost their size, in steps of four bytes, with no bookkeeping
+// of their own, and each is aligned as an object of its size needs.
+TEST_F(MemoryTest, SmallBlocksCostTheirSizeAndAreAligned) {
+  constexpr int kBlocks = 100000;
+  std::vector<void*> nodes;
+  for (int i = 0; i < kBlocks; ++i) nodes.push_back(budget.Allocate(16));
+  EXPECT_EQ(budget.Used(), std::size_t{16} * kBlocks);
+  std::vector<std::uintptr_t> addresses;
+  for (void* node : nodes) addresses.push_back(reinterpret_cast<std::uintptr_t>(node));
+  std::sort(addresses.begin(), addresses.end());
+  EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end(),
+                               [](std::uintptr_t x, std::uintptr_t y) { return y - x < 16; }),
+            addresses.end())
+      << "blocks overlap";
+  for (std::uintptr_t address : addresses) ASSERT_EQ(address % 16, 0u);
+  for (void* node : nodes) budget.Release(node, 16);
+  budget.TrimPools();
+  EXPECT_EQ(budget.Used(), 0u);
+
+  struct Case { std::size_t size, alignment; };
+  for (const Case c : {Case{8, 8}, Case{12, 4}, Case{24, 8}, Case{44, 4}, Case{48, 16},
+                       Case{376, 8}, Case{9288, 8}, Case{16384, 16}}) {
+    void* one = budget.Allocate(c.size);
+    void* two = budget.Allocate(c.size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(one) % c.alignment, 0u) << c.size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(two) % c.alignment, 0u) << c.size;
+    std::memset(one, 0xA5, c.size);  // the sanitizer build sees any overlap
+    std::memset(two, 0x5A, c.size);
+    EXPECT_EQ(static_cast<unsigned char*>(one)[c.size - 1], 0xA5) << c.size;
+    budget.Release(one, c.size);
+    budget.Release(two, c.size);
+  }
+}
+
+TEST_F(MemoryTest, LargeBlocksUseWholePagesAndGoBackAtOnce) {
+  void* block = budget.Allocate(20000);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(budget.Held(), 20000u);
+  EXPECT_EQ(budget.Used(), 20480u);
+  budget.Release(block, 20000);
+  EXPECT_EQ(budget.Used(), 0u);
+  EXPECT_EQ(budget.Peak(), 20480u);
+}
+
+// A request that would not fit first has the empty slabs given back.
+TEST_F(MemoryTest, EmptySlabsGoBackWhenARequestWouldNotFit) {
+  budget.SetLimit(1000);
+  void* kept = budget.Allocate(600);
+  budget.Release(kept, 600);
+  void* other = budget.Allocate(500);
+  EXPECT_NE(other, nullptr);
+  EXPECT_TRUE(budget.Ok());
+  EXPECT_EQ(budget.Used(), 500u);
+  budget.Release(other, 500);
+}
+
+// Scratch counts against the limit like blocks, but not as held.
+TEST_F(MemoryTest, ScratchIsUsedButNotHeld) {
+  budget.SetLimit(1000);
+  void* scratch = budget.AllocateScratch(100);
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(budget.Held(), 0u);
+  EXPECT_EQ(budget.ScratchHeld(), 100u);
+  EXPECT_EQ(budget.Used(), 128u);  // small scratch in powers of two
+  EXPECT_EQ(budget.AllocateScratch(1000), nullptr);
+  EXPECT_FALSE(budget.Ok());
+  budget.ReleaseScratch(scratch, 100);
+  EXPECT_EQ(budget.ScratchHeld(), 0u);
+}
+
+// A vector on the budget grows like any other, until the budget says no:
+// then it throws, the guard is down and the vector is as it was.
+TEST_F(MemoryTest, ScratchVectorGrowsWithinTheBudgetAndThrowsBeyondIt) {
+  budget.SetLimit(64 * 1024);
+  mem::ScratchHome home;
+  home.Bind(budget);
+  {
+    mem::ScratchVector<std::uint64_t> values{home};
+    for (std::uint64_t i = 0; i < 1000; ++i) values.push_back(i);
+    EXPECT_GE(budget.Used(), 8000u);
+    EXPECT_EQ(home.Bytes(), values.capacity() * sizeof(std::uint64_t));
+    EXPECT_THROW(values.resize(16 * 1024), std::bad_alloc);
+    EXPECT_FALSE(budget.Ok());
+    ASSERT_EQ(values.size(), 1000u);
+    EXPECT_EQ(values[999], 999u);
+  }
+  EXPECT_EQ(home.Bytes(), 0u);
+  EXPECT_EQ(budget.ScratchHeld(), 0u);
   EXPECT_EQ(budget.Held(), 0u);
 }
 
