@@ -131,7 +131,7 @@ void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ConsoleOut screen;
   WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
                     kScreenLineWidth);
-  SelectLine(ctx, result.lineTable);
+  SelectLine(ctx, result);
   if (settings.options.writeEnabled) OfferToSave(ctx, settings, e, result);
   ReleaseResult(ctx, result);
 }

@@ -104,7 +104,8 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
   StringOut text("\n");
   TextOut& record = text;
   if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
-  const RecordOptions options{true, true, true, false};
+  RecordOptions options{true, true, true, false};
+  options.linesInWords = run.settings.explain;
   WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
   Write(run, text.Text());
 }

@@ -7,7 +7,9 @@
 #include "layouts/layout_table.h"
 #include "layouts/masks.h"
 #include "scoring/contract.h"
+#include "strategy/describe.h"
 #include "strategy/payoff.h"
+#include "ui/line_words.h"
 
 // ---- the writer -----------------------------------------------------------
 
@@ -197,6 +199,47 @@ void WritePayoffs(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& sett
   j.EndArray();
 }
 
+void WritePlayStep(JsonWriter& j, const PlayStep& step) {
+  j.BeginObject();
+  j.Key("trick").Int(step.trick);
+  j.Key("seat").String(SeatName(step.seat));
+  j.Key("card").String(std::string(1, step.card));
+  j.Key("defender").String(SeatName(step.defender));
+  j.Key("branches").BeginArray();
+  for (const DefenceBranch& branch : step.branches) {
+    j.BeginObject().Key("cards").String(branch.cards).Key("reply");
+    WritePlayStep(j, branch.reply);
+    j.EndObject();
+  }
+  j.EndArray();
+  j.Key("decided").String(step.decided);
+  j.EndObject();
+}
+
+// --explain: the line in words, where it parts from the lines that begin
+// alike, and its play tree.
+void WriteExplanation(AnalysisContext& ctx, JsonWriter& j, const LineTableArray& lines,
+                      char letter) {
+  const LineWords words = DescribeLetteredLine(ctx, lines, letter);
+  j.Key("description").BeginArray();
+  for (const TrickSentence& sentence : words.sentences)
+    j.BeginObject().Key("trick").Int(sentence.trick).Key("text").String(sentence.text).EndObject();
+  j.EndArray();
+  j.Key("partings").BeginArray();
+  for (const LineParting& parting : words.partings) {
+    j.BeginObject().Key("with").String(std::string(1, parting.other));
+    j.Key("trick").Int(parting.trick).Key("text").String(parting.text).EndObject();
+  }
+  j.EndArray();
+  j.Key("playTree");
+  const Strategy& line = *LineOf(lines, letter);
+  // With limited entries a line may have no lead at all, and no tree.
+  if (CardIn(line.card, ctx.hands[kNorth].holding) || CardIn(line.card, ctx.hands[kSouth].holding))
+    WritePlayStep(j, ViewPlayTree(ctx, line).first);
+  else
+    j.Null();
+}
+
 void WriteLine(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& settings, const AnalysisResult& a,
                std::size_t index, std::int64_t total) {
   const Strategy& s = *a.lineTable[index];
@@ -224,6 +267,7 @@ void WriteLine(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& setting
   for (int g = 1; g <= 10; ++g) j.Int(s.goals->element[g]);
   j.EndArray().EndObject();
   if (settings.matchpoint || settings.imp) WritePayoffs(ctx, j, settings, s, a.lineTable, total);
+  if (settings.explain) WriteExplanation(ctx, j, a.lineTable, Letter(index));
   j.EndObject();
 }
 

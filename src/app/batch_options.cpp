@@ -66,6 +66,10 @@ constexpr OptionEntry kOptions[] = {
      "AQ2 543 west-has=K entries-south=1"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
+    {"--explain", "", "", Takes::kFlag, &BatchSettings::explain, nullptr, 0, 0,
+     "each line in words after the results table, and where lines\n"
+     "that begin alike part; with --json also each line's play\n"
+     "tree"},
     {"--json", "", "", Takes::kFlag, &BatchSettings::json, nullptr, 0, 0,
      "one JSON object a combination instead of the text; with\n"
      "--stdin also one for a line that fails (see docs/json.md)"},

@@ -20,6 +20,7 @@ struct BatchSettings {
   bool imp = false;
   bool vulnerable = false;
   bool lineNumbers = false;  // "# line N" before each text record of --stdin
+  bool explain = false;      // each line in words, and in JSON its play tree
   Contract contract;
   int tricksNeeded = -1;  // -1: not given
   int knownWest = 0;

@@ -168,6 +168,8 @@ int ReadRawChar() {
 
 bool KeyboardGone() { return State().backend->KeyboardGone(); }
 
+int KeyGapMs() { return State().backend->KeyGapMs(); }
+
 namespace {
 // Read and written by the terminal's signal handler.
 volatile std::sig_atomic_t g_breakStops = 0;

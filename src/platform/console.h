@@ -19,6 +19,10 @@ namespace con {
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
+// The time between two keys when the backend cannot tell: longer than any
+// pause a dialog takes for typing on.
+constexpr int kLongKeyGap = 1 << 30;
+
 struct Cell {
   std::uint8_t ch;
   std::uint8_t attr;
@@ -42,6 +46,10 @@ class Backend {
   // The keys have gone for good (the terminal hung up): whatever is read now
   // is not typed by anyone.
   virtual bool KeyboardGone() const { return false; }
+  // How many milliseconds before the key of the last character read the key
+  // before it was typed (both characters of an extended key belong to one
+  // key). kLongKeyGap when unknown.
+  virtual int KeyGapMs() const { return kLongKeyGap; }
 };
 
 // Installs a backend (the console takes ownership). Null installs the silent
@@ -83,6 +91,9 @@ void Flush();
 
 int ReadRawChar();
 bool KeyboardGone();
+// The backend's KeyGapMs: lets a dialog take keys typed in quick succession
+// as one entry.
+int KeyGapMs();
 
 // The break key (Ctrl+C) ends the run, except while a calculation that can
 // be stopped runs: then it raises the break flag, which the calculation

@@ -10,26 +10,27 @@ namespace con {
 int ScriptedBackend::ReadRawChar() {
   if (queue_.empty())
     throw std::runtime_error("scripted console: the program waits for a key but none is queued");
-  const int c = queue_.front();
+  const Queued next = queue_.front();
   queue_.pop_front();
-  return c;
+  if (next.gap != kPartOfKey) gap_ = next.gap;
+  return next.c;
 }
 
 void ScriptedBackend::Present(bool force) {
   if (force) ++forcedPresents_;
 }
 
-void ScriptedBackend::QueueKey(int code) {
+void ScriptedBackend::QueueKey(int code, int msAfterPrevious) {
   if (code >= 128) {
-    queue_.push_back(0);
-    queue_.push_back(code - 128);
+    Push(0, msAfterPrevious);
+    Push(code - 128, kPartOfKey);
   } else {
-    queue_.push_back(code);
+    Push(code, msAfterPrevious);
   }
 }
 
-void ScriptedBackend::QueueText(std::string_view text) {
-  for (char c : text) queue_.push_back(static_cast<unsigned char>(c));
+void ScriptedBackend::QueueText(std::string_view text, int msBetween) {
+  for (char c : text) Push(static_cast<unsigned char>(c), msBetween);
 }
 
 void ScriptedBackend::QueueBytes(std::string_view bytes) {
@@ -41,7 +42,11 @@ void ScriptedBackend::QueueBytes(std::string_view bytes) {
   KeyDecoder decoder;
   std::vector<int> out;
   while (pos < bytes.size() || decoder.HasHeldByte()) decoder.Decode(next, out);
-  queue_.insert(queue_.end(), out.begin(), out.end());
+  bool scanCode = false;
+  for (const int c : out) {
+    Push(c, scanCode ? kPartOfKey : kLongKeyGap);
+    scanCode = !scanCode && c == 0;
+  }
 }
 
 ScriptedBackend& UseScriptedConsole() {

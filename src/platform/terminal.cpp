@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -177,14 +178,29 @@ class TerminalBackend final : public Backend {
       decoder_.Decode([this](int timeoutMs) { return NextByte(timeoutMs); }, decoded);
       g_awaitingKey = 0;
       if (g_lost || TooSmall()) continue;  // keys typed while the notice shows are dropped
-      pending_.insert(pending_.end(), decoded.begin(), decoded.end());
+      const auto arrived = std::chrono::steady_clock::now();
+      for (const int c : decoded) pending_.push_back(PendingChar{c, arrived});
     }
-    const int c = pending_.front();
+    const PendingChar next = pending_.front();
     pending_.pop_front();
-    return c;
+    // The scan code of an extended key belongs to the key of its zero.
+    if (!inExtendedKey_) {
+      if (haveKey_)
+        gapMs_ = static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(next.arrived - lastKey_).count(),
+            kLongKeyGap));
+      haveKey_ = true;
+      lastKey_ = next.arrived;
+    }
+    inExtendedKey_ = !inExtendedKey_ && next.c == 0;
+    return next.c;
   }
 
   bool KeyboardGone() const override { return g_lost; }
+
+  // Keys that came in one read (a paste, or a terminal that sends a burst)
+  // are 0 ms apart.
+  int KeyGapMs() const override { return gapMs_; }
 
   // Flushes come faster than frames: a flush within a frame interval of the
   // last frame waits for the next output, key wait or exit to be drawn.
@@ -335,7 +351,15 @@ class TerminalBackend final : public Backend {
   Cell shown_[kRows][kColumns];
   int shownCursorCol_ = -1, shownCursorRow_ = -1;
   KeyDecoder decoder_;
-  std::deque<int> pending_;
+  struct PendingChar {
+    int c;
+    std::chrono::steady_clock::time_point arrived;
+  };
+  std::deque<PendingChar> pending_;
+  std::chrono::steady_clock::time_point lastKey_{};
+  bool haveKey_ = false;
+  bool inExtendedKey_ = false;
+  int gapMs_ = kLongKeyGap;
   std::vector<unsigned char> inBuffer_;
   std::size_t inPos_ = 0;
   int keysAfterLoss_ = 0;

@@ -1,7 +1,6 @@
 #include "search/search.h"
 
 #include "cards/deal.h"
-#include "cards/known_play.h"
 #include "cards/play.h"
 #include "search/end_position.h"
 #include "strategy/combine.h"
@@ -87,16 +86,7 @@ StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layout
     PlayBackCard(ctx);
     return result;
   }
-  if (tricks == 255 && EntriesLimited(ctx)) {
-    tricks = TricksTakenNS(ctx) + KnownPositionTricks(ctx);
-  } else if (tricks == 255) {
-    const std::string north = HandText(ctx, kNorth), east = HandText(ctx, kEast), south = HandText(ctx, kSouth),
-                      west = HandText(ctx, kWest);
-    if (TrickPosition(ctx) == 0)
-      tricks = TricksNS(ctx, north, east, south, west) + TricksTakenNS(ctx);
-    else
-      tricks = TricksNSLed(ctx, north, east, south, west, LedCard(ctx)) + TricksTakenNS(ctx);
-  }
+  if (tricks == 255) tricks = TricksAfterShowOut(ctx) + TricksTakenNS(ctx);
   StrategyList result = LeafStrategy(ctx, layouts, tricks);
   PlayBackCard(ctx);
   return result;

@@ -1056,6 +1056,8 @@ const TrickSentence* SentenceInPlay(const DealContext& ctx,
   return found;
 }
 
+std::string CardsPlayedSoFar(const DealContext& ctx) { return PlayedSoFar(ctx); }
+
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB) {
   if (!AtStartOfPlay(ctx) || !HasLead(ctx, a) || !HasLead(ctx, b)) return "";

@@ -42,6 +42,9 @@ std::vector<std::string> WrapWords(std::string_view text, int width);
 // the count of the known cards. Reads the play state only.
 const TrickSentence* SentenceInPlay(const DealContext& ctx,
                                     const std::vector<TrickSentence>& sentences);
+// The cards played so far, in the order of play, '-' for a show-out: the
+// text the sentences' positions are made of.
+std::string CardsPlayedSoFar(const DealContext& ctx);
 
 // Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
 // from South and lets it run, C leads low from South and finesses the 9."

@@ -11,9 +11,13 @@
 #include "strategy/tables.h"
 #include "ui/conditions.h"
 #include "ui/keys.h"
+#include "ui/line_words.h"
 #include "ui/options.h"
 
 namespace {
+
+// The lines in words are broken to fit a terminal.
+constexpr int kWordsWidth = 78;
 
 void WriteHeader(files::TextFile& file) {
   file.Write("Quorvane Analyses File\r\n");
@@ -69,6 +73,10 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
   out.WriteLn();
   WriteResultsTable(ctx, out, result.best, result.goalLines, result.specialBest, kFileLineWidth);
   out.WriteLn();
+  if (options.linesInWords) {
+    WriteLinesInWords(DescribeLetteredLines(ctx, lineTable), out, kWordsWidth);
+    out.WriteLn();
+  }
   if (options.strategyGoalTable) {
     WriteStrategyGoalTable(ctx, out, lineTable, result.goalLines);
     out.WriteLn();

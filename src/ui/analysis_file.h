@@ -28,6 +28,9 @@ struct RecordOptions {
   bool payoffTable = true;  // matchpoint and IMP analyses only
   bool dateAndTime = true;
   sysclock::DateTime when{};  // the date line's time
+  // Each line in words after the results table (the batch command's
+  // --explain); never in the analysis file.
+  bool linesInWords = false;
 };
 
 // Options 3 to 6 as the save settings hold them, and the time of their clock.

@@ -7,12 +7,61 @@
 #include "layouts/length_set.h"
 #include "layouts/masks.h"
 #include "platform/console.h"
+#include "ui/help.h"
 #include "ui/keys.h"
 
 namespace {
 
 constexpr std::string_view kConfirmHint = "press \"Enter\" to confirm";
 constexpr std::string_view kArrowsHint = "with arrows right and left. Press \"Enter\" to confirm";
+
+constexpr KeyHelp kEnter{"Enter", "confirm"};
+constexpr KeyHelp kEsc{"Esc", "back to the hands, the conditions as they were"};
+constexpr KeyHelp kThisHelp{"F1 or ?", "this help"};
+
+constexpr KeyHelp kLengthKeys[] = {
+    {"0 to 9", "add or take away that length"},
+    {"O", "odd"},
+    {"E", "even"},
+    {"Backspace", "any length"},
+    {"Right or Up", "the next of any, 0, 1, ..., odd, even"},
+    {"Left or Down", "the one before"},
+    kEnter,
+    kEsc,
+    kThisHelp,
+};
+
+constexpr KeyHelp kPlacedKeys[] = {
+    {"A K Q J T 9..2", "place that card (either case)"},
+    {"Backspace", "take the lowest card out again"},
+    kEnter,
+    kEsc,
+    kThisHelp,
+};
+
+constexpr KeyHelp kEntryKeys[] = {
+    {"Right or Up", "one more; above 9 unlimited"},
+    {"Left or Down", "one less"},
+    {"0 to 9", "that number"},
+    {"U", "unlimited"},
+    kEnter,
+    kEsc,
+    kThisHelp,
+};
+
+constexpr KeyHelp kStartKeys[] = {
+    {"Right or Up", "the next of either, North, South"},
+    {"Left or Down", "the one before"},
+    {"N S E", "North, South, either"},
+    kEnter,
+    kEsc,
+    kThisHelp,
+};
+
+struct Help {
+  std::string_view title;
+  std::span<const KeyHelp> keys;
+};
 
 int Upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
@@ -39,7 +88,7 @@ std::string StartShown(Seat start) {
 // the line, Esc returns at once.
 template <typename Shown, typename Step>
 int ChooseInPlace(std::string_view prompt, std::string_view hint, std::string_view second,
-                  Shown shown, Step step) {
+                  const Help& help, Shown shown, Step step) {
   con::Write(prompt);
   ShowMessage(hint, second);
   for (;;) {
@@ -51,7 +100,10 @@ int ChooseInPlace(std::string_view prompt, std::string_view hint, std::string_vi
       return key;
     }
     if (key == kKeyEsc || con::KeyboardGone()) return kKeyEsc;
-    step(key);
+    if (IsHelpKey(key, true))
+      ShowKeyHelp(help.title, help.keys);
+    else
+      step(key);
     EraseBack(text.size());
   }
 }
@@ -122,7 +174,7 @@ int ChooseLengths(std::uint16_t& lengths, int unknownCards) {
   return ChooseInPlace(
       "West length: ", "choose West's lengths: a digit adds or removes that length",
       "arrows, O odd, E even, Backspace any; \"Enter\" confirms",
-      [&lengths] { return LengthsShown(lengths); },
+      Help{"Keys for West's lengths", kLengthKeys}, [&lengths] { return LengthsShown(lengths); },
       [&lengths, &steps](int key) { StepLengths(lengths, key, steps); });
 }
 
@@ -152,7 +204,9 @@ int EditPlacedCards(Seat seat, Holding& placed, const Holding& other, const Hold
       return key;
     }
     if (key == kKeyEsc || con::KeyboardGone()) return kKeyEsc;
-    if (key == kKeyBackspace) {
+    if (IsHelpKey(key, true)) {
+      ShowKeyHelp("Keys for the placed cards", kPlacedKeys);
+    } else if (key == kKeyBackspace) {
       if (!placed.empty()) {
         placed.pop_back();
         EraseBack(1);
@@ -180,7 +234,7 @@ int ChooseEntries(Seat seat, int& entries) {
   return ChooseInPlace(
       seat == kNorth ? "Entries North: " : "Entries South: ", hint,
       "arrows, digits or U for unlimited. Press \"Enter\" to confirm",
-      [&entries] { return EntriesShown(entries); },
+      Help{"Keys for the entries", kEntryKeys}, [&entries] { return EntriesShown(entries); },
       [&entries](int key) {
         if (key == kKeyRight || key == kKeyUp) {
           if (entries == kMaxEntries)
@@ -204,6 +258,7 @@ int ChooseStart(Seat& start) {
   if (start != kNorth && start != kSouth) start = kNone;
   return ChooseInPlace(
       "Start in: ", "choose the hand declarer is in when the suit is first led", kArrowsHint,
+      Help{"Keys for the hand declarer starts in", kStartKeys},
       [&start] { return StartShown(start); },
       [&start](int key) {
         if (key == kKeyRight || key == kKeyUp) {

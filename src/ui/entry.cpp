@@ -6,6 +6,7 @@
 #include "scoring/contract.h"
 #include "strategy/describe.h"
 #include "ui/conditions.h"
+#include "ui/help.h"
 #include "ui/keys.h"
 
 namespace {
@@ -57,23 +58,37 @@ void RefuseCombination(std::string_view reason) {
 
 constexpr std::string_view kArrowsHint = "with arrows right and left. Press \"Enter\" to confirm";
 constexpr std::string_view kConfirmHint = "press \"Enter\" to confirm";
-constexpr std::string_view kCardsHint = "press \"Enter\" to confirm, \"Ctrl+L\" for conditions";
+constexpr std::string_view kCardsHint = "enter cards [AKQJT98765432 x]";
+constexpr std::string_view kCardsKeysHint =
+    "\"Enter\" confirms, \"Ctrl+K\" known cards, \"Ctrl+L\" conditions";
+// Two digits this close together are one number.
+constexpr int kQuickKeysMs = 1000;
 
-int ChooseValue(std::string_view prompt, std::string_view hint, std::uint8_t& value,
-                std::uint8_t low, std::uint8_t high) {
+int ChooseValue(std::string_view prompt, std::string_view hint, HelpTopic help,
+                std::uint8_t& value, std::uint8_t low, std::uint8_t high) {
   con::Write(prompt);
   ShowMessage(hint, kArrowsHint);
+  int firstDigit = -1;  // a digit just typed that a quick second one joins
   for (;;) {
     if (value < low) value = low;
     if (value > high) value = high;
     con::WriteInt(value, 2);
     const int key = GetKey();
+    const int typedDigit = firstDigit;
+    firstDigit = -1;
     if (key == kKeyRight || key == kKeyUp) {
       if (value < 255) ++value;
     } else if (key == kKeyLeft || key == kKeyDown) {
       if (value > 0) --value;
     } else if (key >= '0' && key <= '9') {
-      value = static_cast<std::uint8_t>(key - '0');
+      if (typedDigit >= 0 && con::KeyGapMs() <= kQuickKeysMs) {
+        value = static_cast<std::uint8_t>(typedDigit * 10 + key - '0');
+      } else {
+        value = static_cast<std::uint8_t>(key - '0');
+        firstDigit = key - '0';
+      }
+    } else if (IsHelpKey(key, true)) {
+      ShowHelp(help);
     } else if (key == kKeyEnter) {
       con::WriteLn();
       return key;
@@ -101,10 +116,25 @@ std::string CombinationProblem(std::size_t northCards, std::size_t southCards) {
 int EditHolding(Holding& holding, Holding taken) {
   Normalise(holding, taken);
   con::Write(holding);
+  bool afterOne = false;      // "1" then "0" is the ten
+  bool noticeShown = false;   // the message area holds a notice, not the hint
   for (;;) {
     int key = Upper(GetKey());
+    if (noticeShown) {
+      ShowMessage(kCardsHint, kCardsKeysHint);
+      noticeShown = false;
+    }
+    if (afterOne && key == '0') key = 'T';
+    afterOne = key == '1';
+    const bool typed = key != 'X';
     if (key == 'X') key = LowestFreeCard(holding, taken);
-    if (key == kKeyBackspace) {
+    if (IsHelpKey(key, true)) {
+      ShowHelp(HelpTopic::kCards);
+    } else if (typed && IsRank(key) && CardIn(static_cast<char>(key), taken)) {
+      ShowMessage(std::string("the other hand holds the ") + static_cast<char>(key),
+                  kCardsKeysHint);
+      noticeShown = true;
+    } else if (key == kKeyBackspace) {
       if (!holding.empty()) {
         holding.pop_back();
         EraseBack(1);
@@ -144,7 +174,7 @@ bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
                       std::uint8_t& knownEast, LayoutConditions& conditions,
                       EntryLimits& entries) {
   for (;;) {
-    ShowMessage("enter cards [AKQJT98765432 x]", kCardsHint);
+    ShowMessage(kCardsHint, kCardsKeysHint);
     con::Window(kEntryLeft, kEntryTop, kEntryRight, kEntryBottom);
     con::ClrScr();
     con::Write("North: ");
@@ -189,12 +219,13 @@ bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
 
 int ChooseNumber(std::string_view prompt, std::uint8_t& value, std::uint8_t low,
                  std::uint8_t high) {
-  return ChooseValue(prompt, "choose number of known cards", value, low, high);
+  return ChooseValue(prompt, "choose number of known cards", HelpTopic::kKnownCount, value, low,
+                     high);
 }
 
 int ChooseTricksNeeded(std::uint8_t& value, std::uint8_t low, std::uint8_t high) {
-  return ChooseValue("Tricks needed: ", "choose tricks needed from suit for contract ", value,
-                     low, high);
+  return ChooseValue("Tricks needed: ", "choose tricks needed from suit for contract ",
+                     HelpTopic::kTricksNeeded, value, low, high);
 }
 
 int ChooseContract(std::uint8_t& level, std::int8_t& denomination) {
@@ -214,7 +245,9 @@ int ChooseContract(std::uint8_t& level, std::int8_t& denomination) {
       con::WriteChar(' ');
     }
     const int key = Upper(GetKey());
-    if (key == kKeyRight || key == kKeyUp) {
+    if (IsHelpKey(key, true)) {
+      ShowHelp(HelpTopic::kContract);
+    } else if (key == kKeyRight || key == kKeyUp) {
       if (denomination < 4) {
         ++denomination;
       } else if (level < 7) {
@@ -251,7 +284,9 @@ int ChooseDoubled(bool& doubled, bool& redoubled) {
     const std::string_view word = redoubled ? "Redoubled" : doubled ? "Doubled" : "No";
     con::Write(word);
     const int key = Upper(GetKey());
-    if (key == kKeyRight || key == kKeyUp) {
+    if (IsHelpKey(key, true)) {
+      ShowHelp(HelpTopic::kDoubled);
+    } else if (key == kKeyRight || key == kKeyUp) {
       if (!doubled)
         doubled = true;
       else
@@ -291,6 +326,10 @@ int ChooseYesNo(std::string_view prompt, bool& flag) {
       return key;
     }
     if (key == kKeyEsc) return key;
+    if (IsHelpKey(key, true)) {
+      ShowHelp(HelpTopic::kYesNo);
+      continue;
+    }
     con::Write(flag ? "\b\b\bNo \b" : "\b\bYes");
     flag = !flag;
   }

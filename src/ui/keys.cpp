@@ -33,3 +33,13 @@ void ShowMessage(std::string_view first, std::string_view second) {
   con::WriteLn(second);
   RestoreConsole(saved);
 }
+
+void ShowMessage(std::string_view first, std::string_view second, std::string_view third) {
+  ShowMessage(first, second);
+  ConsoleState saved;
+  SaveConsole(saved);
+  con::Window(10, 24, 70, 24);
+  // Written up to the last column, the row would scroll away.
+  con::Write(third.substr(0, 60));
+  RestoreConsole(saved);
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyTab = 9;
 inline constexpr int kKeyCtrlK = 11;
 inline constexpr int kKeyCtrlL = 12;
 inline constexpr int kKeyEnter = 13;
@@ -36,3 +37,6 @@ void RestoreConsole(const ConsoleState& state);
 
 // Replaces the message area (columns 10-70, rows 22-24) by two lines.
 void ShowMessage(std::string_view first, std::string_view second);
+// The same with a note on the area's third row, where the two lines leave
+// the cursor; it is cut to the row.
+void ShowMessage(std::string_view first, std::string_view second, std::string_view third);

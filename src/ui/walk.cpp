@@ -11,7 +11,10 @@
 #include "search/end_position.h"
 #include "layouts/layout_table.h"
 #include "platform/console.h"
+#include "ui/defence_review.h"
+#include "ui/help.h"
 #include "ui/keys.h"
+#include "ui/line_words.h"
 #include "ui/panel.h"
 
 namespace {
@@ -30,30 +33,18 @@ bool BelongsToDeclarer(AnalysisContext& ctx, char card) {
   return seat == kNorth || seat == kSouth;
 }
 
-// A card placed with a defender and one that is not were searched apart, so
-// the answer to one is not the answer to the other.
-const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
-  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
-    if (SameForDefenders(ctx, node->defence, card) &&
-        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
-      return node;
-  return nullptr;
-}
 
 // The tricks declarer still takes once the line has no more to say.
 int MoreTricks(AnalysisContext& ctx) {
   const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
                     w = HandText(ctx, kWest);
   if (n.empty() && s.empty()) return 0;
-  if (EntriesLimited(ctx)) {
-    // The entries decide which hand can lead, the defenders' cards or not.
-    if (NoLeadLeft(ctx)) return 0;
-    return e.empty() || w.empty() ? KnownPositionTricks(ctx) : 0;
-  }
-  if (e.empty() && w.empty()) return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
-  if (e.empty() || w.empty())
-    return TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w)
-                                   : TricksNSLed(ctx, n, e, s, w, LedCard(ctx));
+  // With limited entries the hand that may lead decides, the defenders'
+  // cards gone or not.
+  if (NoLeadLeft(ctx)) return 0;
+  if (e.empty() && w.empty() && !EntriesLimited(ctx))
+    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
+  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
   return 0;
 }
 
@@ -62,6 +53,41 @@ std::string EntryNote(const DealContext& ctx) {
   if (!EntriesLimited(ctx) || TrickPosition(ctx) != 1 || !LeadUsedEntry(ctx, TrickCount(ctx)))
     return "";
   return std::string("entry to ") + SeatName(ctx.play.trickLeader[TrickCount(ctx)]) + " used; ";
+}
+
+// The next key that is neither a scroll key nor a help key; the help of the
+// prompt is shown for each help key.
+int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help,
+            bool questionMarkIsHelp) {
+  for (;;) {
+    const int key = GetKeyScrolling(ctx, panel);
+    if (!IsHelpKey(key, questionMarkIsHelp)) return key;
+    ShowHelp(help);
+  }
+}
+
+int ReadKey(AnalysisContext& ctx, LayoutPanelRecord& panel, HelpTopic help) {
+  return ReadKey(ctx, panel, help, true);
+}
+
+std::string AvailableLetters(const LineTableArray& lines) {
+  std::string letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (LineOf(lines, letter) != nullptr) letters += letter;
+  return letters;
+}
+
+bool IsAvailable(int key, const std::string& letters) {
+  return key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos;
+}
+
+// "?" at the line prompt: the letter of the line to tell in words.
+void AskForWords(AnalysisContext& ctx, LayoutPanelRecord& panel, const std::string& letters) {
+  ShowMessage("which line in words? [" + letters + "]", "press its letter, or \"Esc\"");
+  const int key = UpperKey(ReadKey(ctx, panel, HelpTopic::kLinePrompt, false));
+  if (!IsAvailable(key, letters)) return;
+  panel.words = DescribeLetteredLine(ctx, panel.lines, static_cast<char>(key));
+  SetPanelView(panel, PanelView::kWords);
 }
 
 // The first line of the message that ends a walked line.
@@ -92,12 +118,29 @@ bool SameForDefenders(AnalysisContext& ctx, char a, char b) {
   return high == low || !IsHigher(high, SmallCardLimit(ctx));
 }
 
+// A card placed with a defender and one that is not were searched apart, so
+// the answer to one is not the answer to the other.
+const PlayTreeNode* AnswerTo(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
+  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
+    if (SameForDefenders(ctx, node->defence, card) &&
+        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
+      return node;
+  return nullptr;
+}
+
 void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit) {
-  std::string text = FinishedText(TricksTakenNS(ctx), MoreTricks(ctx));
+  const int won = TricksTakenNS(ctx);
+  const int more = MoreTricks(ctx);
+  std::string text = FinishedText(won, more);
   const bool cardsLeft = !ctx.hands[kNorth].holding.empty() || !ctx.hands[kSouth].holding.empty();
   if (cardsLeft && NoLeadLeft(ctx)) text += " (no entry left)";
-  ShowMessage(text, kOtherDefence);
-  quit = GetKeyScrolling(ctx, panel) == kKeyEsc;
+  // A defence that gave a trick away is named on the area's third row.
+  const std::string note = panel.currentLine ? DefenceNote(ctx, *panel.currentLine, won + more) : "";
+  if (note.empty())
+    ShowMessage(text, kOtherDefence);
+  else
+    ShowMessage(text, kOtherDefence, note);
+  quit = ReadKey(ctx, panel, HelpTopic::kFinished) == kKeyEsc;
 }
 
 void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTreeNode* nodes,
@@ -112,7 +155,7 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
     ShowMessage(EntryNote(ctx) + "select a card for " + SeatName(SeatToPlay(ctx)) + " [" + choices +
                     "]",
                 undoable ? "or press \"Backspace\" to undo last defence" : "");
-    key = GetKeyScrolling(ctx, panel);
+    key = ReadKey(ctx, panel, HelpTopic::kDefence);
     if (key == kKeyEsc) {
       quit = true;
       break;
@@ -124,18 +167,18 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
         card != '\0' && ((card != '-' && CardIn(card, own)) || (card == '-' && VoidPossible(ctx)));
     if (!choice) continue;  // Backspace ends the loop through its condition
 
-    const PlayTreeNode* node = NodeFor(ctx, nodes, card);
+    const PlayTreeNode* node = AnswerTo(ctx, nodes, card);
     PlayCard(ctx, card);
     DrawDeal(ctx);
     DrawLayoutPanel(ctx, panel);
     if (ConsistentWeight(ctx) == 0) {
       ShowMessage("Impossible defence: probability of this defence is zero", kOtherDefence);
-      key = GetKeyScrolling(ctx, panel);
+      key = ReadKey(ctx, panel, HelpTopic::kFinished);
       if (key == kKeyEsc) quit = true;
     } else {
       if (TrickPosition(ctx) == 0) {
         ShowMessage(std::string("trick for ") + SeatName(TrickWinner(ctx)), "press \"Enter\"");
-        key = GetKeyScrolling(ctx, panel);
+        key = ReadKey(ctx, panel, HelpTopic::kTrickWon);
         CompleteTrick(ctx);
         DrawDeal(ctx);
       }
@@ -148,6 +191,8 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
       } else {
         PlayCard(ctx, node->reply);
         DrawDeal(ctx);
+        // The lead of the next trick may bring its sentence into play.
+        if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
         ChooseDefence(ctx, panel, node->continuation, quit);
         PlayBackCard(ctx);
       }
@@ -169,6 +214,11 @@ void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& li
   if (first + 8 > count) first = count - 8;
   if (first < 1) first = 1;
   if (first <= count) SetPanelFirstColumn(panel, letters[static_cast<std::size_t>(first - 1)]);
+  // The words follow the line walked, read while no card is played.
+  if (panel.view == PanelView::kWords && panel.words.letter != line.letter) {
+    panel.words = DescribeLetteredLine(ctx, panel.lines, line.letter);
+    SetPanelView(panel, PanelView::kWords);
+  }
   SetEchoDepth(ctx, 10);
   DrawLayoutPanel(ctx, panel);
   AutoCompleteOff(ctx);
@@ -183,6 +233,8 @@ void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& li
   if (leads) {
     PlayCard(ctx, line.card);
     DrawDeal(ctx);
+    // A line in words shows the sentence of the lead in play.
+    if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
     ChooseDefence(ctx, panel, line.tree, quit);
     PlayBackCard(ctx);
   } else {
@@ -204,32 +256,50 @@ void SelectLine(AnalysisContext& ctx, const LineTableArray& lines) {
 }
 
 void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines) {
+  SelectLine(ctx, panel, lines, nullptr);
+}
+
+void SelectLine(AnalysisContext& ctx, const AnalysisResult& result) {
+  LayoutPanelRecord panel;
+  SelectLine(ctx, panel, result);
+}
+
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const AnalysisResult& result) {
+  SelectLine(ctx, panel, result.lineTable, &result);
+}
+
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines,
+                const AnalysisResult* result) {
   ConsoleState saved;
   SaveConsole(saved);
   con::Window(2, 15, 40, 15);
   InitLayoutPanel(ctx, panel, lines);
+  panel.result = result;
   con::WriteLn();
   con::Write("Line: ");
 
-  std::string letters;
-  for (char letter = 'A'; letter <= 'Z'; ++letter)
-    if (LineOf(lines, letter) != nullptr) letters += letter;
-
+  const std::string letters = AvailableLetters(lines);
   int key = 0;
   do {
     DrawDeal(ctx);
     DrawLayoutPanel(ctx, panel);
     ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
-    key = UpperKey(GetKeyScrolling(ctx, panel));
-    if (key >= 'A' && key <= 'Z' && letters.find(static_cast<char>(key)) != std::string::npos) {
+    // "?" is a key of its own here: it asks for a line in words.
+    key = UpperKey(ReadKey(ctx, panel, HelpTopic::kLinePrompt, false));
+    if (IsAvailable(key, letters)) {
       const char letter = static_cast<char>(key);
       con::WriteChar(letter);
       WalkLine(ctx, panel, *LineOf(lines, letter), letters);
       EraseLastChar();
+    } else if (key == kKeyTab) {
+      NextPanelView(ctx, panel);
+    } else if (key == '?') {
+      AskForWords(ctx, panel, letters);
     }
   } while (key != kKeyEsc);
 
   ClearLayoutPanel();
   con::ClrScr();
   RestoreConsole(saved);
+  panel.result = nullptr;
 }

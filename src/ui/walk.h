@@ -15,6 +15,14 @@
 void SelectLine(AnalysisContext& ctx, const LineTableArray& lines);
 // The same on a panel the caller owns, which keeps its last state.
 void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines);
+// With the whole result of the analysis, Tab at the line prompt also shows
+// its tables in the right-hand panel (the strategy x goal table and, in a
+// matchpoint or IMP analysis, the payoff table); "?" and a letter tell a line
+// in words there in any case.
+void SelectLine(AnalysisContext& ctx, const AnalysisResult& result);
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const AnalysisResult& result);
+void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableArray& lines,
+                const AnalysisResult* result);
 
 void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& line,
               std::string_view letters);
@@ -25,3 +33,6 @@ void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit);
 // cards that North-South do not hold or show lie between them, or both are
 // small cards.
 bool SameForDefenders(AnalysisContext& ctx, char a, char b);
+// The node of the chain that answers the defender's card: one that is the
+// same choice, placed with a defender as it is (or neither placed).
+const PlayTreeNode* AnswerTo(AnalysisContext& ctx, const PlayTreeNode* nodes, char card);

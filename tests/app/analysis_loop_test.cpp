@@ -604,6 +604,37 @@ TEST_F(ImpLoopTest, ContractDialogsInOrderThenTheSummaryAndTheImpBestLine) {
   EXPECT_EQ(At(tricks2).Left(9), "Tricks needed:  4");
 }
 
+// The loop hands the whole result to the line prompt: Tab shows this
+// analysis's tables in the right-hand panel, the payoffs in IMPs.
+TEST_F(ImpLoopTest, TabAtTheLinePromptShowsTheTablesOfThisAnalysis) {
+  LoopBackend& k = keys();
+  Combination("AKQ2", "543");
+  k.Type("4s");
+  k.Press(kKeyEnter);
+  k.Press(kKeyEnter);
+  k.Press(kKeyEnter);
+  k.PressTimes(kKeyRight, 3);
+  k.Press(kKeyEnter);
+  const int layouts = k.Press(kKeyTab);
+  const int goals = k.Press(kKeyTab);
+  const int payoffs = k.Press(kKeyTab);
+  const int again = k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  Run();
+  EXPECT_EQ(At(layouts).Cut(2, 41, 80).substr(0, 4), "West");
+  EXPECT_EQ(At(goals).Cut(2, 41, 80), "% of deals with N+ tricks; avg tricks") << At(goals).Dump();
+  EXPECT_EQ(At(goals).Cut(3, 41, 80), "          4       avg");
+  EXPECT_EQ(At(goals).Cut(4, 41, 80), "A   35.5280%   3.3553");
+  EXPECT_EQ(At(goals).Cut(6, 41, 80), "3 tricks: 100% by every line");
+  EXPECT_EQ(At(payoffs).Cut(2, 41, 80), "IMPs won per board, row vs column");
+  EXPECT_EQ(At(payoffs).Cut(4, 41, 80), "A    0.0000");
+  EXPECT_EQ(At(again).Cut(2, 41, 80), At(layouts).Cut(2, 41, 80));
+  // Only the panel changed.
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(At(payoffs).Left(row), At(layouts).Left(row));
+  EXPECT_EQ(At(payoffs).Message(1), kSelectA);
+}
+
 TEST_F(ImpLoopTest, TricksNeededRunFromLongestHandPlusLevelMinusSevenToLevelPlusSix) {
   struct Case {
     char level;

@@ -269,12 +269,64 @@ TEST_F(BatchSchemaTest, ObjectsThatBreakTheLayoutAreRejected) {
   EXPECT_NE(Problem(R"({"schema":1,"line":3,"status":2})"), "");
 }
 
+TEST_F(BatchSchemaTest, ExplainedObjectsKeepTheSchemaAndBrokenOnesDoNot) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"AQ9", "J8765"},
+      {"-", "AQT98"},
+      {"AKQJT98", "65432"},
+      {"--matchpoint", "AQJ98", "-"},
+      {"--matchpoint", "KJ9", "432"},
+      {"--imp", "4S", "--tricks", "3", "KQ952", "6"},
+      {"--known-west", "12", "AQT98", "6432"},
+  };
+  std::string sample;
+  for (std::vector<std::string> args : runs) {
+    args.insert(args.begin(), {"--json", "--explain"});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const BatchResult r = Batch(args);
+    ASSERT_EQ(r.status, kBatchOk) << r.err;
+    const std::string object = r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(Problem(object), "");
+    EXPECT_NE(object.find("\"playTree\":{"), std::string::npos);
+    if (args.back() == "J8765") sample = object;
+  }
+  ASSERT_FALSE(sample.empty());
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {R"("partings":[)", R"("partingz":[)"},
+      {R"("description":[{"trick":1,)", R"("description":[{"trick":0,)"},
+      {R"("playTree":{"trick":1,"seat":")", R"("playTree":{"trick":1,"seat":"East","x":")"},
+      {R"("defender":")", R"("defender":"None","y":")"},
+      {R"("branches":[{"cards":")", R"("branches":[{"cards":"x)"},
+      {R"("description":[)", R"("description":[],"d":[)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    std::string broken = sample;
+    const std::size_t at = broken.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, std::string(c.from).size(), c.to);
+    EXPECT_NE(Problem(broken), "");
+  }
+  // All three come together or not at all.
+  std::string noTree = sample;
+  const std::size_t tree = noTree.find(R"(,"playTree":)");
+  ASSERT_NE(tree, std::string::npos);
+  noTree.replace(tree, 2, R"(,"x":0,"zz)");
+  EXPECT_NE(Problem(noTree), "");
+}
+
 TEST_F(BatchSchemaTest, ConditionedObjectsKeepTheSchemaAndBrokenOnesAreRejected) {
   const std::vector<std::vector<std::string>> runs = {
       {"--west-length", "2-4", "--east-has", "K", "AQ2", "543"},
       {"--west-length", "odd", "--entries-north", "0", "--entries-south", "2", "--start", "south",
        "AQJ", "432"},
       {"--entries-south", "0", "--start", "north", "-", "AKQJT"},
+      {"--explain", "--entries-south", "0", "--start", "north", "-", "AKQJT"},
+      {"--explain", "--entries-south", "1", "--start", "north", "--west-has", "K", "AQJ", "432"},
       {"--matchpoint", "--west-has", "Q", "--entries-north", "1", "AKJ9", "8765"},
   };
   std::string conditioned;

@@ -14,7 +14,7 @@ e2e_write_runner
 e2e_start
 
 tmx send-keys -t e2e 1
-wait_for_text 'press "Enter" to confirm, "Ctrl+L" for conditions'
+wait_for_text '"Enter" confirms, "Ctrl+K" known cards, "Ctrl+L" conditions'
 tmx send-keys -t e2e -l AQ2
 wait_for_left 4 "North: AQ2"
 tmx send-keys -t e2e Enter

@@ -181,6 +181,24 @@ TEST_F(ConditionsTest, EntryAndStartChoosers) {
   }
 }
 
+TEST_F(ConditionsTest, HelpKeysShowTheKeysAndLeaveTheValueAndTheScreen) {
+  std::uint16_t lengths = kAnyWestLength;
+  // The help window waits for a key of its own, which changes nothing.
+  Keys({'3', kKeyF1, '5', '?', 'o', kKeyEnter});
+  EXPECT_EQ(ChooseLengths(lengths, 4), kKeyEnter);
+  EXPECT_EQ(lengths, 1u << 3);
+  EXPECT_EQ(Row(4), " West length: 3");
+  Holding placed;
+  Keys({'K', kKeyF1, 'Q', kKeyEnter});
+  EXPECT_EQ(EditPlacedCards(kEast, placed, "", "A2", "543"), kKeyEnter);
+  EXPECT_EQ(placed, "K");
+  EXPECT_EQ(Row(5), " East has: K");
+  int entries = 2;
+  Keys({kKeyF1, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ChooseEntries(kSouth, entries), kKeyEnter);
+  EXPECT_EQ(entries, 2);
+}
+
 TEST_F(ConditionsTest, DialogRefusesConditionsNoLayoutMeetsAndAsksAgain) {
   LayoutConditions layouts;
   EntryLimits entries;

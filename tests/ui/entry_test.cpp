@@ -51,8 +51,14 @@ TEST_F(EntryTest, EditHoldingTakesCardsInRankOrderAndRefusesWhatItMust) {
       {"tenth card ignored", "", "",
        {'A', 'K', 'Q', 'J', 'T', '9', '8', '7', '6', '5', kKeyEnter}, "AKQJT9876", kKeyEnter},
       {"keys that are no card are ignored", "K", "",
-       {'-', '1', '0', 'Z', kKeyUp, kKeyLeft, kKeyRight, kKeyDown, kKeyF1, 0xE9, kKeyEnter},
-       "K", kKeyEnter},
+       {'-', '1', 'Z', '0', kKeyUp, kKeyLeft, kKeyRight, kKeyDown, 0xE9, kKeyEnter}, "K",
+       kKeyEnter},
+      {"1 then 0 is the ten", "K", "", {'1', '0', '9', '1', '1', '0', kKeyEnter}, "KT9",
+       kKeyEnter},
+      {"a 1 that no 0 follows is dropped", "", "", {'1', 'Q', '0', '1', kKeyEnter}, "Q",
+       kKeyEnter},
+      {"the ten typed as 10 is refused when the other hand holds it", "", "T",
+       {'1', '0', kKeyEnter}, "", kKeyEnter},
       {"backspace drops the lowest card", "AK3", "", {kKeyBackspace, kKeyEnter}, "AK", kKeyEnter},
       {"backspace on an empty hand", "", "", {kKeyBackspace, 'J', kKeyEnter}, "J", kKeyEnter},
       {"Ctrl+K ends the hand", "A", "", {'2', kCtrlK}, "A2", kKeyCtrlK},
@@ -115,7 +121,7 @@ TEST_F(EntryTest, CombinationConfirmedWithEnterClearsKnownCounts) {
   EXPECT_EQ(Row(4), " North: AKQ2");
   EXPECT_EQ(Row(5), " South: JT98");
   EXPECT_EQ(Row(22), "         enter cards [AKQJT98765432 x]");
-  EXPECT_EQ(Row(23), "         press \"Enter\" to confirm, \"Ctrl+L\" for conditions");
+  EXPECT_EQ(Row(23), "         \"Enter\" confirms, \"Ctrl+K\" known cards, \"Ctrl+L\" conditions");
   // The entry area stays the current window, the cursor below the last line.
   EXPECT_EQ(con::WindowLeft(), 2);
   EXPECT_EQ(con::WindowTop(), 4);
@@ -376,6 +382,87 @@ TEST_F(EntryTest, NumberChoosersClampAndRedrawInPlace) {
                                 : "         choose number of known cards");
     EXPECT_EQ(Row(23), "         with arrows right and left. Press \"Enter\" to confirm");
   }
+}
+
+// Two digits typed in quick succession are one number; a pause between them,
+// or any other key, makes the second a digit of its own again.
+TEST_F(EntryTest, NumberChoosersJoinTwoQuickDigits) {
+  struct Key {
+    int code;
+    int msAfterPrevious;
+  };
+  struct Case {
+    const char* name;
+    bool tricks;
+    std::uint8_t low, high;
+    std::vector<Key> keys;
+    std::uint8_t expected;
+  };
+  constexpr int kQuick = 150, kSlow = 1500;
+  const std::vector<Case> cases = {
+      {"1 then 0 is 10", false, 0, 13, {{'1', kSlow}, {'0', kQuick}}, 10},
+      {"1 then 3 at once is 13", false, 0, 13, {{'1', kSlow}, {'3', 0}}, 13},
+      {"just within the second", false, 0, 13, {{'1', kSlow}, {'2', 1000}}, 12},
+      {"after a pause the second digit stands alone", false, 0, 13, {{'1', kSlow}, {'0', kSlow}},
+       0},
+      {"a number above high shows high", false, 0, 8, {{'1', kSlow}, {'2', kQuick}}, 8},
+      {"a third quick digit starts a new number", false, 0, 13,
+       {{'1', kSlow}, {'2', kQuick}, {'3', kQuick}}, 3},
+      {"... which a fourth joins", false, 0, 13,
+       {{'1', kSlow}, {'2', kQuick}, {'1', kQuick}, {'1', kQuick}}, 11},
+      {"an arrow in between parts the digits", false, 0, 13,
+       {{'1', kSlow}, {kKeyRight, kQuick}, {'1', kQuick}}, 1},
+      {"the first digit as typed, not as shown", true, 2, 13, {{'0', kSlow}, {'5', kQuick}}, 5},
+      {"the tricks chooser too", true, 0, 13, {{'1', kSlow}, {'1', kQuick}}, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::ClrScr();
+    for (const Key& k : c.keys) keys().QueueKey(k.code, k.msAfterPrevious);
+    keys().QueueKey(kKeyEnter, kQuick);
+    std::uint8_t value = 4;
+    const int result = c.tricks ? ChooseTricksNeeded(value, c.low, c.high)
+                                : ChooseNumber("Known: ", value, c.low, c.high);
+    EXPECT_EQ(result, kKeyEnter);
+    EXPECT_EQ(value, c.expected);
+    const std::string shown = (c.expected < 10 ? " " : "") + std::to_string(c.expected);
+    EXPECT_EQ(Row(4), std::string(c.tricks ? " Tricks needed: " : " Known: ") + shown);
+  }
+}
+
+// A card the other hand holds is refused with a word in the message area,
+// which gives the hint back at the next key.
+TEST_F(EntryTest, CardOfTheOtherHandIsRefusedWithANotice) {
+  const std::string hint = "         enter cards [AKQJT98765432 x]";
+  Holding north, south;
+  std::uint8_t west = 0, east = 0;
+  keys().QueueText("AKQ\rK");
+  EXPECT_THROW(EnterCombination(north, south, west, east), std::runtime_error);
+  EXPECT_EQ(Row(22), "         the other hand holds the K");
+  EXPECT_EQ(Row(23), "         \"Enter\" confirms, \"Ctrl+K\" known cards, \"Ctrl+L\" conditions");
+  EXPECT_EQ(Row(5), " South:");
+
+  // "x" finds no free card here, which is no card typed: no notice.
+  con::Window(2, 4, 40, 14);
+  con::ClrScr();
+  ShowMessage("enter cards [AKQJT98765432 x]", "");
+  Holding small = "5432";
+  keys().QueueText("x\r");
+  EXPECT_EQ(EditHolding(small, "AKQJT9876"), kKeyEnter);
+  EXPECT_EQ(small, "5432");
+  EXPECT_EQ(Row(22), hint);
+
+  // The ten typed as 1 and 0 is refused as well.
+  con::ClrScr();
+  Holding mine;
+  keys().QueueText("10");
+  EXPECT_THROW(EditHolding(mine, "T"), std::runtime_error);
+  EXPECT_EQ(Row(22), "         the other hand holds the T");
+  keys().QueueText("10J\r");
+  EXPECT_EQ(EditHolding(mine, "T"), kKeyEnter);
+  EXPECT_EQ(mine, "J");
+  EXPECT_EQ(Row(22), hint);  // the J brought the hint back
+  EXPECT_EQ(Row(22), hint);  // the J brought the hint back
 }
 
 // ---------------------------------------------------------------------------
