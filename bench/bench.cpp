@@ -4,10 +4,15 @@
 // search's signature: an optimisation that changes them changed the search),
 // the wall time and the peak of the memory budget.
 //
-//   quorvane_bench [--quick] [--mode standard|mp|imp] [NORTH SOUTH]...
+//   quorvane_bench [--quick] [--mode standard|mp|imp] [CONDITIONS] [NORTH SOUTH]...
 //   quorvane_bench --check FILE
 //   quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode M] [--sample K]
 //                  [--records FILE]
+//
+// CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
+// --entries-north N, --entries-south N, --start north|south|either, and
+// --keep-impossible (search the impossible layouts too, with weight 0, to
+// measure that against leaving them out).
 //
 // --check runs the combinations of FILE (lines "NORTH SOUTH STRATEGIES
 // JOINS", standard mode) and fails when a count differs: the test that keeps
@@ -15,12 +20,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "layouts/length_set.h"
 #include "layouts/masks.h"
 #include "scan.h"
 #include "search/analysis.h"
@@ -52,10 +59,20 @@ struct Row {
 
 enum class Mode { kStandard, kMatchpoint, kImp };
 
+struct Conditions {
+  LayoutConditions layouts;
+  EntryLimits entries;
+  bool keepImpossible = false;
+};
+
+Conditions g_conditions;
+
 Problem ProblemOf(const Combination& c, Mode mode) {
   Problem problem;
   problem.north = c.north;
   problem.south = c.south;
+  problem.conditions = g_conditions.layouts;
+  problem.entries = g_conditions.entries;
   switch (mode) {
     case Mode::kStandard: problem.scoring = Scoring::kStandard; break;
     case Mode::kMatchpoint: problem.scoring = Scoring::kMatchpoint; break;
@@ -75,7 +92,15 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
   Row row;
   ctx.memory.ResetPeak();
   const auto start = std::chrono::steady_clock::now();
-  AnalysisResult result = RunAnalysis(ctx, ProblemOf(c, mode));
+  const Problem problem = ProblemOf(c, mode);
+  const std::string impossible = ConditionsProblem(problem);
+  if (!impossible.empty()) {
+    std::printf("%s %s: %s\n", c.north, c.south, impossible.c_str());
+    row.complete = false;
+    return row;
+  }
+  ctx.searchImpossibleLayouts = g_conditions.keepImpossible;
+  AnalysisResult result = RunAnalysis(ctx, problem);
   row.unknown = static_cast<int>(UnknownCards(ctx).size());
   row.strategies = result.strategiesFound;
   row.joins = result.joins;
@@ -140,6 +165,23 @@ int main(int argc, char** argv) {
       const char* m = argv[++i];
       mode = !std::strcmp(m, "mp") ? Mode::kMatchpoint
              : !std::strcmp(m, "imp") ? Mode::kImp : Mode::kStandard;
+    } else if (!std::strcmp(argv[i], "--keep-impossible")) {
+      g_conditions.keepImpossible = true;
+    } else if (!std::strcmp(argv[i], "--west-length") && i + 1 < argc) {
+      if (!ParseLengthSet(argv[++i], g_conditions.layouts.westLengths)) return 2;
+    } else if (!std::strcmp(argv[i], "--west-has") && i + 1 < argc) {
+      g_conditions.layouts.westHas = argv[++i];
+    } else if (!std::strcmp(argv[i], "--east-has") && i + 1 < argc) {
+      g_conditions.layouts.eastHas = argv[++i];
+    } else if (!std::strcmp(argv[i], "--entries-north") && i + 1 < argc) {
+      g_conditions.entries.north = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--entries-south") && i + 1 < argc) {
+      g_conditions.entries.south = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
+      const char* hand = argv[++i];
+      g_conditions.entries.start = !std::strcmp(hand, "north")   ? kNorth
+                                   : !std::strcmp(hand, "south") ? kSouth
+                                                                 : kNone;
     } else if (i + 1 < argc) {
       corpus.push_back({argv[i], argv[i + 1]});
       ++i;

@@ -33,6 +33,8 @@ namespace {
 struct Entered {
   Holding north, south;
   std::uint8_t knownWest = 0, knownEast = 0;
+  LayoutConditions conditions;
+  EntryLimits entries;
   Contract contract;
   std::uint8_t tricksNeeded = 1;
   Scoring scoring = Scoring::kStandard;
@@ -46,6 +48,7 @@ void WriteContractSummary(const Entered& e) {
 void WriteHands(const Entered& e) {
   con::WriteLn("North: " + e.north);
   con::WriteLn("South: " + e.south);
+  WriteConditionsSummary(e.conditions, e.entries);
 }
 
 // The contract dialogs of the IMP analysis; false when one was left with Esc.
@@ -69,6 +72,8 @@ Problem ProblemOf(const Entered& e) {
   problem.south = e.south;
   problem.knownWest = e.knownWest;
   problem.knownEast = e.knownEast;
+  problem.conditions = e.conditions;
+  problem.entries = e.entries;
   problem.scoring = e.scoring;
   problem.contract = e.contract;
   problem.tricksNeeded = e.tricksNeeded;
@@ -151,7 +156,8 @@ void RunAnalysisLoop(AnalysisContext& ctx, SaveSettings& settings, Scoring scori
   ctx.echo = &echo;
   ctx.progress = &progress;
   for (;;) {
-    if (!EnterCombination(e.north, e.south, e.knownWest, e.knownEast)) break;
+    if (!EnterCombination(e.north, e.south, e.knownWest, e.knownEast, e.conditions, e.entries))
+      break;
     const bool ready = scoring != Scoring::kImp || EnterContract(e);
     con::WriteLn();
     if (!ready) continue;

@@ -139,13 +139,27 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
   return status(kBatchMemory);
 }
 
-// Checks and analyses one combination; the known counts come with it.
+// What a combination brings besides its hands.
+struct Knowledge {
+  int knownWest = 0, knownEast = 0;
+  LayoutConditions conditions;
+  EntryLimits entries;
+};
+
+Knowledge SettingsKnowledge(const BatchSettings& settings) {
+  return Knowledge{settings.knownWest, settings.knownEast, settings.conditions, settings.entries};
+}
+
+// Checks and analyses one combination; the known counts and the conditions
+// come with it.
 int Run(BatchRun& run, HeapGuard& heap, std::string_view north, std::string_view south,
-        int knownWest, int knownEast, long line) {
+        const Knowledge& knowledge, long line) {
   Combination combination;
   std::string problem = MakeCombination(north, south, combination);
-  combination.knownWest = knownWest;
-  combination.knownEast = knownEast;
+  combination.knownWest = knowledge.knownWest;
+  combination.knownEast = knowledge.knownEast;
+  combination.conditions = knowledge.conditions;
+  combination.entries = knowledge.entries;
   if (problem.empty()) problem = CheckCounts(run.settings, combination);
   if (!problem.empty()) return Refuse(run, line, kBatchUsage, problem);
   return Analyse(run, heap, combination, line);
@@ -181,8 +195,32 @@ std::string ReadCount(std::string_view what, std::string_view text, long& value)
   return NotANumber(what, text);
 }
 
-int RunLine(BatchRun& run, HeapGuard& heap, const std::vector<std::string_view>& fields,
-            long line) {
+// The KEY=VALUE words at the end of a line, into the line's conditions; the
+// message, or "". `fields` keeps the words before them.
+std::string ReadConditions(std::vector<std::string_view>& fields, Knowledge& knowledge) {
+  std::size_t first = fields.size();
+  while (first > 0 && fields[first - 1].find('=') != std::string_view::npos) --first;
+  for (std::size_t i = 0; i < first; ++i)
+    if (fields[i].find('=') != std::string_view::npos)
+      return "the conditions (KEY=VALUE) come after the hands and the known counts";
+  for (std::size_t i = first; i < fields.size(); ++i) {
+    const std::string_view word = fields[i];
+    const std::size_t eq = word.find('=');
+    const std::string_view key = word.substr(0, eq);
+    const std::string problem = TakeCondition(key, word.substr(eq + 1), key, knowledge.conditions,
+                                              knowledge.entries);
+    if (problem == kNoSuchCondition)
+      return "unknown condition '" + std::string(word) + "' (see --help)";
+    if (!problem.empty()) return problem;
+  }
+  fields.resize(first);
+  return "";
+}
+
+int RunLine(BatchRun& run, HeapGuard& heap, std::vector<std::string_view> fields, long line) {
+  Knowledge knowledge = SettingsKnowledge(run.settings);
+  const std::string conditions = ReadConditions(fields, knowledge);
+  if (!conditions.empty()) return Refuse(run, line, kBatchUsage, conditions);
   if (fields.size() != 2 && fields.size() != 4)
     return Refuse(run, line, kBatchUsage,
                   "expected NORTH SOUTH, optionally followed by the two known counts");
@@ -193,7 +231,9 @@ int RunLine(BatchRun& run, HeapGuard& heap, const std::vector<std::string_view>&
     if (problem.empty()) problem = ReadCount("known East cards", fields[3], east);
     if (!problem.empty()) return Refuse(run, line, kBatchUsage, problem);
   }
-  return Run(run, heap, fields[0], fields[1], static_cast<int>(west), static_cast<int>(east), line);
+  knowledge.knownWest = static_cast<int>(west);
+  knowledge.knownEast = static_cast<int>(east);
+  return Run(run, heap, fields[0], fields[1], knowledge, line);
 }
 
 int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
@@ -239,8 +279,8 @@ int RunCombinations(BatchRun& run, std::FILE* in) {
   if (run.settings.fromStdin) {
     status = RunLines(run, heap, in);
   } else {
-    status = Run(run, heap, run.settings.hands[0], run.settings.hands[1], run.settings.knownWest,
-                 run.settings.knownEast, 0);
+    status = Run(run, heap, run.settings.hands[0], run.settings.hands[1],
+                 SettingsKnowledge(run.settings), 0);
   }
 
   CheckNothingHeld(ctx, heldBefore, run.heapExhausted);
@@ -379,6 +419,8 @@ int CombinationToJson(const std::vector<std::string>& arguments, std::string& js
   std::string problem = MakeCombination(settings.hands[0], settings.hands[1], combination);
   combination.knownWest = settings.knownWest;
   combination.knownEast = settings.knownEast;
+  combination.conditions = settings.conditions;
+  combination.entries = settings.entries;
   if (problem.empty()) problem = CheckCounts(settings, combination);
   if (!problem.empty()) {
     message = Printable(problem);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/batch_messages.h"
+#include "layouts/masks.h"
 #include "ui/entry.h"
 
 namespace {
@@ -84,5 +85,8 @@ std::string MakeCombination(std::string_view northText, std::string_view southTe
 std::string CheckCounts(const BatchSettings& settings, const Combination& combination) {
   std::string problem = CheckKnownCounts(combination);
   if (problem.empty()) problem = CheckTricksNeeded(settings, combination);
+  if (problem.empty())
+    problem = LayoutConditionsProblem(combination.north, combination.south, combination.knownWest,
+                                      combination.knownEast, combination.conditions);
   return problem;
 }

@@ -12,6 +12,9 @@
 struct Combination {
   Holding north, south;
   int knownWest = 0, knownEast = 0;
+  // The settings' conditions, or the line's own.
+  LayoutConditions conditions;
+  EntryLimits entries;
 
   // "AQ9 - J8765", as the record and the analysis file write it.
   std::string Text() const { return north + " - " + south; }
@@ -23,7 +26,8 @@ struct Combination {
 std::string MakeCombination(std::string_view northText, std::string_view southText,
                             Combination& combination);
 
-// The known counts within the limits of the entry dialogs, and in the IMP
+// The known counts within the limits of the entry dialogs, in the IMP
 // analysis the tricks needed within the range the analysis loop gives the
-// tricks chooser. Gives the message of what is wrong, or "".
+// tricks chooser, and conditions that some layout meets. Gives the message
+// of what is wrong, or "".
 std::string CheckCounts(const BatchSettings& settings, const Combination& combination);

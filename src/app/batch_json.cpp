@@ -232,7 +232,12 @@ void WriteExplanation(AnalysisContext& ctx, JsonWriter& j, const LineTableArray&
   }
   j.EndArray();
   j.Key("playTree");
-  WritePlayStep(j, ViewPlayTree(ctx, *LineOf(lines, letter)).first);
+  const Strategy& line = *LineOf(lines, letter);
+  // With limited entries a line may have no lead at all, and no tree.
+  if (CardIn(line.card, ctx.hands[kNorth].holding) || CardIn(line.card, ctx.hands[kSouth].holding))
+    WritePlayStep(j, ViewPlayTree(ctx, line).first);
+  else
+    j.Null();
 }
 
 void WriteLine(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& settings, const AnalysisResult& a,
@@ -240,7 +245,10 @@ void WriteLine(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& setting
   const Strategy& s = *a.lineTable[index];
   j.BeginObject();
   j.Key("letter").String(std::string(1, Letter(index)));
-  j.Key("firstCard").String(std::string(1, s.card));
+  // "-": with limited entries declarer may have no lead at all.
+  const bool leads =
+      CardIn(s.card, ctx.hands[kNorth].holding) || CardIn(s.card, ctx.hands[kSouth].holding);
+  j.Key("firstCard").String(std::string(1, leads ? s.card : '-'));
   j.Key("expectedTricks").BeginObject();
   Ratio(j, s.goals->element[0], total, "tricks", 1.0, 4);
   j.EndObject();
@@ -270,6 +278,11 @@ void WriteLayoutClasses(AnalysisContext& ctx, JsonWriter& j, const AnalysisResul
   const int unknown = static_cast<int>(UnknownCards(ctx).size());
   LayoutMask c = ClassFirst(ctx, 0, limit);
   do {
+    // The classes that no possible layout belongs to are left out.
+    if (!ClassPossible(ctx, c, limit)) {
+      c = NextClass(ctx, c, limit);
+      continue;
+    }
     // At its natural width the class text is not padded.
     const std::string text = ClassText(ctx, c, unknown + 3, limit);
     j.BeginObject();
@@ -295,6 +308,41 @@ void WriteLayoutClasses(AnalysisContext& ctx, JsonWriter& j, const AnalysisResul
   j.EndArray();
 }
 
+// Only when some condition is set: West's lengths (null for any), and the
+// cards placed with each defender ("-" for none).
+void WriteConditions(JsonWriter& j, const LayoutConditions& conditions) {
+  if (!conditions.Set()) return;
+  j.Key("conditions").BeginObject().Key("westLengths");
+  if (conditions.westLengths == kAnyWestLength) {
+    j.Null();
+  } else {
+    j.BeginArray();
+    for (int k = 0; k <= 13; ++k)
+      if ((conditions.westLengths >> k) & 1u) j.Int(k);
+    j.EndArray();
+  }
+  j.Key("westHas").String(Hand(conditions.westHas));
+  j.Key("eastHas").String(Hand(conditions.eastHas));
+  j.EndObject();
+}
+
+// Only when an entry count or the starting hand is set: null for unlimited.
+void WriteEntries(JsonWriter& j, const EntryLimits& entries) {
+  if (!entries.Set()) return;
+  j.Key("entries").BeginObject();
+  for (const auto& [name, count] : {std::pair{"north", entries.north}, {"south", entries.south}}) {
+    j.Key(name);
+    if (count == kUnlimitedEntries)
+      j.Null();
+    else
+      j.Int(count);
+  }
+  j.Key("start").String(entries.start == kNorth   ? "north"
+                        : entries.start == kSouth ? "south"
+                                                  : "either");
+  j.EndObject();
+}
+
 void WriteHeader(JsonWriter& j, long line) {
   j.Key("schema").Int(kJsonSchema).Key("line");
   if (line > 0)
@@ -314,6 +362,8 @@ std::string JsonRecord(AnalysisContext& ctx, const BatchSettings& settings,
   j.Key("combination").String(combination.Text());
   j.Key("north").String(Hand(combination.north)).Key("south").String(Hand(combination.south));
   j.Key("knownWest").Int(combination.knownWest).Key("knownEast").Int(combination.knownEast);
+  WriteConditions(j, combination.conditions);
+  WriteEntries(j, combination.entries);
   j.Key("mode").String(settings.imp ? "imp" : settings.matchpoint ? "matchpoint" : "standard");
   WriteContract(j, settings);
   j.Key("totalWeight").Int(total);

@@ -6,13 +6,14 @@
 
 #include "app/batch.h"
 #include "app/batch_messages.h"
+#include "layouts/length_set.h"
 
 namespace {
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 constexpr long kMaxMemoryMib = 1L << 20;  // 1 TiB; anything above is a typing error
 
-enum class Takes { kFlag, kNumber, kContract, kHelp, kVersion };
+enum class Takes { kFlag, kNumber, kContract, kCondition, kHelp, kVersion };
 
 struct OptionEntry {
   std::string_view name;
@@ -32,6 +33,21 @@ constexpr OptionEntry kOptions[] = {
      "known cards of West in the other suits (0..13)"},
     {"--known-east", "", "N", Takes::kNumber, nullptr, &BatchSettings::knownEast, 0, 13,
      "known cards of East (0..13, at most 13 - West + N/S cards)"},
+    {"--west-length", "", "SET", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "West's possible lengths in the suit: a number (3), a range\n"
+     "(2-4), a list (1,3,5), odd or even"},
+    {"--west-has", "", "CARDS", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "defenders' cards known to be with West"},
+    {"--east-has", "", "CARDS", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "defenders' cards known to be with East"},
+    {"--entries-north", "", "N", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "times declarer can reach North from outside the suit\n"
+     "(0..9, or unlimited: the default)"},
+    {"--entries-south", "", "N", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "the same for South"},
+    {"--start", "", "HAND", Takes::kCondition, nullptr, nullptr, 0, 0,
+     "the hand declarer is in when the suit is first led:\n"
+     "north, south or either (the default)"},
     {"--matchpoint", "", "", Takes::kFlag, &BatchSettings::matchpoint, nullptr, 0, 0,
      "matchpoint analysis"},
     {"--imp", "", "CONTRACT", Takes::kContract, nullptr, nullptr, 0, 0,
@@ -44,7 +60,10 @@ constexpr OptionEntry kOptions[] = {
     {"--stdin", "", "", Takes::kFlag, &BatchSettings::fromStdin, nullptr, 0, 0,
      "read one combination a line: NORTH SOUTH [WEST EAST];\n"
      "blank lines are skipped, and so is a word starting with #\n"
-     "and the rest of its line"},
+     "and the rest of its line. After the hands and counts, words\n"
+     "KEY=VALUE set the line's own conditions, the keys being the\n"
+     "six options above without their dashes:\n"
+     "AQ2 543 west-has=K entries-south=1"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
     {"--explain", "", "", Takes::kFlag, &BatchSettings::explain, nullptr, 0, 0,
@@ -181,6 +200,13 @@ bool TakeOption(const OptionEntry& option, OptionWord word, Words& words, BatchS
     }
     word.value = words.Next();
   }
+  if (option.takes == Takes::kCondition) {
+    const std::string problem = TakeCondition(word.name.substr(2), word.value, name,
+                                              settings.conditions, settings.entries);
+    if (problem.empty()) return true;
+    Complain(err, "", problem);
+    return false;
+  }
   if (option.takes == Takes::kContract) {
     if (!ParseContract(word.value, settings.contract)) {
       Complain(err, "",
@@ -224,6 +250,74 @@ std::string CombinedProblem(const BatchSettings& settings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cards from AKQJT98765432 in any order and either case, 10 for T, each once.
+std::string ParseCards(std::string_view text, std::string_view what, Holding& cards) {
+  cards.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    if (c == '1' && i + 1 < text.size() && text[i + 1] == '0') {
+      c = 'T';
+      ++i;
+    }
+    if (kRanks.find(c) == std::string_view::npos)
+      return std::string(what) + ": unknown character " + Quoted(text[i]) + " in \"" +
+             std::string(text) + "\"";
+    if (CardIn(c, cards)) return std::string(what) + ": card '" + std::string(1, c) + "' twice";
+    InsertCard(c, cards);
+  }
+  return "";
+}
+
+std::string ParseEntries(std::string_view text, std::string_view what, int& entries) {
+  if (text == "unlimited") {
+    entries = kUnlimitedEntries;
+    return "";
+  }
+  long n = 0;
+  switch (ParseNumber(text, n)) {
+    case NumberParse::kNotANumber:
+      return std::string(what) + ": '" + std::string(text) +
+             "' is not a number of entries (0..9 or unlimited)";
+    case NumberParse::kTooBig:
+      return OutOfRange(what, WithoutLeadingZeros(text), 0, kMaxEntries);
+    case NumberParse::kOk:
+      break;
+  }
+  if (n > kMaxEntries) return OutOfRange(what, n, 0, kMaxEntries);
+  entries = static_cast<int>(n);
+  return "";
+}
+
+std::string ParseStart(std::string_view text, std::string_view what, Seat& start) {
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "north") start = kNorth;
+  else if (lower == "south") start = kSouth;
+  else if (lower == "either") start = kNone;
+  else
+    return std::string(what) + ": '" + std::string(text) + "' is not north, south or either";
+  return "";
+}
+
+}  // namespace
+
+std::string TakeCondition(std::string_view key, std::string_view value, std::string_view what,
+                          LayoutConditions& conditions, EntryLimits& entries) {
+  if (key == "west-length") {
+    if (ParseLengthSet(value, conditions.westLengths)) return "";
+    return std::string(what) + ": '" + std::string(value) +
+           "' is not a set of lengths (3, 2-4, 1,3,5, odd or even)";
+  }
+  if (key == "west-has") return ParseCards(value, what, conditions.westHas);
+  if (key == "east-has") return ParseCards(value, what, conditions.eastHas);
+  if (key == "entries-north") return ParseEntries(value, what, entries.north);
+  if (key == "entries-south") return ParseEntries(value, what, entries.south);
+  if (key == "start") return ParseStart(value, what, entries.start);
+  return std::string(kNoSuchCondition);
+}
 
 std::size_t BatchSettings::Budget() const {
   return static_cast<std::size_t>(memoryMib) * kMebibyte;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/deal_context.h"
+#include "layouts/layout_context.h"
 #include "platform/memory.h"
 #include "scoring/contract.h"
 
@@ -24,6 +26,10 @@ struct BatchSettings {
   int knownWest = 0;
   int knownEast = 0;  // its upper bound depends on the hands
   int memoryMib = static_cast<int>(mem::kDefaultBudget >> 20);
+  // --west-length, --west-has, --east-has, --entries-north, --entries-south,
+  // --start; a line of --stdin may set its own.
+  LayoutConditions conditions;
+  EntryLimits entries;
   std::vector<std::string> hands;
 
   std::size_t Budget() const;
@@ -47,5 +53,13 @@ enum class NumberParse {
   kNotANumber,  // anything but decimal digits, or nothing
 };
 NumberParse ParseNumber(std::string_view text, long& value);
+
+// One condition by its name without the dashes ("west-length", "west-has",
+// "east-has", "entries-north", "entries-south", "start") and its value, into
+// the conditions and entries. `what` names it in the message. Gives the
+// message of what is wrong, "" when taken, or kNoSuchCondition.
+inline constexpr std::string_view kNoSuchCondition = "?";
+std::string TakeCondition(std::string_view key, std::string_view value, std::string_view what,
+                          LayoutConditions& conditions, EntryLimits& entries);
 // The decimal digits without their leading zeros, for a message.
 std::string WithoutLeadingZeros(std::string_view digits);

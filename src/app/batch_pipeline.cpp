@@ -6,6 +6,8 @@ Problem BatchProblem(const BatchSettings& settings, const Combination& combinati
   problem.south = combination.south;
   problem.knownWest = combination.knownWest;
   problem.knownEast = combination.knownEast;
+  problem.conditions = combination.conditions;
+  problem.entries = combination.entries;
   problem.scoring = settings.imp          ? Scoring::kImp
                     : settings.matchpoint ? Scoring::kMatchpoint
                                           : Scoring::kStandard;

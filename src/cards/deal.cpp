@@ -21,6 +21,7 @@ void SetUpHands(DealContext& ctx, std::string_view north, std::string_view south
     hand.trickCard = '?';
     hand.tricksWon = 0;
   }
+  ctx.entries = EntryLimits{};
   for (char card : kRanks) {
     if (CardIn(card, north)) {
       InsertCard(card, ctx.hands[kNorth].holding);

@@ -11,7 +11,7 @@
 #include "cards/deal_context.h"
 
 // The four hands: North's and South's cards, every other card with both
-// defenders; no trick played. Chooses the small-card limit.
+// defenders; no trick played, entries unlimited. Chooses the small-card limit.
 void SetUpHands(DealContext& ctx, std::string_view north, std::string_view south);
 void ComputeSmallCardLimit(DealContext& ctx);
 char SmallCardLimit(const DealContext& ctx);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cards/deal.h"
+#include "cards/known_play.h"
 
 namespace {
 
@@ -128,9 +129,14 @@ void PlayCard(DealContext& ctx, char card) {
       ctx.reports.Report("First card of a trick should be in North or South");
       return;
     }
+    const bool entry = EntriesLimited(ctx) && !LeadIsFree(ctx, leader);
     ++ctx.play.trickCount;
     ctx.play.toPlay = leader;
     ctx.play.trickLeader[ctx.play.trickCount] = leader;
+    if (entry) {
+      ++ctx.play.entriesUsed[leader];
+      ctx.play.leadUsedEntry[ctx.play.trickCount] = true;
+    }
   }
 
   const Seat seat = ctx.play.toPlay;
@@ -171,6 +177,9 @@ void PlayBackCard(DealContext& ctx) {
   if (!IsDefender(seat)) {
     ReturnTrickCard(ctx, seat);
     if (ctx.play.trickLeader[ctx.play.trickCount] == seat) {
+      bool& entry = ctx.play.leadUsedEntry[ctx.play.trickCount];
+      if (entry) --ctx.play.entriesUsed[seat];
+      entry = false;
       // Cleared so that taking back every card leaves the state as it began.
       ctx.play.trickLeader[ctx.play.trickCount] = kNone;
       --ctx.play.trickCount;
@@ -223,11 +232,18 @@ Seat SeatOfCard(const DealContext& ctx, char card) {
   return kNone;
 }
 
-int EndPositionTricks(const DealContext& ctx) {
+int EndPositionTricks(DealContext& ctx) {
   if (TrickPosition(ctx) != 0) return 255;
   const Holding& north = ctx.hands[kNorth].holding;
   const Holding& south = ctx.hands[kSouth].holding;
-  if (ctx.hands[kEast].holding.empty() && ctx.hands[kWest].holding.empty())
+  const bool defendersOut = ctx.hands[kEast].holding.empty() && ctx.hands[kWest].holding.empty();
+  if (EntriesLimited(ctx)) {
+    if ((north.empty() && south.empty()) || NoLeadLeft(ctx)) return TricksTakenNS(ctx);
+    // Every trick is North-South's, but only as long as they can lead.
+    if (defendersOut) return TricksTakenNS(ctx) + KnownPositionTricks(ctx);
+    return 255;
+  }
+  if (defendersOut)
     return TricksTakenNS(ctx) + static_cast<int>(north.size() > south.size() ? north.size() : south.size());
   if (north.empty() && south.empty()) return TricksTakenNS(ctx);
   return 255;
@@ -238,9 +254,43 @@ bool possible(DealContext& ctx, char card) {
     ctx.reports.Report("Should not call possible with void");
     return false;
   }
-  if (ctx.play.toPlay == kNone)
-    return CardIn(card, ctx.hands[kSouth].holding) || CardIn(card, ctx.hands[kNorth].holding);
+  if (ctx.play.toPlay == kNone) {
+    if (!EntriesLimited(ctx))
+      return CardIn(card, ctx.hands[kSouth].holding) || CardIn(card, ctx.hands[kNorth].holding);
+    return (CardIn(card, ctx.hands[kSouth].holding) && MayLead(ctx, kSouth)) ||
+           (CardIn(card, ctx.hands[kNorth].holding) && MayLead(ctx, kNorth));
+  }
   return CardIn(card, ctx.hands[ctx.play.toPlay].holding);
+}
+
+bool EntriesLimited(const DealContext& ctx) { return ctx.entries.Limited(); }
+
+bool LeadIsFree(const DealContext& ctx, Seat seat) {
+  const int k = ctx.play.trickCount;
+  if (k == 0) return ctx.entries.start == kNone || ctx.entries.start == seat;
+  return ctx.play.trickWinner[k] == seat;
+}
+
+bool MayLead(const DealContext& ctx, Seat seat) {
+  if (ctx.hands[seat].holding.empty()) return false;
+  const int left = EntriesLeft(ctx, seat);
+  return left != 0 || LeadIsFree(ctx, seat);
+}
+
+bool NoLeadLeft(const DealContext& ctx) {
+  return EntriesLimited(ctx) && ctx.play.toPlay == kNone && !MayLead(ctx, kNorth) &&
+         !MayLead(ctx, kSouth);
+}
+
+int EntriesLeft(const DealContext& ctx, Seat seat) {
+  const int limit = ctx.entries.Of(seat);
+  if (limit == kUnlimitedEntries) return kUnlimitedEntries;
+  const int left = limit - ctx.play.entriesUsed[seat];
+  return left > 0 ? left : 0;
+}
+
+bool LeadUsedEntry(const DealContext& ctx, int trick) {
+  return trick >= 1 && trick <= 13 && ctx.play.leadUsedEntry[trick];
 }
 
 bool VoidPossible(const DealContext& ctx) {

@@ -23,8 +23,22 @@ void PlayBackCard(DealContext& ctx);
 Seat TrickWinner(const DealContext& ctx);
 void CompleteTrick(DealContext& ctx);
 Seat SeatOfCard(const DealContext& ctx, char card);
-int EndPositionTricks(const DealContext& ctx);  // 255 when not an end position
+// 255 when not an end position. With limited entries a hand may be unable to
+// lead, and the tricks of the defenders' void suit need a count of their own.
+int EndPositionTricks(DealContext& ctx);
 bool possible(DealContext& ctx, char card);
+// Entries (see EntryLimits). With unlimited entries every hand with cards
+// may lead.
+bool EntriesLimited(const DealContext& ctx);
+bool LeadIsFree(const DealContext& ctx, Seat seat);
+bool MayLead(const DealContext& ctx, Seat seat);
+// Neither hand with cards may lead: the play of the suit ends (only with
+// limited entries, and only with no trick in progress).
+bool NoLeadLeft(const DealContext& ctx);
+// Entries the hand has left, kUnlimitedEntries when it has no limit.
+int EntriesLeft(const DealContext& ctx, Seat seat);
+// The lead of trick k (1..TrickCount) used an entry.
+bool LeadUsedEntry(const DealContext& ctx, int trick);
 bool VoidPossible(const DealContext& ctx);
 char HighestEquivalent(DealContext& ctx, char card);
 bool NextDeclarerCandidate(DealContext& ctx, char& card);

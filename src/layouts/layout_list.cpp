@@ -111,7 +111,9 @@ LayoutList AllLayouts(LayoutContext& ctx) {
   LayoutList list = nullptr;
   for (int mask = static_cast<int>(LayoutCount(ctx)) - 1; mask >= 0; --mask) {
     const auto m = static_cast<LayoutMask>(mask);
-    if (LayoutWeight(ctx, m) > 0) list = TakeNode(ctx, m, kValueUnset, list);
+    const bool searched = ctx.searchImpossibleLayouts ? VacantPlacesWeight(ctx, m) > 0
+                                                      : LayoutWeight(ctx, m) > 0;
+    if (searched) list = TakeNode(ctx, m, kValueUnset, list);
   }
   return list;
 }

@@ -44,7 +44,7 @@ bool ClassFits(LayoutContext& ctx, const ShownCards& shown, LayoutMask mask, cha
   LayoutMask member = mask;
   do {
     member = NextInClass(ctx, member, limit);
-    if (Fits(shown, member)) return true;
+    if (Fits(shown, member) && LayoutMeetsConditions(ctx, member)) return true;
   } while (member != mask);
   return false;
 }
@@ -84,6 +84,27 @@ std::int32_t ConsistentWeight(LayoutContext& ctx) {
 
 bool ClassConsistent(LayoutContext& ctx, LayoutMask mask, char limit) { return ClassFits(ctx, CurrentShown(ctx), mask, limit); }
 
+bool ClassPossible(LayoutContext& ctx, LayoutMask mask, char limit) {
+  if (!ctx.conditions.active) return true;
+  LayoutMask member = mask;
+  do {
+    member = NextInClass(ctx, member, limit);
+    if (LayoutMeetsConditions(ctx, member)) return true;
+  } while (member != mask);
+  return false;
+}
+
+LayoutMask FirstPossibleClass(LayoutContext& ctx, char limit) {
+  const LayoutMask first = ClassFirst(ctx, 0, limit);
+  return ClassPossible(ctx, first, limit) ? first : NextPossibleClass(ctx, first, limit);
+}
+
+LayoutMask NextPossibleClass(LayoutContext& ctx, LayoutMask mask, char limit) {
+  LayoutMask c = NextClass(ctx, mask, limit);
+  while (c != 0 && !ClassPossible(ctx, c, limit)) c = NextClass(ctx, c, limit);
+  return c;
+}
+
 bool AnyClassConsistent(LayoutContext& ctx, LayoutMask mask, char limit, int count) {
   const ShownCards shown = CurrentShown(ctx);
   bool result = false;
@@ -91,7 +112,7 @@ bool AnyClassConsistent(LayoutContext& ctx, LayoutMask mask, char limit, int cou
   for (int tested = 0; tested < count; ++tested) {
     result = ClassFits(ctx, shown, c, limit);
     if (result) break;
-    c = NextClass(ctx, c, limit);
+    c = NextPossibleClass(ctx, c, limit);
     if (c == 0) break;
   }
   return result;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <string>
+#include <utility>
 
 #include "cards/deal.h"
 #include "layouts/fractions.h"
@@ -43,6 +45,58 @@ void SetUpLayouts(LayoutContext& ctx, std::string_view cards, int westKnown, int
   ctx.masks.layoutCount = static_cast<std::uint16_t>(bit);
   ctx.masks.unknownCount = static_cast<int>(ctx.masks.unknownCards.size());
   ComputeLayoutWeights(ctx, ctx.masks.unknownCount, westKnown, eastKnown);
+  ctx.conditions = ConditionState{};
+}
+
+void SetLayoutConditions(LayoutContext& ctx, const LayoutConditions& conditions) {
+  ConditionState state;
+  state.active = conditions.Set();
+  state.westLengths = conditions.westLengths;
+  state.westBits = MaskOfHolding(ctx, conditions.westHas);
+  state.eastBits = MaskOfHolding(ctx, conditions.eastHas);
+  ctx.conditions = state;
+  if (!state.active) return;
+  std::int32_t total = 0;
+  for (std::uint32_t mask = 0; mask < ctx.masks.layoutCount; ++mask)
+    total += LayoutWeight(ctx, static_cast<LayoutMask>(mask));
+  ctx.conditions.total = total;
+}
+
+bool LayoutMeetsConditions(LayoutContext& ctx, LayoutMask mask) {
+  const ConditionState& c = ctx.conditions;
+  if (!c.active) return true;
+  return ((c.westLengths >> std::popcount(mask)) & 1u) && (mask & c.westBits) == c.westBits &&
+         (mask & c.eastBits) == 0;
+}
+
+bool CardsExchangeable(const LayoutContext& ctx, char c1, char c2) {
+  const ConditionState& c = ctx.conditions;
+  if (!c.active || ctx.searchImpossibleLayouts) return true;
+  const std::uint16_t b1 = ctx.masks.cardBit[static_cast<unsigned char>(c1)];
+  const std::uint16_t b2 = ctx.masks.cardBit[static_cast<unsigned char>(c2)];
+  const auto placedWith = [](std::uint16_t bits, std::uint16_t bit) { return (bits & bit) != 0; };
+  return placedWith(c.westBits, b1) == placedWith(c.westBits, b2) &&
+         placedWith(c.eastBits, b1) == placedWith(c.eastBits, b2);
+}
+
+std::string LayoutConditionsProblem(std::string_view north, std::string_view south, int westKnown,
+                                    int eastKnown, const LayoutConditions& conditions) {
+  for (const auto& [placed, seat] :
+       {std::pair{std::string_view(conditions.westHas), "West"}, {conditions.eastHas, "East"}}) {
+    for (char c : placed) {
+      const std::string card(1, c);
+      if (CardIn(c, north)) return card + " is placed with " + seat + " but North holds it";
+      if (CardIn(c, south)) return card + " is placed with " + seat + " but South holds it";
+    }
+  }
+  for (char c : conditions.westHas)
+    if (CardIn(c, conditions.eastHas)) return std::string(1, c) + " is placed with both West and East";
+  LayoutContext scratch;
+  SetUpHands(scratch, north, south);
+  SetUpLayouts(scratch, scratch.hands[kEast].holding, westKnown, eastKnown);
+  SetLayoutConditions(scratch, conditions);
+  if (TotalWeight(scratch) <= 0) return "no layout of the defenders' cards meets the conditions";
+  return "";
 }
 
 const Holding& UnknownCards(LayoutContext& ctx) { return ctx.masks.unknownCards; }
@@ -110,9 +164,18 @@ std::string ClassText(LayoutContext& ctx, LayoutMask mask, int width, char limit
   return text;
 }
 
-std::int32_t LayoutWeight(LayoutContext& ctx, LayoutMask mask) { return WeightOfWestCount(ctx, std::popcount(mask)); }
+std::int32_t LayoutWeight(LayoutContext& ctx, LayoutMask mask) {
+  if (ctx.conditions.active && !LayoutMeetsConditions(ctx, mask)) return 0;
+  return WeightOfWestCount(ctx, std::popcount(mask));
+}
 
-std::int32_t TotalWeight(LayoutContext& ctx) { return LayoutDenominator(ctx); }
+std::int32_t VacantPlacesWeight(LayoutContext& ctx, LayoutMask mask) {
+  return WeightOfWestCount(ctx, std::popcount(mask));
+}
+
+std::int32_t TotalWeight(LayoutContext& ctx) {
+  return ctx.conditions.active ? ctx.conditions.total : LayoutDenominator(ctx);
+}
 
 bool SeatHoldsFewer(LayoutContext& ctx, Seat seat, LayoutMask mask, int limit) {
   // Only the bits of the unknown cards count, as they would in the split.

@@ -16,7 +16,20 @@
 void SetUpDeal(LayoutContext& ctx, std::string_view north, std::string_view south, int knownWest,
                int knownEast);
 
+// Clears the layout conditions.
 void SetUpLayouts(LayoutContext& ctx, std::string_view cards, int westKnown, int eastKnown);
+// After SetUpLayouts: from now on the layouts that break a condition weigh 0
+// and TotalWeight is the weight of the others.
+void SetLayoutConditions(LayoutContext& ctx, const LayoutConditions& conditions);
+bool LayoutMeetsConditions(LayoutContext& ctx, LayoutMask mask);
+// Exchanging the two unknown cards in every layout keeps the possible
+// layouts possible: neither is placed, or both are placed with one defender.
+bool CardsExchangeable(const LayoutContext& ctx, char c1, char c2);
+// Why the conditions cannot be met, or empty: a placed card that North or
+// South holds or that is placed with both defenders, or no layout left with
+// a weight.
+std::string LayoutConditionsProblem(std::string_view north, std::string_view south, int westKnown,
+                                    int eastKnown, const LayoutConditions& conditions);
 const Holding& UnknownCards(LayoutContext& ctx);
 std::uint16_t CardBit(LayoutContext& ctx, char card);  // 0 for a card that is not unknown
 std::uint16_t LayoutCount(LayoutContext& ctx);       // 2 to the number of unknown cards
@@ -27,7 +40,10 @@ bool CardIsWith(LayoutContext& ctx, char card, Seat seat, LayoutMask mask);
 void SplitLayout(LayoutContext& ctx, LayoutMask mask, Holding& east, Holding& west);
 std::string LayoutText(LayoutContext& ctx, LayoutMask mask, int width);
 std::string ClassText(LayoutContext& ctx, LayoutMask mask, int width, char limit);
+// 0 for a layout that breaks a condition.
 std::int32_t LayoutWeight(LayoutContext& ctx, LayoutMask mask);
+// The weight by vacant places alone.
+std::int32_t VacantPlacesWeight(LayoutContext& ctx, LayoutMask mask);
 std::int32_t TotalWeight(LayoutContext& ctx);
 bool SeatHoldsFewer(LayoutContext& ctx, Seat seat, LayoutMask mask, int limit);
 Holding ExchangeInHolding(std::string_view holding, char c1, char c2);

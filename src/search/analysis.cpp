@@ -26,6 +26,8 @@ void Analyse(AnalysisContext& ctx, const Problem& problem, AnalysisObserver* obs
              LayoutList& layouts, AnalysisResult& result) {
   ctx.memory.Check();
   SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
+  SetLayoutConditions(ctx, problem.conditions);
+  ctx.entries = problem.entries;
   layouts = AllLayouts(ctx);
   if (observer) observer->DealReady(ctx);
   // Only the first trick is echoed (where the context has an echo at all):
@@ -95,6 +97,11 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
     return incomplete;
   }
   return result;
+}
+
+std::string ConditionsProblem(const Problem& problem) {
+  return LayoutConditionsProblem(problem.north, problem.south, problem.knownWest, problem.knownEast,
+                                 problem.conditions);
 }
 
 void ReleaseResult(AnalysisContext& ctx, AnalysisResult& result) {

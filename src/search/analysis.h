@@ -28,6 +28,8 @@ enum class Scoring { kStandard, kMatchpoint, kImp };
 struct Problem {
   Holding north, south;
   int knownWest = 0, knownEast = 0;
+  LayoutConditions conditions;  // none: every layout possible
+  EntryLimits entries;          // unlimited: every lead possible
   Scoring scoring = Scoring::kStandard;
   Contract contract;     // the IMP analysis only
   int tricksNeeded = 1;  // the IMP analysis only
@@ -67,8 +69,12 @@ class AnalysisObserver {
   virtual void DealReady(const AnalysisContext& ctx) = 0;
 };
 
+// Why the problem's layout conditions cannot be met, or empty.
+std::string ConditionsProblem(const Problem& problem);
+
 // Sets up the deal and the layouts, searches every line of play and
-// evaluates the lines for the problem's scoring.
+// evaluates the lines for the problem's scoring. The conditions must be
+// possible (ConditionsProblem).
 AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
                            AnalysisObserver* observer = nullptr);
 // Everything the result holds goes back; the memory guard is re-armed.

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "cards/cards.h"
+#include "cards/deal.h"
+#include "cards/known_play.h"
+#include "cards/play.h"
 
 // Once one defender is void the position is fully known and small, so the
 // remaining tricks are counted by a bounded search over the three hands that
@@ -264,4 +267,12 @@ int TricksNSLed(AnalysisContext& ctx, std::string_view north, std::string_view e
     CutTo(g.hands.defender, m);
   }
   return Plus(BeforeThird(g, led, 0, g.hands.defender.length), extra);
+}
+
+int TricksAfterShowOut(AnalysisContext& ctx) {
+  if (EntriesLimited(ctx)) return KnownPositionTricks(ctx);
+  const std::string north = HandText(ctx, kNorth), east = HandText(ctx, kEast),
+                    south = HandText(ctx, kSouth), west = HandText(ctx, kWest);
+  if (TrickPosition(ctx) == 0) return TricksNS(ctx, north, east, south, west);
+  return TricksNSLed(ctx, north, east, south, west, LedCard(ctx));
 }

@@ -28,3 +28,9 @@ int TricksNS(AnalysisContext& ctx, std::string_view north, std::string_view east
 // void defender has shown out.
 int TricksNSLed(AnalysisContext& ctx, std::string_view north, std::string_view east, std::string_view south,
                 std::string_view west, char led);
+
+// North-South's further tricks once a defender has just shown out (a trick
+// in progress or not), counted as the search counts them: by TricksNS or
+// TricksNSLed on the current hands, or, with limited entries, by the count
+// that follows the entries (cards/known_play.h).
+int TricksAfterShowOut(AnalysisContext& ctx);

@@ -5,8 +5,25 @@
 #include "search/end_position.h"
 #include "strategy/combine.h"
 
+namespace {
+
+// Every layout of the list takes `tricks`: a line that ends here.
+StrategyList LeafStrategy(AnalysisContext& ctx, LayoutList& layouts, int tricks) {
+  SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
+  return MakeLeafStrategy(ctx, layouts, SuitCrossings(ctx), HandSwitches(ctx));
+}
+
+}  // namespace
+
 StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
   if (VoidPossible(ctx)) return TryDeclarerCard(ctx, '-', layouts);
+  // Later leads are checked as the trick before them ends (EndPositionTricks);
+  // the first may already be out of reach when the hand declarer starts in
+  // holds no card of the suit and the other has no entry.
+  if (ctx.play.trickCount == 0 && NoLeadLeft(ctx)) {
+    LayoutList copy = CopyLayoutList(ctx, layouts);
+    return copy ? LeafStrategy(ctx, copy, 0) : nullptr;
+  }
   StrategyList acc = nullptr;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
@@ -32,7 +49,8 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
     const bool equivalent =
-        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit(ctx)));
+        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit(ctx))) &&
+        CardsExchangeable(ctx, card, previous);
     if (equivalent) {
       // The results found for the previous card serve for this one, with the
       // two cards exchanged in every layout.
@@ -68,16 +86,8 @@ StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layout
     PlayBackCard(ctx);
     return result;
   }
-  if (tricks == 255) {
-    const std::string north = HandText(ctx, kNorth), east = HandText(ctx, kEast), south = HandText(ctx, kSouth),
-                      west = HandText(ctx, kWest);
-    if (TrickPosition(ctx) == 0)
-      tricks = TricksNS(ctx, north, east, south, west) + TricksTakenNS(ctx);
-    else
-      tricks = TricksNSLed(ctx, north, east, south, west, LedCard(ctx)) + TricksTakenNS(ctx);
-  }
-  SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
-  StrategyList result = MakeLeafStrategy(ctx, layouts, SuitCrossings(ctx), HandSwitches(ctx));
+  if (tricks == 255) tricks = TricksAfterShowOut(ctx) + TricksTakenNS(ctx);
+  StrategyList result = LeafStrategy(ctx, layouts, tricks);
   PlayBackCard(ctx);
   return result;
 }

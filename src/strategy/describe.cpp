@@ -9,6 +9,7 @@
 #include "cards/deal.h"
 #include "cards/play.h"
 #include "layouts/layout_table.h"
+#include "layouts/masks.h"
 
 namespace {
 
@@ -146,15 +147,19 @@ std::string PossibleCards(StrategyContext& ctx) {
   return possible;
 }
 
-const PlayTreeNode* NodeFor(const DealContext& ctx, const PlayTreeNode* chain, char card) {
+// A card placed with a defender and one that is not were searched apart:
+// neither answers the other.
+const PlayTreeNode* NodeFor(const LayoutContext& ctx, const PlayTreeNode* chain, char card) {
   for (const PlayTreeNode* node = chain; node; node = node->sibling)
-    if (SameDefence(ctx, node->defence, card)) return node;
+    if (SameDefence(ctx, node->defence, card) &&
+        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
+      return node;
   return nullptr;
 }
 
 // The possible cards that lead to `node`: the defender's cards the line
 // treats alike.
-std::string CardsFor(const DealContext& ctx, const PlayTreeNode* chain, const PlayTreeNode* node,
+std::string CardsFor(const LayoutContext& ctx, const PlayTreeNode* chain, const PlayTreeNode* node,
                      std::string_view possible) {
   std::string cards;
   for (char c : possible)
@@ -163,7 +168,7 @@ std::string CardsFor(const DealContext& ctx, const PlayTreeNode* chain, const Pl
   return cards;
 }
 
-std::string Undecided(const DealContext& ctx, const PlayTreeNode* chain, std::string_view possible) {
+std::string Undecided(const LayoutContext& ctx, const PlayTreeNode* chain, std::string_view possible) {
   std::string cards;
   for (char c : possible)
     if (NodeFor(ctx, chain, c) == nullptr) cards += c;
@@ -353,6 +358,7 @@ struct TrickPlan {
   bool leadMaster = false;
   bool leadLow = false;
   bool winnersLeft = false;
+  bool entry = false;   // the lead uses an entry to the leader's hand
   bool trivial = true;  // this trick and every one after it
   std::vector<ThirdHand> answers;
   std::string decided;
@@ -455,6 +461,7 @@ std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
   plan->spot = SpotLimit(ctx);
   plan->leadMaster = IsMaster(ctx, lead);
   plan->leadLow = IsLowCard(ctx, plan->leader, lead);
+  plan->entry = EntriesLimited(ctx) && !LeadIsFree(ctx, plan->leader);
   PlayCard(ctx, lead);
   plan->defender = SeatToPlay(ctx);
   const std::string possible = PossibleCards(ctx);
@@ -468,7 +475,8 @@ std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
     answersTrivial = answersTrivial && IsTrivial(third.answer.kind);
     for (const FourthHand& hand : third.fourths) plan->trivial = plan->trivial && hand.next->trivial;
   }
-  plan->trivial = plan->trivial && answersTrivial;
+  // Where an entry goes is worth saying, however plain the trick.
+  plan->trivial = plan->trivial && answersTrivial && !plan->entry;
   return plan;
 }
 
@@ -484,17 +492,21 @@ Phrase LeadPhrase(const TrickPlan& plan) {
   const ThirdCard& main = plan.answers.empty() ? none : plan.answers.front().answer;
   const std::string from = std::string("from ") + SeatName(plan.leader);
   Phrase phrase;
+  if (plan.entry) phrase = Say("enter", SeatName(plan.leader));
+  const auto add = [&phrase](const Phrase& more) {
+    for (const Clause& clause : more.clauses) phrase.clauses.push_back(clause);
+  };
   if (plan.leadMaster) {
-    phrase = Say("cash", std::string(SeatName(plan.leader)) + "'s " + CardWord(plan.lead));
+    add(Say("cash", std::string(SeatName(plan.leader)) + "'s " + CardWord(plan.lead)));
   } else if (plan.leadLow && main.kind == Answer::kCash) {
-    return Say("lead", "low " + from + " toward " + The(plan.answers.front().reply));
+    add(Say("lead", "low " + from + " toward " + The(plan.answers.front().reply)));
+    return phrase;
   } else if (plan.leadLow) {
-    phrase = Say("lead", "low " + from);
+    add(Say("lead", "low " + from));
   } else {
-    phrase = Say("lead", The(plan.lead) + " " + from);
+    add(Say("lead", The(plan.lead) + " " + from));
   }
-  if (main.kind != Answer::kFollow && main.kind != Answer::kLow)
-    for (const Clause& clause : main.phrase.clauses) phrase.clauses.push_back(clause);
+  if (main.kind != Answer::kFollow && main.kind != Answer::kLow) add(main.phrase);
   return phrase;
 }
 
@@ -975,10 +987,19 @@ bool PositionReached(const DealContext& ctx, std::string_view position, std::str
   return true;
 }
 
+// With limited entries the hand declarer starts in may be void and the other
+// out of reach: the line is no play at all.
+bool HasLead(const DealContext& ctx, const Strategy& line) {
+  return CardIn(line.card, ctx.hands[kNorth].holding) ||
+         CardIn(line.card, ctx.hands[kSouth].holding);
+}
+
 }  // namespace
 
 std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line) {
   if (!AtStartOfPlay(ctx)) return {};
+  if (!HasLead(ctx, line))
+    return {TrickSentence{1, "No lead: declarer cannot reach a hand that holds the suit.", {""}}};
   const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line);
   return Write(DescribeFrom(ctx, *plan));
 }
@@ -1039,7 +1060,7 @@ std::string CardsPlayedSoFar(const DealContext& ctx) { return PlayedSoFar(ctx); 
 
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB) {
-  if (!AtStartOfPlay(ctx)) return "";
+  if (!AtStartOfPlay(ctx) || !HasLead(ctx, a) || !HasLead(ctx, b)) return "";
   const std::unique_ptr<TrickPlan> planA = ReadLine(ctx, a);
   const std::unique_ptr<TrickPlan> planB = ReadLine(ctx, b);
   Parting parting;
@@ -1056,7 +1077,7 @@ std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, con
 }
 
 PlayTreeView ViewPlayTree(StrategyContext& ctx, const Strategy& line) {
-  if (!AtStartOfPlay(ctx)) return {};
+  if (!AtStartOfPlay(ctx) || !HasLead(ctx, line)) return {};
   const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line);
   return PlayTreeView{LeadStep(*plan)};
 }

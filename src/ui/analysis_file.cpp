@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/textfile.h"
 #include "strategy/tables.h"
+#include "ui/conditions.h"
 #include "ui/keys.h"
 #include "ui/line_words.h"
 #include "ui/options.h"
@@ -59,6 +60,8 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
   const LineTableArray& lineTable = result.lineTable;
   out.WriteLn();
   out.WriteLn(problem.north + " - " + problem.south);
+  const std::string conditions = ConditionsSummary(problem.conditions, problem.entries);
+  if (!conditions.empty()) out.WriteLn(conditions);
   if (problem.knownWest + problem.knownEast > 0) {
     out.WriteLn("Nb known cards West: " + std::to_string(problem.knownWest));
     out.WriteLn("Nb known cards East: " + std::to_string(problem.knownEast));

@@ -31,9 +31,7 @@ std::string CardWord(char c) {
 }
 
 const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
-  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
-    if (SameForDefenders(ctx, node->defence, card)) return node;
-  return nullptr;
+  return AnswerTo(ctx, nodes, card);
 }
 
 int BestDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, LayoutMask layout);
@@ -47,11 +45,7 @@ int AfterDefence(AnalysisContext& ctx, const PlayTreeNode* nodes, LayoutMask lay
   PlayCard(ctx, card);
   int tricks = EndPositionTricks(ctx);
   if (tricks == 255 && card == '-') {
-    const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast),
-                      s = HandText(ctx, kSouth), w = HandText(ctx, kWest);
-    tricks = (TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w)
-                                      : TricksNSLed(ctx, n, e, s, w, LedCard(ctx))) +
-             TricksTakenNS(ctx);
+    tricks = TricksAfterShowOut(ctx) + TricksTakenNS(ctx);
   } else if (tricks == 255 && node == nullptr) {
     tricks = -1;
   } else if (tricks == 255) {

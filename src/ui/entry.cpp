@@ -4,6 +4,8 @@
 
 #include "platform/console.h"
 #include "scoring/contract.h"
+#include "strategy/describe.h"
+#include "ui/conditions.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -141,7 +143,7 @@ int EditHolding(Holding& holding, Holding taken) {
       if (holding.empty()) return key;
       EraseBack(holding.size());
       holding.clear();
-    } else if (key == kKeyEnter || key == kKeyCtrlK) {
+    } else if (key == kKeyEnter || key == kKeyCtrlK || key == kKeyCtrlL) {
       con::WriteLn();
       return key;
     } else if (holding.size() < kMaxEntryCards && IsRank(key) &&
@@ -156,6 +158,21 @@ int EditHolding(Holding& holding, Holding taken) {
 
 bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
                       std::uint8_t& knownEast) {
+  LayoutConditions conditions;
+  EntryLimits entries;
+  return EnterCombination(north, south, knownWest, knownEast, conditions, entries);
+}
+
+void WriteConditionsSummary(const LayoutConditions& conditions, const EntryLimits& entries) {
+  const std::string summary = ConditionsSummary(conditions, entries);
+  if (summary.empty()) return;
+  // A row filled to the last column would wrap by itself before the line end.
+  for (const std::string& line : WrapWords(summary, kEntryRight - kEntryLeft)) con::WriteLn(line);
+}
+
+bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
+                      std::uint8_t& knownEast, LayoutConditions& conditions,
+                      EntryLimits& entries) {
   for (;;) {
     ShowMessage(kCardsHint, kCardsKeysHint);
     con::Window(kEntryLeft, kEntryTop, kEntryRight, kEntryBottom);
@@ -171,7 +188,11 @@ bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
       continue;
     }
     const std::size_t total = north.size() + south.size();
-    if (key != kKeyCtrlK) {
+    if (key != kKeyCtrlL) {
+      conditions = LayoutConditions{};
+      entries = EntryLimits{};
+    }
+    if (key != kKeyCtrlK && key != kKeyCtrlL) {
       knownWest = 0;
       knownEast = 0;
       return true;
@@ -181,6 +202,17 @@ bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
     const std::size_t eastLimit = 13 - knownWest + total;
     const auto eastHigh = static_cast<std::uint8_t>(eastLimit < 13 ? eastLimit : 13);
     if (ChooseNumber("Known Cards East: ", knownEast, 0, eastHigh) == kKeyEsc) continue;
+    if (key == kKeyCtrlK) return true;
+    const int firstRow = con::WhereY();
+    if (EditConditions(conditions, entries, north, south, knownWest, knownEast) == kKeyEsc)
+      continue;
+    // The summary stands where the dialog was.
+    for (int row = firstRow; row <= kEntryBottom - kEntryTop + 1; ++row) {
+      con::GotoXY(1, row);
+      con::ClrEol();
+    }
+    con::GotoXY(1, firstRow);
+    WriteConditionsSummary(conditions, entries);
     return true;
   }
 }

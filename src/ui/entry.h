@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "cards/cards.h"
+#include "cards/deal_context.h"
+#include "layouts/layout_context.h"
 
 // A hand holds at most this many cards in the entry.
 inline constexpr std::size_t kMaxEntryCards = 9;
@@ -24,7 +26,8 @@ inline constexpr std::size_t kMaxPartnershipCards = 12;
 std::string CombinationProblem(std::size_t northCards, std::size_t southCards);
 
 // Edits one hand at the cursor; `taken` are cards the other hand holds.
-// Returns kKeyEnter, kKeyCtrlK or kKeyEsc (Esc only once the hand is empty).
+// Returns kKeyEnter, kKeyCtrlK, kKeyCtrlL or kKeyEsc (Esc only once the hand
+// is empty).
 int EditHolding(Holding& holding, Holding taken);
 
 // North, South and, when South is ended with Ctrl+K, the known counts. Uses the
@@ -32,6 +35,15 @@ int EditHolding(Holding& holding, Holding taken);
 // False when the user leaves with Esc.
 bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
                       std::uint8_t& knownEast);
+// The same, and when South is ended with Ctrl+L the known counts and then the
+// conditions (ui/conditions.h), whose summary line then stands in place of
+// the dialog. Ending South with Enter or Ctrl+K clears the conditions, as
+// Enter clears the known counts.
+bool EnterCombination(Holding& north, Holding& south, std::uint8_t& knownWest,
+                      std::uint8_t& knownEast, LayoutConditions& conditions,
+                      EntryLimits& entries);
+// The summary line at the cursor, broken at blanks to the entry area's width.
+void WriteConditionsSummary(const LayoutConditions& conditions, const EntryLimits& entries);
 
 // Returns kKeyEnter or kKeyEsc; the value ends inside low..high.
 int ChooseNumber(std::string_view prompt, std::uint8_t& value, std::uint8_t low,

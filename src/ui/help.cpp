@@ -21,6 +21,7 @@ constexpr KeyHelp kCards[] = {
     {"Esc", "empty the hand; on an empty hand go back"},
     {"Enter", "the hand is complete"},
     {"Ctrl+K", "South complete: give the defenders' known cards"},
+    {"Ctrl+L", "South complete: known cards, then the conditions"},
     {"F1 or ?", "this help"},
 };
 

@@ -8,6 +8,7 @@
 inline constexpr int kKeyBackspace = 8;
 inline constexpr int kKeyTab = 9;
 inline constexpr int kKeyCtrlK = 11;
+inline constexpr int kKeyCtrlL = 12;
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyEsc = 27;
 inline constexpr int kKeyUp = 200;

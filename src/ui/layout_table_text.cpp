@@ -53,12 +53,15 @@ void WriteLayoutTable(StrategyContext& ctx, TextOut& output, const LineTableArra
     ++written;
   }
 
+  // The classes that no layout meeting the conditions belongs to are left out.
   LayoutMask c = ClassFirst(ctx, startMask, limit);
   int rows = 0;
   do {
-    output.WriteLn();
-    WriteClassRow(ctx, output, c, limit, lines, firstLetter, maxColumns, highlight);
-    ++rows;
+    if (ClassPossible(ctx, c, limit)) {
+      output.WriteLn();
+      WriteClassRow(ctx, output, c, limit, lines, firstLetter, maxColumns, highlight);
+      ++rows;
+    }
     c = NextClass(ctx, c, limit);
   } while (rows < maxRows && c != 0);
 }

@@ -118,13 +118,14 @@ void InitLayoutPanel(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineT
   panel.words = LineWords{};
   SetPanelView(panel, PanelView::kLayouts);
   const char limit = SmallCardLimit(ctx);
-  const LayoutMask first = ClassFirst(ctx, 0, limit);
+  const LayoutMask first = FirstPossibleClass(ctx, limit);
   // NextClass climbs through the class firsts and wraps to 0 after the last,
   // so the walk ends within LayoutCount steps; the bound only guards a state
-  // that was never set up.
+  // that was never set up. Only the classes the table shows are rows.
   std::uint32_t count = 1;
   const std::uint32_t bound = LayoutCount(ctx) > 0 ? LayoutCount(ctx) : 1;
-  for (LayoutMask c = NextClass(ctx, first, limit); c != first && count < bound; c = NextClass(ctx, c, limit))
+  for (LayoutMask c = NextPossibleClass(ctx, first, limit); c != first && c != 0 && count < bound;
+       c = NextPossibleClass(ctx, c, limit))
     ++count;
   panel.rows = static_cast<std::uint16_t>(count);
 }
@@ -161,8 +162,8 @@ void SetPanelFirstColumn(LayoutPanelRecord& panel, char letter) { panel.firstCol
 
 LayoutMask ClassAt(AnalysisContext& ctx, int n) {
   const char limit = SmallCardLimit(ctx);
-  LayoutMask c = ClassFirst(ctx, 0, limit);
-  for (int i = 0; i < n; ++i) c = NextClass(ctx, c, limit);
+  LayoutMask c = FirstPossibleClass(ctx, limit);
+  for (int i = 0; i < n; ++i) c = NextPossibleClass(ctx, c, limit);
   return c;
 }
 

@@ -5,7 +5,9 @@
 #include "cards/cards.h"
 #include "cards/deal.h"
 #include "ui/deal_diagram.h"
+#include "cards/known_play.h"
 #include "cards/play.h"
+#include "layouts/masks.h"
 #include "search/end_position.h"
 #include "layouts/layout_table.h"
 #include "platform/console.h"
@@ -31,10 +33,26 @@ bool BelongsToDeclarer(AnalysisContext& ctx, char card) {
   return seat == kNorth || seat == kSouth;
 }
 
-const PlayTreeNode* NodeFor(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
-  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
-    if (SameForDefenders(ctx, node->defence, card)) return node;
-  return nullptr;
+
+// The tricks declarer still takes once the line has no more to say.
+int MoreTricks(AnalysisContext& ctx) {
+  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
+                    w = HandText(ctx, kWest);
+  if (n.empty() && s.empty()) return 0;
+  // With limited entries the hand that may lead decides, the defenders'
+  // cards gone or not.
+  if (NoLeadLeft(ctx)) return 0;
+  if (e.empty() && w.empty() && !EntriesLimited(ctx))
+    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
+  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
+  return 0;
+}
+
+// "entry to South used; " while the defender answers a lead that used one.
+std::string EntryNote(const DealContext& ctx) {
+  if (!EntriesLimited(ctx) || TrickPosition(ctx) != 1 || !LeadUsedEntry(ctx, TrickCount(ctx)))
+    return "";
+  return std::string("entry to ") + SeatName(ctx.play.trickLeader[TrickCount(ctx)]) + " used; ";
 }
 
 // The next key that is neither a scroll key nor a help key; the help of the
@@ -100,24 +118,28 @@ bool SameForDefenders(AnalysisContext& ctx, char a, char b) {
   return high == low || !IsHigher(high, SmallCardLimit(ctx));
 }
 
+// A card placed with a defender and one that is not were searched apart, so
+// the answer to one is not the answer to the other.
+const PlayTreeNode* AnswerTo(AnalysisContext& ctx, const PlayTreeNode* nodes, char card) {
+  for (const PlayTreeNode* node = nodes; node; node = node->sibling)
+    if (SameForDefenders(ctx, node->defence, card) &&
+        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
+      return node;
+  return nullptr;
+}
+
 void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit) {
-  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
-                    w = HandText(ctx, kWest);
-  int more = 0;
-  if (n.empty() && s.empty()) {
-    more = 0;
-  } else if (e.empty() && w.empty()) {
-    more = static_cast<int>(n.size() > s.size() ? n.size() : s.size());
-  } else if (e.empty() || w.empty()) {
-    more = TrickPosition(ctx) == 0 ? TricksNS(ctx, n, e, s, w) : TricksNSLed(ctx, n, e, s, w, LedCard(ctx));
-  }
   const int won = TricksTakenNS(ctx);
+  const int more = MoreTricks(ctx);
+  std::string text = FinishedText(won, more);
+  const bool cardsLeft = !ctx.hands[kNorth].holding.empty() || !ctx.hands[kSouth].holding.empty();
+  if (cardsLeft && NoLeadLeft(ctx)) text += " (no entry left)";
   // A defence that gave a trick away is named on the area's third row.
   const std::string note = panel.currentLine ? DefenceNote(ctx, *panel.currentLine, won + more) : "";
   if (note.empty())
-    ShowMessage(FinishedText(won, more), kOtherDefence);
+    ShowMessage(text, kOtherDefence);
   else
-    ShowMessage(FinishedText(won, more), kOtherDefence, note);
+    ShowMessage(text, kOtherDefence, note);
   quit = ReadKey(ctx, panel, HelpTopic::kFinished) == kKeyEsc;
 }
 
@@ -130,7 +152,8 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
   int key = 0;
   do {
     const bool undoable = TrickCount(ctx) > 1 || TrickPosition(ctx) > 2;
-    ShowMessage(std::string("select a card for ") + SeatName(SeatToPlay(ctx)) + " [" + choices + "]",
+    ShowMessage(EntryNote(ctx) + "select a card for " + SeatName(SeatToPlay(ctx)) + " [" + choices +
+                    "]",
                 undoable ? "or press \"Backspace\" to undo last defence" : "");
     key = ReadKey(ctx, panel, HelpTopic::kDefence);
     if (key == kKeyEsc) {
@@ -144,7 +167,7 @@ void ChooseDefence(AnalysisContext& ctx, LayoutPanelRecord& panel, const PlayTre
         card != '\0' && ((card != '-' && CardIn(card, own)) || (card == '-' && VoidPossible(ctx)));
     if (!choice) continue;  // Backspace ends the loop through its condition
 
-    const PlayTreeNode* node = NodeFor(ctx, nodes, card);
+    const PlayTreeNode* node = AnswerTo(ctx, nodes, card);
     PlayCard(ctx, card);
     DrawDeal(ctx);
     DrawLayoutPanel(ctx, panel);
@@ -204,13 +227,21 @@ void WalkLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const Strategy& li
   SaveConsole(saved);
   con::Window(2, 16, 40, 16);
   con::Write("Play: ");
-  PlayCard(ctx, line.card);
-  DrawDeal(ctx);
-  // A line in words shows the sentence of the lead in play.
-  if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
   bool quit = false;
-  ChooseDefence(ctx, panel, line.tree, quit);
-  PlayBackCard(ctx);
+  const bool leads =
+      CardIn(line.card, ctx.hands[kNorth].holding) || CardIn(line.card, ctx.hands[kSouth].holding);
+  if (leads) {
+    PlayCard(ctx, line.card);
+    DrawDeal(ctx);
+    // A line in words shows the sentence of the lead in play.
+    if (panel.view == PanelView::kWords) DrawLayoutPanel(ctx, panel);
+    ChooseDefence(ctx, panel, line.tree, quit);
+    PlayBackCard(ctx);
+  } else {
+    // No lead at all: the hand declarer starts in is void and the other
+    // has no entry.
+    ShowFinished(ctx, panel, quit);
+  }
   con::ClrScr();
   RestoreConsole(saved);
   AutoCompleteOn(ctx);

@@ -33,3 +33,6 @@ void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit);
 // cards that North-South do not hold or show lie between them, or both are
 // small cards.
 bool SameForDefenders(AnalysisContext& ctx, char a, char b);
+// The node of the chain that answers the defender's card: one that is the
+// same choice, placed with a defender as it is (or neither placed).
+const PlayTreeNode* AnswerTo(AnalysisContext& ctx, const PlayTreeNode* nodes, char card);

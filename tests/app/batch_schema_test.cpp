@@ -319,6 +319,50 @@ TEST_F(BatchSchemaTest, ExplainedObjectsKeepTheSchemaAndBrokenOnesDoNot) {
   EXPECT_NE(Problem(noTree), "");
 }
 
+TEST_F(BatchSchemaTest, ConditionedObjectsKeepTheSchemaAndBrokenOnesAreRejected) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--west-length", "2-4", "--east-has", "K", "AQ2", "543"},
+      {"--west-length", "odd", "--entries-north", "0", "--entries-south", "2", "--start", "south",
+       "AQJ", "432"},
+      {"--entries-south", "0", "--start", "north", "-", "AKQJT"},
+      {"--explain", "--entries-south", "0", "--start", "north", "-", "AKQJT"},
+      {"--explain", "--entries-south", "1", "--start", "north", "--west-has", "K", "AQJ", "432"},
+      {"--matchpoint", "--west-has", "Q", "--entries-north", "1", "AKJ9", "8765"},
+  };
+  std::string conditioned;
+  for (std::vector<std::string> args : runs) {
+    args.insert(args.begin(), "--json");
+    const BatchResult r = Batch(args);
+    ASSERT_EQ(r.status, kBatchOk) << r.err;
+    EXPECT_EQ(Problem(r.out), "") << r.out;
+    if (conditioned.empty()) conditioned = r.out;
+  }
+  const std::string entries =
+      Batch({"--json", "--entries-north", "3", "--start", "north", "AQ2", "543"}).out;
+  struct Case {
+    const std::string* object;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {&conditioned, R"("eastHas":"K")", R"("eastHas":"")"},
+      {&conditioned, R"("westLengths":[2,3,4])", R"("westLengths":[])"},
+      {&conditioned, R"("westLengths":[2,3,4])", R"("westLengths":"2-4")"},
+      {&conditioned, R"("westHas":"-",)", ""},
+      {&entries, R"("north":3)", R"("north":10)"},
+      {&entries, R"("start":"north")", R"("start":"N")"},
+      {&entries, R"("south":null,)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    std::string broken = *c.object;
+    const std::size_t at = broken.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, std::string(c.from).size(), c.to);
+    EXPECT_NE(Problem(broken), "");
+  }
+}
+
 // JSON text without the blanks and line ends between its tokens.
 std::string Compact(const std::string& text) {
   std::string out;

@@ -416,8 +416,10 @@ std::string LegalCards(DealContext& ctx) {
   char c = '-';
   while (NextDefenderCandidate(ctx, c)) cards += c;
   std::string byRank;
-  for (auto it = kRanks.rbegin(); it != kRanks.rend(); ++it)
-    if (possible(ctx, *it)) byRank += *it;
+  // By index: the compiler may fold the view's begin and end from copies of
+  // its text in different units, so iterators of it need not meet.
+  for (std::size_t i = kRanks.size(); i-- > 0;)
+    if (possible(ctx, kRanks[i])) byRank += kRanks[i];
   EXPECT_EQ(cards, byRank);
   if (SeatToPlay(ctx) == kNone || SeatToPlay(ctx) == kNorth || SeatToPlay(ctx) == kSouth) {
     // Each group of equivalent North-South cards is offered once, by its top.

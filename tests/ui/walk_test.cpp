@@ -164,6 +164,17 @@ class WalkTest : public ::testing::Test {
     start_ = DealImage(ctx);
   }
 
+  // The full analysis of a problem with conditions or entries.
+  void Analyse(const Problem& problem) {
+    ReleaseResult(ctx, analysis_);
+    ReleaseStrategyList(ctx, list_);
+    analysis_ = RunAnalysis(ctx, problem);
+    lines = analysis_.lineTable;
+    ASSERT_TRUE(ctx.memory.Ok());
+    SetEchoDepth(ctx, 10);
+    start_ = DealImage(ctx);
+  }
+
   // A line made by hand: the given first card and tree, 2 tricks on every
   // layout.
   Strategy* AddLine(char letter, char card, PlayTreeNode* tree) {
@@ -231,6 +242,74 @@ class WalkTest : public ::testing::Test {
   StrategyList list_ = nullptr;  // lines made by hand
   std::string start_;
 };
+
+TEST_F(WalkTest, EntriesShowWhereTheyAreUsedAndWhereThePlayEnds) {
+  const std::string entry = "entry to South used; ";
+  struct Case {
+    const char* north;
+    const char* south;
+    int entriesNorth, entriesSouth;
+    Seat start;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      // Both finesses of the queen and the jack are led from South, each with
+      // one of its two entries.
+      {"AQJ", "432", kUnlimitedEntries, 2, kNorth,
+       {LinePrompt("A", 'a'),
+        {entry + "select a card for West [KT98765 x -]", "", 'x', "Play: 4"},
+        Defence("East", "KT9876 x -", true, 'x', "Play: 45Q"), Trick("North", kKeyEnter),
+        {entry + "select a card for West [KT987 x -]", kUndo, 'x', "Play: 45Q6;3"},
+        Defence("East", "KT98 x -", true, kKeyEsc, "Play: 45Q6;37J"), LinePrompt("A", kKeyEsc)}},
+      // Starting in South, the ace takes North's king and North cannot be
+      // reached again.
+      {"KQJT9", "2", 0, kUnlimitedEntries, kSouth,
+       {LinePrompt("A", 'a'), Defence("West", "A876543 x -", false, 'a', "Play: 2"),
+        Defence("East", "876543 x -", true, 'x', "Play: 2AK"), Trick("West", kKeyEnter),
+        Finished("Finished: 0 tricks for declarer (no entry left)", kKeyEsc),
+        LinePrompt("A", kKeyEsc)}},
+      // North, where declarer starts, has no card and South no entry.
+      {"", "AKQJT", kUnlimitedEntries, 0, kNorth,
+       {LinePrompt("A", 'a'), Finished("Finished: 0 tricks for declarer (no entry left)", kKeyEsc),
+        LinePrompt("A", kKeyEsc)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.north) + " - " + c.south);
+    keys().snapshots.clear();
+    Problem problem;
+    problem.north = c.north;
+    problem.south = c.south;
+    problem.entries.north = c.entriesNorth;
+    problem.entries.south = c.entriesSouth;
+    problem.entries.start = c.start;
+    Analyse(problem);
+    Script(c.steps);
+    EXPECT_EQ(ctx.play.entriesUsed[kNorth] + ctx.play.entriesUsed[kSouth], 0);
+  }
+}
+
+// A card placed with West is searched apart from the card next to it, so
+// the line has an answer of its own to each, and the walk takes it.
+TEST_F(WalkTest, PlacedCardAndItsNeighbourGetTheirOwnAnswers) {
+  for (const bool placed : {false, true}) {
+    Problem problem;
+    problem.north = "AJT";
+    problem.south = "543";
+    if (placed) problem.conditions.westHas = "K";
+    Analyse(problem);
+    ASSERT_NE(LineOf(lines, 'A'), nullptr);
+    const Strategy& line = *LineOf(lines, 'A');
+    PlayCard(ctx, line.card);
+    ASSERT_EQ(SeatToPlay(ctx), kWest);
+    std::string answered;
+    for (const PlayTreeNode* node = line.tree; node; node = node->sibling)
+      if (node->defence == 'K' || node->defence == 'Q') answered += node->defence;
+    PlayBackCard(ctx);
+    // Unplaced, the king is the queen's equal and only the queen is searched.
+    EXPECT_EQ(answered.find('K') != std::string::npos, placed) << answered;
+    EXPECT_NE(answered.find('Q'), std::string::npos) << answered;
+  }
+}
 
 TEST_F(WalkTest, SameForDefendersSkipsOnlyCardsNorthSouthDoNotHold) {
   struct Case {
