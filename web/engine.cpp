@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "cards/deal.h"
+#include "cards/play.h"
+#include "layouts/masks.h"
 #include "search/analysis.h"
 #include "search/end_position.h"
 
@@ -15,6 +18,19 @@ namespace {
 // The answer stays alive until the next call, so that JavaScript can read it
 // out of the module's memory without a free of its own.
 std::string g_answer;
+
+// The walk's count of the tricks still to come once the line has no more to
+// say, as the interactive program's walk has it.
+int MoreTricks(AnalysisContext& ctx) {
+  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
+                    w = HandText(ctx, kWest);
+  if (n.empty() && s.empty()) return 0;
+  if (NoLeadLeft(ctx)) return 0;
+  if (e.empty() && w.empty() && !EntriesLimited(ctx))
+    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
+  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
+  return 0;
+}
 
 std::vector<std::string> SplitArguments(std::string_view joined) {
   std::vector<std::string> arguments;
@@ -40,13 +56,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneBatchJson(const char* argume
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneVersion() { return kBatchVersion; }
 
-// North-South's further tricks once a defender has shown out, for the end of
-// a walk, as the interactive program's walk counts them: with no card on the
-// table when `led` is empty, else with `led` led to the trick in play.
-extern "C" EMSCRIPTEN_KEEPALIVE int QuorvaneEndTricks(const char* north, const char* east,
-                                                      const char* south, const char* west,
-                                                      const char* led) {
+// The end of a walk, counted as the interactive program's walk counts it:
+// the cards of the walk (declarer's and the defenders', '-' for a show-out)
+// played on the deal with its entries, then the tricks won, the tricks still
+// to come, and whether no hand may lead any more. Gives "WON MORE NOENTRY".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneWalkEnd(const char* north, const char* south,
+                                                           int entriesNorth, int entriesSouth,
+                                                           int start, const char* played) {
   AnalysisContext ctx;
-  if (led[0] == '\0') return TricksNS(ctx, north, east, south, west);
-  return TricksNSLed(ctx, north, east, south, west, led[0]);
+  SetUpDeal(ctx, north, south, 0, 0);
+  ctx.entries.north = entriesNorth;
+  ctx.entries.south = entriesSouth;
+  ctx.entries.start = static_cast<Seat>(start);
+  for (const char* card = played; *card != '\0'; ++card) PlayCard(ctx, *card);
+  const int won = TricksTakenNS(ctx);
+  const bool cardsLeft = !ctx.hands[kNorth].holding.empty() || !ctx.hands[kSouth].holding.empty();
+  const bool noEntry = cardsLeft && NoLeadLeft(ctx);
+  g_answer =
+      std::to_string(won) + " " + std::to_string(MoreTricks(ctx)) + " " + (noEntry ? "1" : "0");
+  return g_answer.c_str();
 }

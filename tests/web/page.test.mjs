@@ -102,6 +102,20 @@ describe('the page shows the batch command\'s figures', () => {
     ['#n=KT8&s=A9&mode=imp&contract=6HXX&tricks=4&kw=3',
       ['--imp', '6HXX', '--tricks', '4', '--known-west', '3', 'KT8', 'A9']],
     ['#n=-&s=AKQT9', ['-', 'AKQT9']],
+    // Layout conditions and entries.
+    ['#n=AQ92&s=J43&west-length=2-4', ['--west-length', '2-4', 'AQ92', 'J43']],
+    ['#n=A963&s=KJ7&kw=2&west-length=odd',
+      ['--known-west', '2', '--west-length', 'odd', 'A963', 'KJ7']],
+    ['#n=AQT953&s=876&mode=matchpoint&east-has=K',
+      ['--matchpoint', '--east-has', 'K', 'AQT953', '876']],
+    ['#n=AQ2&s=543&entries-north=0&start=south',
+      ['--entries-north', '0', '--start', 'south', 'AQ2', '543']],
+    ['#n=KJ92&s=A543&mode=imp&contract=4S&tricks=3&west-has=Q&entries-south=1',
+      ['--imp', '4S', '--tricks', '3', '--west-has', 'Q', '--entries-south', '1', 'KJ92', 'A543']],
+    ['#n=AJ8&s=KT&mode=imp&contract=3NTX&vul=1&tricks=2&west-length=1,3,5&east-has=9' +
+      '&entries-north=2',
+      ['--imp', '3NX', '--vulnerable', '--tricks', '2', '--west-length', '1,3,5', '--east-has', '9',
+        '--entries-north', '2', 'AJ8', 'KT']],
   ];
   for (const [fragment, args] of table) {
     test(fragment, async () => {
@@ -197,6 +211,34 @@ describe('entry', () => {
     }
   });
 
+  test('the layout conditions and entries go into the link and the analysis', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      await page.waitForSelector('#conditions:not([hidden])');
+      await page.type('#north', 'AQ92');
+      await page.type('#south', 'J43');
+      await page.type('#condition-west-length', '2-4');
+      await page.type('#condition-east-has', 'k');
+      await page.select('#condition-entries-south', '1');
+      await page.select('#condition-start', 'north');
+      await page.click('#analyse');
+      await waitForResults(page);
+      assert.equal(await page.evaluate(() => location.hash),
+        '#n=AQ92&s=J43&west-length=2-4&east-has=k&entries-south=1&start=north');
+      assert.equal(await message(page), '');
+      await assertPageMatches(page, await batchJson(['--west-length', '2-4', '--east-has', 'K',
+        '--entries-south', '1', '--start', 'north', 'AQ92', 'J43']));
+      // The engine's own message for a condition it refuses.
+      await page.$eval('#condition-west-length', (input) => { input.value = 'many'; });
+      await page.click('#analyse');
+      await waitForResults(page);
+      assert.match(await message(page), /west-length.*'many' is not a set of lengths/);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('an IMP analysis offers the tricks needed that the contract allows', async () => {
     const page = await openPage(session);
     try {
@@ -273,8 +315,7 @@ describe('lines in words and the walk', () => {
       const status = await walkCards(page, ['5', '6', 'K', 'T', '8', '7']);
       assert.equal(status, 'Finished: 1 more trick for declarer who takes 4 tricks');
       assert.equal(await page.$eval('#walk-note', (n) => n.textContent),
-        'The defence was worse than best defence: on this layout the line takes 3 tricks ' +
-        'against the best defence.');
+        'The defence gave a trick: best defence holds you to 3');
       assert.deepEqual(await possibleRows(page), ['Kxx/10xx']);
       assert.equal(await page.$eval('#walk-played', (p) => p.textContent),
         'Play: 4 5 9 6; 3 K A 10; 2 8 J 7');
@@ -308,7 +349,8 @@ describe('lines in words and the walk', () => {
       assert.deepEqual(await possibleRows(page), []);
       assert.equal(await page.$$eval('#walk-cards button', (all) => all.length), 0);
       await page.click('#walk-back');
-      assert.equal(await page.$eval('#walk-status', (n) => n.textContent), 'Trick 1: a card for West');
+      assert.equal(await page.$eval('#walk-status', (n) => n.textContent),
+        'Trick 1: a card for West');
       assert.ok((await walkCards(page, ['-'])).startsWith('Finished'));
     } finally {
       await page.close();
@@ -319,7 +361,9 @@ describe('lines in words and the walk', () => {
   // defence on every layout the cards played leave: the walk's count may
   // never fall below the layout table's.
   for (const [fragment, pick] of [['#n=AQ92&s=J43', 'lowest'], ['#n=AQ92&s=J43', 'highest'],
-    ['#n=A963&s=KJ7', 'lowest'], ['#n=KJ92&s=A543', 'highest']]) {
+    ['#n=A963&s=KJ7', 'lowest'], ['#n=KJ92&s=A543', 'highest'],
+    ['#n=AQ2&s=543&entries-north=1&entries-south=0&start=north', 'lowest'],
+    ['#n=AQ92&s=J43&entries-south=1&west-length=2-5', 'highest']]) {
     test(`${fragment}: every line against the ${pick} cards takes no fewer tricks than the table`,
       async () => {
         const page = await openPage(session);

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 const SOURCE_DIR = new URL('../..', import.meta.url).pathname;
-const { Walk, finishedText, trickWinner } =
+const { Walk, defenceNote, finishedText, trickWinner } =
   await import(join(SOURCE_DIR, 'web', 'page', 'walk-model.js'));
 
 // AQ2 opposite 543 with the layout classes the analysis gives (K and J
@@ -37,6 +37,8 @@ const line = {
     ],
   },
 };
+
+result.lines = [line];
 
 describe('a walk of the line', () => {
   test('a small card other than the tree\'s takes the same branch', () => {
@@ -69,9 +71,10 @@ describe('a walk of the line', () => {
     assert.equal(walk.toPlay, 'East'); // after the ace
     walk.choose('8');
     assert.equal(walk.finished, true); // the tree has nothing after it
-    assert.deepEqual(walk.endPosition(), {
-      north: 'Q2', east: 'JT976', south: '54', west: 'JT976', led: '', position: 0,
+    assert.deepEqual(walk.endDeal(), {
+      north: 'AQ2', south: '543', entriesNorth: -1, entriesSouth: -1, start: 0, played: '3KA8',
     });
+    assert.equal(walk.bestDefenceTricks(), 2); // K/Jxxxxx, Kx/Jxxxx, KJxxxxx/-
     walk.back();
     walk.back();
     walk.choose('-');
@@ -113,5 +116,13 @@ describe('tricks and the end', () => {
     assert.equal(finishedText(0, 0), 'Finished: 0 tricks for declarer');
     assert.equal(finishedText(2, 1), 'Finished: 1 more trick for declarer who takes 3 tricks');
     assert.equal(finishedText(1, 3), 'Finished: 3 more tricks for declarer who takes 4 tricks');
+    assert.equal(finishedText(1, 0, true), 'Finished: 1 trick for declarer (no entry left)');
+  });
+
+  test('a defence worse than best is named with what it gave', () => {
+    assert.equal(defenceNote(4, 3), 'The defence gave a trick: best defence holds you to 3');
+    assert.equal(defenceNote(5, 3), 'The defence gave 2 tricks: best defence holds you to 3');
+    assert.equal(defenceNote(3, 3), '');
+    assert.equal(defenceNote(4, null), '');
   });
 });

@@ -22,7 +22,7 @@ export class EngineClient {
     this.ready = null; // resolves to { version, help }
     this.nextId = 1;
     this.current = null; // { id, resolve, reject }
-    this.counts = new Map(); // id -> resolve, for the end-position counts
+    this.counts = new Map(); // id -> resolve, for the ends of walks
     this.broken = null; // the error that keeps the engine from starting
     this.startWorker();
   }
@@ -58,8 +58,8 @@ export class EngineClient {
       const { resolve } = this.current;
       this.current = null;
       resolve(message);
-    } else if (message.type === 'endTricks') {
-      this.counts.get(message.id)?.(message.tricks);
+    } else if (message.type === 'walkEnd') {
+      this.counts.get(message.id)?.(message.end);
       this.counts.delete(message.id);
     } else if (message.type === 'failed') {
       const error = new Error(message.message);
@@ -96,13 +96,15 @@ export class EngineClient {
     });
   }
 
-  // North-South's further tricks once a defender has shown out (the end of
-  // a walk); `led` is the card led to the trick in play, or ''.
-  endTricks(north, east, south, west, led) {
+  // The end of a walk as the engine counts it: { won, more, noEntry }, or
+  // null when the worker ended first. `deal` holds north, south,
+  // entriesNorth, entriesSouth (-1 unlimited), start (0 either, 1 North, 3
+  // South) and played, every card of the walk in order.
+  walkEnd(deal) {
     const id = this.nextId++;
     return new Promise((resolve) => {
       this.counts.set(id, resolve);
-      this.worker.postMessage({ type: 'endTricks', id, north, east, south, west, led });
+      this.worker.postMessage({ type: 'walkEnd', id, ...deal });
     });
   }
 

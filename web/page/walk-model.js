@@ -57,7 +57,6 @@ export class Walk {
     this.step = this.line.playTree;
     this.finished = false;
     this.impossible = false;
-    this.endTricks = null; // the position the walk ended on, for the engine's count
     this.playDeclarer(this.step);
     for (const card of this.choices) this.applyDefence(card);
   }
@@ -103,7 +102,6 @@ export class Walk {
     } else {
       this.finished = true;
       this.step = null;
-      this.endTricks = this.endPosition();
     }
   }
 
@@ -177,27 +175,29 @@ export class Walk {
     return this.tricks.filter((t) => t.winner === 'North' || t.winner === 'South').length;
   }
 
-  // The hands at the end, as the engine's count of the rest takes them: the
-  // cards each seat may still play, and the card led to the trick in play.
-  endPosition() {
-    const west = this.showedOut.West ? '' : this.outstanding;
-    const east = this.showedOut.East ? '' : this.outstanding;
-    const led = this.trick.length ? this.trick[0].card : '';
+  // The deal and the cards of the walk, for the engine's count at the end.
+  endDeal() {
+    const entries = this.result.entries;
+    const count = (n) => (n === null || n === undefined ? -1 : n);
     return {
-      north: this.hands.North, east, south: this.hands.South, west, led,
-      position: this.trick.length,
+      north: this.result.north === '-' ? '' : this.result.north,
+      south: this.result.south === '-' ? '' : this.result.south,
+      entriesNorth: count(entries?.north),
+      entriesSouth: count(entries?.south),
+      start: { north: 1, south: 3 }[entries?.start] ?? 0,
+      played: this.history.map((p) => p.card).join(''),
     };
   }
 
-  // The tricks still to come at the end, as the interactive program counts
-  // them; `count` is the engine's end-position count (north, east, south,
-  // west, led) for the case of one defender void.
-  furtherTricks(count) {
-    const { north, east, south, west, led } = this.endTricks;
-    if (north === '' && south === '') return 0;
-    if (east === '' && west === '') return Math.max(north.length, south.length);
-    if (east === '' || west === '') return count(north, east, south, west, led);
-    return 0;
+  // The most tricks the line takes against the best defence on the layouts
+  // still possible, or null when the layout table cannot tell (a class whose
+  // layouts differ).
+  bestDefenceTricks() {
+    const tricks = this.consistentClasses().map((i) => this.result.layoutClasses[i].tricks);
+    const index = this.result.lines.indexOf(this.line);
+    const values = tricks.map((row) => row[index]);
+    if (values.length === 0 || values.some((t) => t === null)) return null;
+    return Math.max(...values);
   }
 }
 
@@ -212,7 +212,20 @@ export function trickWinner(cards) {
 }
 
 // The interactive program's message at the end of a line.
-export function finishedText(won, more) {
+export function finishedText(won, more, noEntry = false) {
+  return baseFinishedText(won, more) + (noEntry ? ' (no entry left)' : '');
+}
+
+// A defence that gave tricks away, as the program says it when it cannot
+// name the card; '' for a defence no worse than best.
+export function defenceNote(achieved, most) {
+  if (most === null || achieved <= most) return '';
+  const gave = achieved - most;
+  return `The defence gave ${gave === 1 ? 'a trick' : `${gave} tricks`}: ` +
+    `best defence holds you to ${most}`;
+}
+
+function baseFinishedText(won, more) {
   if (more === 0) return won === 1 ? 'Finished: 1 trick for declarer'
     : `Finished: ${won} tricks for declarer`;
   if (more === 1) return `Finished: 1 more trick for declarer who takes ${won + 1} tricks`;

@@ -3,7 +3,7 @@
 // still possible. Shown once the engine gives each line's play tree.
 import { SUIT_SYMBOL, cardName, cardText, cardsText } from './format.js';
 import { el } from './render.js';
-import { Walk, finishedText } from './walk-model.js';
+import { Walk, defenceNote, finishedText } from './walk-model.js';
 
 export function showWalk(result, section, body, layoutTable, engine) {
   const lines = result.lines.filter((line) => line.playTree);
@@ -68,6 +68,7 @@ class WalkView {
 
   async render() {
     const walk = this.walk;
+    const token = (this.renderToken = (this.renderToken ?? 0) + 1);
     this.renderDeal();
     this.playedText.textContent = `Play: ${playText(walk)}`;
     this.backButton.disabled = walk.choices.length === 0;
@@ -81,7 +82,7 @@ class WalkView {
       return;
     }
     if (walk.finished) {
-      await this.renderFinished();
+      await this.renderFinished(token);
       return;
     }
     const choices = walk.defenceChoices();
@@ -103,34 +104,16 @@ class WalkView {
     }
   }
 
-  async renderFinished() {
+  // `token` is the render's: a later one (back one card) makes this one moot.
+  async renderFinished(token) {
     const walk = this.walk;
-    const token = (this.finishToken = (this.finishToken ?? 0) + 1);
-    const won = walk.tricksForDeclarer();
-    let more = 0;
-    const { north, east, south, west, led, position } = walk.endTricks;
-    if (north + south !== '' && (east === '') !== (west === '')) {
-      this.status.textContent = 'Counting the tricks still to come…';
-      more = await this.engine.endTricks(north, east, south, west, position === 0 ? '' : led);
-      if (token !== this.finishToken || more === null) return;
-    } else {
-      more = walk.furtherTricks(() => 0);
-    }
-    this.status.textContent = finishedText(won, more);
-    const total = won + more;
-    const possible = walk.consistentClasses().map((i) => this.result.layoutClasses[i]);
-    const best = possible.map((layout) => layout.tricks[this.lineIndex]).filter((t) => t !== null);
-    const most = Math.max(...best);
-    if (best.length && total > most) {
-      const where = possible.length === 1 ? 'this layout' : 'the layouts still possible';
-      this.note.textContent = `The defence was worse than best defence: on ${where} the line ` +
-        `takes ${most} ${most === 1 ? 'trick' : 'tricks'} against the best defence.`;
-      this.note.hidden = false;
-    } else if (best.length && total > Math.min(...best)) {
-      this.note.textContent = `On some of the layouts still possible the best defence holds ` +
-        `the line to ${Math.min(...best)} tricks.`;
-      this.note.hidden = false;
-    }
+    this.status.textContent = 'Counting the tricks still to come…';
+    const end = await this.engine.walkEnd(walk.endDeal());
+    if (token !== this.renderToken || end === null) return;
+    this.status.textContent = finishedText(end.won, end.more, end.noEntry);
+    const note = defenceNote(end.won + end.more, walk.bestDefenceTricks());
+    this.note.textContent = note;
+    this.note.hidden = note === '';
   }
 
   renderDeal() {

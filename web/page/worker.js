@@ -31,7 +31,7 @@ function call(args) {
 }
 
 function handle(request) {
-  if (request.type === 'endTricks') endTricks(request);
+  if (request.type === 'walkEnd') walkEnd(request);
   else analyse(request);
 }
 
@@ -52,11 +52,14 @@ function analyse(request) {
   });
 }
 
-function endTricks(request) {
-  const { north, east, south, west, led } = request;
-  const tricks = engine.ccall('QuorvaneEndTricks', 'number',
-    ['string', 'string', 'string', 'string', 'string'], [north, east, south, west, led]);
-  self.postMessage({ type: 'endTricks', id: request.id, tricks });
+// The tricks at the end of a walk: "WON MORE NOENTRY".
+function walkEnd(request) {
+  const { north, south, entriesNorth, entriesSouth, start, played } = request;
+  const answer = engine.ccall('QuorvaneWalkEnd', 'string',
+    ['string', 'string', 'number', 'number', 'number', 'string'],
+    [north, south, entriesNorth, entriesSouth, start, played]);
+  const [won, more, noEntry] = answer.split(' ').map(Number);
+  self.postMessage({ type: 'walkEnd', id: request.id, end: { won, more, noEntry: noEntry === 1 } });
 }
 
 self.onmessage = (event) => {
@@ -64,7 +67,7 @@ self.onmessage = (event) => {
   if (message.type === 'start') {
     start(message.module).catch((error) =>
       self.postMessage({ type: 'failed', id: null, message: String(error) }));
-  } else if (message.type === 'analyse' || message.type === 'endTricks') {
+  } else if (message.type === 'analyse' || message.type === 'walkEnd') {
     if (engine) handle(message);
     else pending.push(message);
   }
