@@ -57,9 +57,15 @@ def analyse(
     tricks
     memory         the memory budget in MiB (the batch command's default
                    when None)
-    conditions,
-    entries,
-    explain        not available yet: giving them raises NotImplementedError
+    conditions     what declarer knows of the layout, a dict with any of
+                   "west_length" (a number, "2-4", "1,3,5", "odd" or "even"),
+                   "west_has" and "east_has" (the defenders' cards placed
+                   with each)
+    entries        entries from outside the suit, a dict with any of "north"
+                   and "south" (0 to 9; unlimited when left out) and "start"
+                   ("north", "south" or "either")
+    explain        True adds each line's description in words and its play
+                   tree ("description", "partings", "playTree")
 
     Returns the analysis object of ``quorvane-batch --json`` as a dict, its
     "line" being None. Raises ValueError for a bad combination or setting,
@@ -67,12 +73,11 @@ def analyse(
     more memory than the budget; RuntimeError when the engine reported an
     internal error.
     """
-    if conditions is not None or entries is not None or explain:
-        raise NotImplementedError("conditions, entries and explain are not available yet")
     arguments = _arguments(
         north, south, known_west, known_east, mode, contract, doubled, redoubled,
         vulnerable, tricks, memory,
     )
+    arguments[-3:-3] = _knowledge(conditions, entries) + (["--explain"] if explain else [])
     status, text, message = _quorvane.batch_json(arguments)
     message = message.decode("utf-8", "backslashreplace")
     if status == _quorvane.OK:
@@ -111,6 +116,34 @@ def _arguments(north, south, known_west, known_east, mode, contract, doubled, re
         arguments.append("--memory=" + _count("memory", memory))
     # After "--" a hand that begins with "-" is still a hand.
     return arguments + ["--", _hand("north", north), _hand("south", south)]
+
+
+_CONDITIONS = {"west_length": "--west-length", "west_has": "--west-has", "east_has": "--east-has"}
+_ENTRIES = {"north": "--entries-north", "south": "--entries-south", "start": "--start"}
+
+
+def _options(name, given, known):
+    """The batch command's options for a dict of settings."""
+    if given is None:
+        return []
+    if not isinstance(given, dict):
+        raise TypeError(f"{name} must be a dict, not {type(given).__name__}")
+    unknown = sorted(set(given) - set(known))
+    if unknown:
+        raise ValueError(f"{name}: unknown key {unknown[0]!r} (known: {', '.join(known)})")
+    options = []
+    for key, option in known.items():
+        if key not in given:
+            continue
+        value = given[key]
+        if isinstance(value, bool) or not isinstance(value, (str, int)):
+            raise TypeError(f"{name}[{key!r}] must be a str or an int, not {type(value).__name__}")
+        options.append(option + "=" + str(value))
+    return options
+
+
+def _knowledge(conditions, entries):
+    return _options("conditions", conditions, _CONDITIONS) + _options("entries", entries, _ENTRIES)
 
 
 def _count(name, value):

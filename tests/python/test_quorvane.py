@@ -176,12 +176,31 @@ def test_a_combination_beyond_the_budget_raises_memory_error():
     assert without_fractions(quorvane.analyse("AJ9", "K8")) == batch_object(["AJ9", "K8"])
 
 
-@pytest.mark.parametrize("settings", [
-    dict(conditions=["West holds the king"]), dict(entries=2), dict(explain=True),
+# What declarer knows and the words of the lines: the same objects as the
+# batch command's options give.
+@pytest.mark.parametrize("settings, options", [
+    (dict(conditions={"west_length": "2-4", "east_has": "K"}),
+     ["--west-length", "2-4", "--east-has", "K"]),
+    (dict(conditions={"west_has": "K"}, entries={"north": 0, "start": "south"}),
+     ["--west-has", "K", "--entries-north", "0", "--start", "south"]),
+    (dict(entries={"south": 1, "start": "north"}), ["--entries-south", "1", "--start", "north"]),
+    (dict(explain=True), ["--explain"]),
 ])
-def test_settings_still_to_come_raise_not_implemented_error(settings):
-    with pytest.raises(NotImplementedError):
-        quorvane.analyse("AQ9", "J8765", **settings)
+def test_conditions_entries_and_explain_give_the_batch_commands_objects(settings, options):
+    assert without_fractions(quorvane.analyse("AQJ", "432", **settings)) == batch_object(
+        [*options, "AQJ", "432"])
+
+
+@pytest.mark.parametrize("settings, error", [
+    (dict(conditions=["West holds the king"]), TypeError),
+    (dict(entries=2), TypeError),
+    (dict(conditions={"west_holds": "K"}), ValueError),
+    (dict(entries={"north": True}), TypeError),
+    (dict(conditions={"west_has": "A"}), ValueError),  # North holds the ace
+])
+def test_bad_conditions_and_entries_are_refused(settings, error):
+    with pytest.raises(error):
+        quorvane.analyse("AQJ", "432", **settings)
 
 
 def test_the_search_runs_without_the_interpreters_lock():
