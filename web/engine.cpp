@@ -19,19 +19,6 @@ namespace {
 // out of the module's memory without a free of its own.
 std::string g_answer;
 
-// The walk's count of the tricks still to come once the line has no more to
-// say, as the interactive program's walk has it.
-int MoreTricks(AnalysisContext& ctx) {
-  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
-                    w = HandText(ctx, kWest);
-  if (n.empty() && s.empty()) return 0;
-  if (NoLeadLeft(ctx)) return 0;
-  if (e.empty() && w.empty() && !EntriesLimited(ctx))
-    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
-  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
-  return 0;
-}
-
 std::vector<std::string> SplitArguments(std::string_view joined) {
   std::vector<std::string> arguments;
   if (joined.empty()) return arguments;
@@ -73,6 +60,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneWalkEnd(const char* north, c
   const bool cardsLeft = !ctx.hands[kNorth].holding.empty() || !ctx.hands[kSouth].holding.empty();
   const bool noEntry = cardsLeft && NoLeadLeft(ctx);
   g_answer =
-      std::to_string(won) + " " + std::to_string(MoreTricks(ctx)) + " " + (noEntry ? "1" : "0");
+      std::to_string(won) + " " + std::to_string(TricksAtLineEnd(ctx)) + " " + (noEntry ? "1" : "0");
   return g_answer.c_str();
 }

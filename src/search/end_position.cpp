@@ -276,3 +276,16 @@ int TricksAfterShowOut(AnalysisContext& ctx) {
   if (TrickPosition(ctx) == 0) return TricksNS(ctx, north, east, south, west);
   return TricksNSLed(ctx, north, east, south, west, LedCard(ctx));
 }
+
+int TricksAtLineEnd(AnalysisContext& ctx) {
+  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
+                    w = HandText(ctx, kWest);
+  if (n.empty() && s.empty()) return 0;
+  // With limited entries the hand that may lead decides, the defenders'
+  // cards gone or not.
+  if (NoLeadLeft(ctx)) return 0;
+  if (e.empty() && w.empty() && !EntriesLimited(ctx))
+    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
+  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
+  return 0;
+}

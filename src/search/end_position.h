@@ -34,3 +34,7 @@ int TricksNSLed(AnalysisContext& ctx, std::string_view north, std::string_view e
 // TricksNSLed on the current hands, or, with limited entries, by the count
 // that follows the entries (cards/known_play.h).
 int TricksAfterShowOut(AnalysisContext& ctx);
+// The tricks declarer still takes once a walked line has no more to say: the
+// winners left when the defenders are out, the count after a show-out, none
+// when no hand may lead.
+int TricksAtLineEnd(AnalysisContext& ctx);

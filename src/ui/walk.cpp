@@ -34,20 +34,6 @@ bool BelongsToDeclarer(AnalysisContext& ctx, char card) {
 }
 
 
-// The tricks declarer still takes once the line has no more to say.
-int MoreTricks(AnalysisContext& ctx) {
-  const std::string n = HandText(ctx, kNorth), e = HandText(ctx, kEast), s = HandText(ctx, kSouth),
-                    w = HandText(ctx, kWest);
-  if (n.empty() && s.empty()) return 0;
-  // With limited entries the hand that may lead decides, the defenders'
-  // cards gone or not.
-  if (NoLeadLeft(ctx)) return 0;
-  if (e.empty() && w.empty() && !EntriesLimited(ctx))
-    return static_cast<int>(n.size() > s.size() ? n.size() : s.size());
-  if (e.empty() || w.empty()) return TricksAfterShowOut(ctx);
-  return 0;
-}
-
 // "entry to South used; " while the defender answers a lead that used one.
 std::string EntryNote(const DealContext& ctx) {
   if (!EntriesLimited(ctx) || TrickPosition(ctx) != 1 || !LeadUsedEntry(ctx, TrickCount(ctx)))
@@ -130,7 +116,7 @@ const PlayTreeNode* AnswerTo(AnalysisContext& ctx, const PlayTreeNode* nodes, ch
 
 void ShowFinished(AnalysisContext& ctx, LayoutPanelRecord& panel, bool& quit) {
   const int won = TricksTakenNS(ctx);
-  const int more = MoreTricks(ctx);
+  const int more = TricksAtLineEnd(ctx);
   std::string text = FinishedText(won, more);
   const bool cardsLeft = !ctx.hands[kNorth].holding.empty() || !ctx.hands[kSouth].holding.empty();
   if (cardsLeft && NoLeadLeft(ctx)) text += " (no entry left)";
