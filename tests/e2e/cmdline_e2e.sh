@@ -76,15 +76,7 @@ e2e_enter_hands A963 KJ7
 wait_for_text "Not enough memory for evaluating this"
 tmx send-keys -t e2e Enter
 wait_for_left 4 "North: A963"
-tmx send-keys -t e2e Escape
-wait_for_left 4 "North:"
-tmx send-keys -t e2e Escape
-wait_for_text "Select one of the following options"
-tmx send-keys -t e2e Escape
-wait_for_file exit.status
-[[ "$(cat "$WORK/exit.status")" == 0 ]] || fail "exit status $(cat "$WORK/exit.status"), expected 0"
-expect_terminal_restored
-if screen | grep -qF "Er lekt geheugen"; then fail "a leak was reported"; fi
+e2e_quit_from_entry
 
 touch "$WORK/release"
 echo "command line end-to-end: ok"

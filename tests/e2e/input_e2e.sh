@@ -54,14 +54,7 @@ wait_for_gone "N/S need at least 5 cards in suit"
 wait_for_left 4 "North: AK"
 
 # --- Back to the menu and out: Esc clears North, Esc leaves the entry, Esc ends. ---
-tmx send-keys -t e2e Escape
-wait_for_left 4 "North:"
-tmx send-keys -t e2e Escape
-wait_for_text "Select one of the following options"
-tmx send-keys -t e2e Escape
-wait_for_file exit.status
-[[ "$(cat "$WORK/exit.status")" == 0 ]] || fail "exit status $(cat "$WORK/exit.status"), expected 0"
-expect_terminal_restored
+e2e_quit_from_entry
 [[ ! -s "$WORK/stderr.txt" ]] || fail "standard error: $(cat "$WORK/stderr.txt")"
 
 touch "$WORK/release"

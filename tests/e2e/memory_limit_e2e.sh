@@ -57,15 +57,7 @@ expect_left "$shot" 8 "  4   35.5280%        [A]"
 # Esc to the entry, Esc empties North, Esc leaves it, Esc ends the run.
 tmx send-keys -t e2e Escape
 wait_for_left 4 "North: AKQ2"
-tmx send-keys -t e2e Escape
-wait_for_left 4 "North:"
-tmx send-keys -t e2e Escape
-wait_for_text "Select one of the following options"
-tmx send-keys -t e2e Escape
-wait_for_file exit.status
-[[ "$(cat "$WORK/exit.status")" == 0 ]] || fail "exit status $(cat "$WORK/exit.status"), expected 0"
-expect_terminal_restored
-if screen | grep -qF "Er lekt geheugen"; then fail "a leak was reported"; fi
+e2e_quit_from_entry
 [[ ! -s "$WORK/stderr.txt" ]] || fail "standard error: $(cat "$WORK/stderr.txt")"
 
 touch "$WORK/release"

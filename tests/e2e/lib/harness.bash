@@ -173,3 +173,18 @@ e2e_enter_hands() {
   wait_for_left 5 "South: $2"
   tmx send-keys -t e2e Enter
 }
+
+# At the entry with North's cards shown: Esc empties North, Esc leaves the
+# entry, Esc ends the run; the run must end with status 0, the terminal
+# restored (tty runner) and no leak reported.
+e2e_quit_from_entry() {
+  tmx send-keys -t e2e Escape
+  wait_for_left 4 "North:"
+  tmx send-keys -t e2e Escape
+  wait_for_text "Select one of the following options"
+  tmx send-keys -t e2e Escape
+  wait_for_file exit.status
+  [[ "$(cat "$WORK/exit.status")" == 0 ]] || fail "exit status $(cat "$WORK/exit.status"), expected 0"
+  expect_terminal_restored
+  if screen | grep -qF "Er lekt geheugen"; then fail "a leak was reported"; fi
+}
