@@ -4,10 +4,13 @@
 // search's signature: an optimisation that changes them changed the search),
 // the wall time and the peak of the memory budget.
 //
-//   quorvane_bench [--quick] [--mode standard|mp|imp] [CONDITIONS] [NORTH SOUTH]...
-//   quorvane_bench --check FILE
-//   quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode M] [--sample K]
+//   quorvane_bench [--quick] [--threads T] [--mode standard|mp|imp] [CONDITIONS] [NORTH SOUTH]...
+//   quorvane_bench --check FILE [--threads T]
+//   quorvane_bench --scan N [--jobs J] [--threads T] [--limit SECONDS] [--mode M] [--sample K]
 //                  [--records FILE]
+//
+// --threads: the threads of one analysis (default: all cores; for the scan
+// 1). The scan runs J combinations at a time (default: all cores).
 //
 // CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
 // --entries-north N, --entries-south N, --start north|south|either, and
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "layouts/length_set.h"
+#include "platform/workers.h"
 #include "layouts/masks.h"
 #include "scan.h"
 #include "search/analysis.h"
@@ -118,13 +122,14 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
 
 // Compares the strategies and joins of each combination in the file with
 // the counts it gives; 0 when all agree.
-int CheckSignature(const char* path) {
+int CheckSignature(const char* path, int threads) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "quorvane_bench: cannot read %s\n", path);
     return 2;
   }
   AnalysisContext ctx;
+  ctx.threads = threads;
   int checked = 0, differ = 0;
   std::string line;
   while (std::getline(file, line)) {
@@ -156,10 +161,15 @@ int main(int argc, char** argv) {
   Mode mode = Mode::kStandard;
   std::vector<Combination> corpus;
   bool quick = false;
+  int threads = HardwareThreads();
+  const char* check = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--check") && i + 1 < argc) return CheckSignature(argv[i + 1]);
     if (!std::strcmp(argv[i], "--scan")) return RunScan(argc, argv);
-    if (!std::strcmp(argv[i], "--quick")) {
+    if (!std::strcmp(argv[i], "--check") && i + 1 < argc) {
+      check = argv[++i];
+    } else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+      threads = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
       const char* m = argv[++i];
@@ -187,11 +197,13 @@ int main(int argc, char** argv) {
       ++i;
     }
   }
+  if (check) return CheckSignature(check, threads);
   if (corpus.empty())
     for (const Combination& c : kCorpus)
       if (!quick || std::strlen(c.north) + std::strlen(c.south) >= 7) corpus.push_back(c);
 
   AnalysisContext ctx;
+  ctx.threads = threads;
   const std::size_t heldAtStart = ctx.memory.Held();
 
   std::printf("%-12s %-10s %3s %8s %12s %9s %10s %5s\n", "north", "south", "unk", "strats",

@@ -33,7 +33,8 @@ namespace {
 
 struct ScanSettings {
   int unknown = 8;
-  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int threads = 1;  // of each analysis
   int limitSeconds = 60;
   int sample = 1;  // every k-th combination
   Scoring scoring = Scoring::kStandard;
@@ -96,10 +97,12 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
 
 // In the child: the record's hash (or 0 when the memory ran out), the
 // seconds, written to the pipe as one line.
-[[noreturn]] void AnalyseInChild(const Job& job, Scoring scoring, int limitSeconds, int out) {
-  ::alarm(static_cast<unsigned>(limitSeconds));
+[[noreturn]] void AnalyseInChild(const Job& job, const ScanSettings& s, int out) {
+  ::alarm(static_cast<unsigned>(s.limitSeconds));
   const auto start = std::chrono::steady_clock::now();
+  const Scoring scoring = s.scoring;
   AnalysisContext ctx;
+  ctx.threads = s.threads;
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
   std::uint64_t hash = 0;
@@ -145,7 +148,7 @@ std::vector<Outcome> RunAll(const std::vector<Job>& jobs, const ScanSettings& s)
   std::map<pid_t, Running> running;
   std::size_t next = 0, done = 0;
   while (done < jobs.size()) {
-    while (next < jobs.size() && static_cast<int>(running.size()) < s.threads) {
+    while (next < jobs.size() && static_cast<int>(running.size()) < s.jobs) {
       int fds[2];
       if (::pipe(fds) != 0) {
         std::perror("pipe");
@@ -155,7 +158,7 @@ std::vector<Outcome> RunAll(const std::vector<Job>& jobs, const ScanSettings& s)
       const pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
-        AnalyseInChild(jobs[next], s.scoring, s.limitSeconds, fds[1]);
+        AnalyseInChild(jobs[next], s, fds[1]);
       }
       ::close(fds[1]);
       running[pid] = Running{next, fds[0]};
@@ -189,6 +192,8 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--scan" && hasValue) {
       s.unknown = std::atoi(argv[++i]);
+    } else if (arg == "--jobs" && hasValue) {
+      s.jobs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--threads" && hasValue) {
       s.threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--limit" && hasValue) {
@@ -221,8 +226,8 @@ int RunScan(int argc, char** argv) {
   std::vector<Job> jobs;
   for (std::size_t i = 0; i < all.size(); i += static_cast<std::size_t>(s.sample))
     jobs.push_back(all[i]);
-  std::printf("scan: %zu combinations with %d unknown cards, %d at a time, limit %d s\n",
-              jobs.size(), s.unknown, s.threads, s.limitSeconds);
+  std::printf("scan: %zu combinations with %d unknown cards, %d at a time, %d thread(s) each, limit %d s\n",
+              jobs.size(), s.unknown, s.jobs, s.threads, s.limitSeconds);
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const std::vector<Outcome> outcomes = RunAll(jobs, s);

@@ -42,6 +42,7 @@ def analyse(
     entries=None,
     explain=False,
     memory=None,
+    threads=None,
 ):
     """Analyses the play of one suit for North-South.
 
@@ -57,6 +58,8 @@ def analyse(
     tricks
     memory         the memory budget in MiB (the batch command's default
                    when None)
+    threads        the threads of the analysis (all cores when None); the
+                   results are the same for any number
     conditions     what declarer knows of the layout, a dict with any of
                    "west_length" (a number, "2-4", "1,3,5", "odd" or "even"),
                    "west_has" and "east_has" (the defenders' cards placed
@@ -75,7 +78,7 @@ def analyse(
     """
     arguments = _arguments(
         north, south, known_west, known_east, mode, contract, doubled, redoubled,
-        vulnerable, tricks, memory,
+        vulnerable, tricks, memory, threads,
     )
     arguments[-3:-3] = _knowledge(conditions, entries) + (["--explain"] if explain else [])
     status, text, message = _quorvane.batch_json(arguments)
@@ -90,7 +93,7 @@ def analyse(
 
 
 def _arguments(north, south, known_west, known_east, mode, contract, doubled, redoubled,
-               vulnerable, tricks, memory):
+               vulnerable, tricks, memory, threads):
     """The batch command's arguments for the settings."""
     if mode not in MODES:
         raise ValueError(f"mode must be one of {', '.join(map(repr, MODES))}, not {mode!r}")
@@ -114,6 +117,8 @@ def _arguments(north, south, known_west, known_east, mode, contract, doubled, re
         arguments.append("--vulnerable")
     if memory is not None:
         arguments.append("--memory=" + _count("memory", memory))
+    if threads is not None:
+        arguments.append("--threads=" + _count("threads", threads))
     # After "--" a hand that begins with "-" is still a hand.
     return arguments + ["--", _hand("north", north), _hand("south", south)]
 

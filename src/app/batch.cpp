@@ -270,6 +270,7 @@ void CheckNothingHeld(AnalysisContext& ctx, std::size_t heldBefore, bool heapExh
 int RunCombinations(BatchRun& run, std::FILE* in) {
   AnalysisContext& ctx = run.ctx;
   ctx.memory.SetLimit(run.settings.Budget());
+  ctx.threads = run.settings.Threads();
   std::FILE* err = run.err;
   ctx.reports.SetHook([err](std::string_view message) { ShowReport(err, message); });
   HeapGuard heap(ctx);
@@ -387,6 +388,7 @@ int AnalyseToJson(const BatchSettings& settings, const Combination& combination,
                   std::string& message) {
   AnalysisContext ctx;
   ctx.memory.SetLimit(settings.Budget());
+  ctx.threads = settings.Threads();
   ctx.reports.SetHook([&message](std::string_view report) {
     if (!message.empty()) message += '\n';
     message += report;

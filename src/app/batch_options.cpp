@@ -1,5 +1,6 @@
 #include "app/batch_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <span>
@@ -7,11 +8,13 @@
 #include "app/batch.h"
 #include "app/batch_messages.h"
 #include "layouts/length_set.h"
+#include "platform/workers.h"
 
 namespace {
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 constexpr long kMaxMemoryMib = 1L << 20;  // 1 TiB; anything above is a typing error
+constexpr int kMaxThreads = 256;
 
 enum class Takes { kFlag, kNumber, kContract, kCondition, kHelp, kVersion };
 
@@ -75,6 +78,9 @@ constexpr OptionEntry kOptions[] = {
      "--stdin also one for a line that fails (see docs/json.md)"},
     {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1, kMaxMemoryMib,
      "memory budget in MiB (default 1024)"},
+    {"--threads", "", "N", Takes::kNumber, nullptr, &BatchSettings::threads, 1, kMaxThreads,
+     "threads for one analysis (default: all cores); the results\n"
+     "are the same for any number"},
     {"--help", "-h", "", Takes::kHelp, nullptr, nullptr, 0, 0, "this text"},
     {"--version", "", "", Takes::kVersion, nullptr, nullptr, 0, 0, "the version"},
 };
@@ -322,6 +328,8 @@ std::string TakeCondition(std::string_view key, std::string_view value, std::str
 std::size_t BatchSettings::Budget() const {
   return static_cast<std::size_t>(memoryMib) * kMebibyte;
 }
+
+int BatchSettings::Threads() const { return threads > 0 ? threads : std::min(HardwareThreads(), kMaxThreads); }
 
 NumberParse ParseNumber(std::string_view text, long& value) {
   if (text.empty()) return NumberParse::kNotANumber;

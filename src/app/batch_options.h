@@ -26,6 +26,7 @@ struct BatchSettings {
   int knownWest = 0;
   int knownEast = 0;  // its upper bound depends on the hands
   int memoryMib = static_cast<int>(mem::kDefaultBudget >> 20);
+  int threads = 0;  // 0: all cores
   // --west-length, --west-has, --east-has, --entries-north, --entries-south,
   // --start; a line of --stdin may set its own.
   LayoutConditions conditions;
@@ -33,6 +34,7 @@ struct BatchSettings {
   std::vector<std::string> hands;
 
   std::size_t Budget() const;
+  int Threads() const;
 };
 
 enum class ParseOutcome {

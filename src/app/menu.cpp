@@ -10,6 +10,7 @@
 #include "cards/play.h"
 #include "layouts/layout_list.h"
 #include "platform/console.h"
+#include "platform/workers.h"
 #include "strategy/payoff.h"
 #include "ui/analysis_file.h"
 #include "ui/keys.h"
@@ -158,6 +159,7 @@ void RunMainMenu(AnalysisContext& ctx, SaveSettings& settings) {
 int RunProgram(std::size_t memoryBudget) {
   AnalysisContext ctx;
   ctx.memory.SetLimit(memoryBudget);
+  ctx.threads = HardwareThreads();
   return RunProgram(ctx);
 }
 

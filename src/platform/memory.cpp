@@ -94,6 +94,7 @@ std::size_t Budget::ScratchBlockBytes(std::size_t size) {
 }
 
 void* Budget::AllocateScratch(std::size_t size) {
+  std::lock_guard lock(scratchMutex_);
   void* block = Obtain(ScratchBlockBytes(size));
   if (block) scratch_ += size;
   return block;
@@ -101,6 +102,7 @@ void* Budget::AllocateScratch(std::size_t size) {
 
 void Budget::ReleaseScratch(void* block, std::size_t size) {
   if (!block) return;
+  std::lock_guard lock(scratchMutex_);
   Give(block, ScratchBlockBytes(size));
   scratch_ -= size;
 }

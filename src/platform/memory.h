@@ -7,10 +7,12 @@
 // analysis is abandoned.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -62,7 +64,9 @@ class Budget {
   void* Allocate(std::size_t size);
   void Release(void* block, std::size_t size);
   // The same for the working room of a computation (ScratchVector): used
-  // and limited alike, but not held, since it outlives the records.
+  // and limited alike, but not held, since it outlives the records. The
+  // threads of one computation may ask at once (while no other request is
+  // made).
   void* AllocateScratch(std::size_t size);
   void ReleaseScratch(void* block, std::size_t size);
   // Gives the slabs none of whose blocks is held back to the system.
@@ -134,6 +138,7 @@ class Budget {
     if (used_ > peak_) peak_ = used_;
   }
 
+  std::mutex scratchMutex_;
   std::size_t limit_;
   std::size_t held_ = 0;
   std::size_t used_ = 0;
@@ -174,24 +179,25 @@ class ScratchHome {
   Budget* Bound() const { return budget_; }
   // Only while nothing is allocated: the blocks go back where they came from.
   void Bind(Budget& budget) { budget_ = &budget; }
-  std::size_t Bytes() const { return bytes_; }
+  std::size_t Bytes() const { return bytes_.load(std::memory_order_relaxed); }
 
   // Throws std::bad_alloc (with the guard down) when the budget cannot meet
   // the request.
   void* Allocate(std::size_t size) {
     void* block = budget_ ? budget_->AllocateScratch(size) : nullptr;
     if (!block) throw std::bad_alloc();
-    bytes_ += size;
+    bytes_.fetch_add(size, std::memory_order_relaxed);
     return block;
   }
   void Release(void* block, std::size_t size) noexcept {
     budget_->ReleaseScratch(block, size);
-    bytes_ -= size;
+    bytes_.fetch_sub(size, std::memory_order_relaxed);
   }
 
  private:
   Budget* budget_ = nullptr;
-  std::size_t bytes_ = 0;
+  // The threads of one computation may grow their vectors at once.
+  std::atomic<std::size_t> bytes_{0};
 };
 
 // An allocator drawing on a ScratchHome, so that growing a container can

@@ -3,6 +3,7 @@
 // above extend it with their own state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -36,4 +37,10 @@ struct WorkContext {
 
   mem::Budget memory;
   ErrorReports reports;
+  // Threads the analysis may use, the caller's included. Its results do not
+  // depend on it.
+  int threads = 1;
+  // The size of work (joins of a cross product) from which it is shared out
+  // over the threads: waking them costs more than a small one's work.
+  std::uint64_t parallelFrom = std::uint64_t{1} << 14;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/memory.h"
+#include "platform/workers.h"
 #include "strategy/compare.h"
 #include "strategy/cross.h"
 #include "strategy/union.h"
@@ -34,7 +35,15 @@ struct CombineScratch {
     std::construct_at(&cross, home);
   }
 
+  // The threads of the analysis (made on first use; none for one thread).
+  WorkerPool* Pool(int threads) {
+    if (threads <= 1) return nullptr;
+    if (!pool || pool->Asked() != threads) pool = std::make_unique<WorkerPool>(threads);
+    return pool.get();
+  }
+
   mem::ScratchHome home;
+  std::unique_ptr<WorkerPool> pool;
   // Joins tried by the cross products, made or not: the benchmark's
   // signature of the search.
   std::uint64_t joins = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <atomic>
 #include <new>
 
 #include "strategy/combine.h"
@@ -130,72 +131,159 @@ void ExactCross::Group(Side& side) {
   }
 }
 
-void ExactCross::RelateGroups(const Side& side,
-                              const std::function<void(int, const Vector<int>&)>& visit) {
+void ExactCross::MakeWorkers(int threads) {
+  while (static_cast<int>(workers_.size()) < threads) workers_.push_back(std::make_unique<RowWork>(home_));
+  workers_.resize(static_cast<std::size_t>(threads));
+}
+
+void ExactCross::ForEachItem(int items, const std::function<void(int, int)>& task) {
+  std::atomic<bool> failed{false};
+  auto guarded = [&](int worker, int item) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      task(worker, item);
+    } catch (const std::bad_alloc&) {
+      failed.store(true, std::memory_order_relaxed);
+    }
+  };
+  if (pool_ && items > 1) {
+    pool_->Run(items, guarded);
+  } else {
+    for (int item = 0; item < items; ++item) guarded(0, item);
+  }
+  if (failed.load()) throw std::bad_alloc();
+}
+
+void ExactCross::Relate(const Side& side) {
+  Relation& r = relation_;
   const int groups = static_cast<int>(side.groupStart.size()) - 1;
   const int words = side.ownWords;
   // Groups related on the own layouts: only a group with a larger sum there
   // can be at least as good as another (equal sums would mean equal values).
-  Vector<int>& bySum = order_;
-  bySum.resize(static_cast<std::size_t>(groups));
-  sums_.assign(static_cast<std::size_t>(groups), 0);
+  r.bySum.resize(static_cast<std::size_t>(groups));
+  r.sums.assign(static_cast<std::size_t>(groups), 0);
   for (int g = 0; g < groups; ++g) {
-    bySum[static_cast<std::size_t>(g)] = g;
+    r.bySum[static_cast<std::size_t>(g)] = g;
     const std::uint64_t* v = GroupOwn(side, g);
-    for (int k = 0; k < words; ++k) sums_[static_cast<std::size_t>(g)] += LaneSum(v[k]);
+    for (int k = 0; k < words; ++k) r.sums[static_cast<std::size_t>(g)] += LaneSum(v[k]);
   }
-  std::stable_sort(bySum.begin(), bySum.end(), [&](int x, int y) {
-    return sums_[static_cast<std::size_t>(x)] > sums_[static_cast<std::size_t>(y)];
+  std::stable_sort(r.bySum.begin(), r.bySum.end(), [&](int x, int y) {
+    return r.sums[static_cast<std::size_t>(x)] > r.sums[static_cast<std::size_t>(y)];
   });
+  r.larger.resize(static_cast<std::size_t>(groups));
+  int larger = 0;
+  for (int position = 0; position < groups; ++position) {
+    if (position > 0 && r.sums[static_cast<std::size_t>(r.bySum[static_cast<std::size_t>(position - 1)])] >
+                            r.sums[static_cast<std::size_t>(r.bySum[static_cast<std::size_t>(position)])])
+      larger = position;
+    r.larger[static_cast<std::size_t>(position)] = larger;
+  }
   // The own values lane by lane, groups in falling order of their sums.
-  lanes_.clear();
-  for (int g : bySum) {
+  r.lanes.clear();
+  for (int g : r.bySum) {
     const std::uint64_t* v = GroupOwn(side, g);
     for (int k = 0; k < words; ++k)
       for (int lane = 0; lane < 8; ++lane)
         if (side.ownLanes[static_cast<std::size_t>(k)] >> (8 * lane) & 0xFF)
-          lanes_.push_back(static_cast<std::uint8_t>(v[k] >> (8 * lane)));
+          r.lanes.push_back(static_cast<std::uint8_t>(v[k] >> (8 * lane)));
   }
-  const int laneCount = groups ? static_cast<int>(lanes_.size()) / groups : 0;
-  index_.Build(lanes_.data(), groups, laneCount);
-  // Each group's groups above it, nearest first: the groups just above are
-  // the likeliest to hold a member good enough on the shared layouts.
-  Vector<int>& list = aboveList_;
-  int larger = 0;  // groups with a larger sum than the one at `position`
-  for (int position = 0; position < groups; ++position) {
-    const int y = bySum[static_cast<std::size_t>(position)];
-    if (position > 0 &&
-        sums_[static_cast<std::size_t>(bySum[static_cast<std::size_t>(position - 1)])] >
-            sums_[static_cast<std::size_t>(y)])
-      larger = position;
-    list.clear();
-    const std::uint8_t* query =
-        lanes_.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(laneCount);
-    index_.All(larger, found_);
-    if (larger && index_.KeepAtLeast(query, 0, laneCount, found_))
-      ForEachMember(found_, [&](int p) {
-        list.push_back(bySum[static_cast<std::size_t>(p)]);
-        return false;
-      });
-    std::reverse(list.begin(), list.end());
-    visit(y, list);
+  r.laneCount = groups ? static_cast<int>(r.lanes.size()) / groups : 0;
+  KeepTellingLanes(groups);
+  r.index.Build(r.lanes.data(), groups, r.laneCount);
+  related_ = &side;
+}
+
+void ExactCross::KeepTellingLanes(int groups) {
+  // "At least as good on every own layout" asks nothing of a layout where
+  // every group has the same value, and the same of two layouts where every
+  // group's values agree: such lanes are left out of the index.
+  Relation& r = relation_;
+  const auto lanes = static_cast<std::size_t>(r.laneCount);
+  const auto rows = static_cast<std::size_t>(groups);
+  auto at = [&](std::size_t g, std::size_t l) { return r.lanes[g * lanes + l]; };
+  r.laneHash.resize(lanes);
+  r.keptLanes.clear();
+  for (std::size_t l = 0; l < lanes; ++l) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    bool constant = true;
+    for (std::size_t g = 0; g < rows; ++g) {
+      hash = (hash ^ at(g, l)) * 0x100000001B3ull;
+      constant = constant && at(g, l) == at(0, l);
+    }
+    r.laneHash[l] = hash;
+    if (!constant) r.keptLanes.push_back(static_cast<int>(l));
   }
+  // Of lanes with equal values the first stays.
+  std::sort(r.keptLanes.begin(), r.keptLanes.end(), [&](int x, int y) {
+    const std::uint64_t hx = r.laneHash[static_cast<std::size_t>(x)], hy = r.laneHash[static_cast<std::size_t>(y)];
+    return hx < hy || (hx == hy && x < y);
+  });
+  auto same = [&](int x, int y) {
+    if (r.laneHash[static_cast<std::size_t>(x)] != r.laneHash[static_cast<std::size_t>(y)]) return false;
+    for (std::size_t g = 0; g < rows; ++g)
+      if (at(g, static_cast<std::size_t>(x)) != at(g, static_cast<std::size_t>(y))) return false;
+    return true;
+  };
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < r.keptLanes.size(); ++i) {
+    bool repeated = false;
+    for (std::size_t j = i; j-- > 0 && r.laneHash[static_cast<std::size_t>(r.keptLanes[j])] ==
+                                          r.laneHash[static_cast<std::size_t>(r.keptLanes[i])];)
+      if (same(r.keptLanes[j], r.keptLanes[i])) {
+        repeated = true;
+        break;
+      }
+    if (!repeated) r.keptLanes[distinct++] = r.keptLanes[i];
+  }
+  r.keptLanes.resize(distinct);
+  std::sort(r.keptLanes.begin(), r.keptLanes.end());
+  if (r.keptLanes.size() == lanes) return;
+  // Compacted in place: a group's kept lanes never lie after its old ones.
+  const std::size_t kept = r.keptLanes.size();
+  for (std::size_t g = 0; g < rows; ++g)
+    for (std::size_t k = 0; k < kept; ++k)
+      r.lanes[g * kept + k] = at(g, static_cast<std::size_t>(r.keptLanes[k]));
+  r.lanes.resize(rows * kept);
+  r.laneCount = static_cast<int>(kept);
+}
+
+void ExactCross::GroupsAbove(int position, RowWork& work, Vector<int>& list) const {
+  const Relation& r = relation_;
+  list.clear();
+  const int larger = r.larger[static_cast<std::size_t>(position)];
+  const std::uint8_t* query =
+      r.lanes.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(r.laneCount);
+  r.index.All(larger, work.found);
+  if (larger && r.index.KeepAtLeast(query, 0, r.laneCount, work.found))
+    ForEachMember(work.found, [&](int p) {
+      list.push_back(r.bySum[static_cast<std::size_t>(p)]);
+      return false;
+    });
+  // The groups just above are the likeliest to hold a member good enough on
+  // the shared layouts.
+  std::reverse(list.begin(), list.end());
 }
 
 void ExactCross::StoreAbove(Side& side) {
+  Relate(side);
   const auto groups = static_cast<std::size_t>(side.groupStart.size()) - 1;
-  // The lists come in order of the groups' sums: each stays where it comes.
   side.aboveStart.assign(groups, 0);
   side.aboveEnd.assign(groups, 0);
   side.above.clear();
-  RelateGroups(side, [&](int group, const Vector<int>& list) {
-    side.aboveStart[static_cast<std::size_t>(group)] = static_cast<int>(side.above.size());
-    side.above.insert(side.above.end(), list.begin(), list.end());
-    side.aboveEnd[static_cast<std::size_t>(group)] = static_cast<int>(side.above.size());
-  });
+  RowWork& work = *workers_[0];
+  for (std::size_t position = 0; position < groups; ++position) {
+    GroupsAbove(static_cast<int>(position), work, work.aboveList);
+    const auto group = static_cast<std::size_t>(relation_.bySum[position]);
+    side.aboveStart[group] = static_cast<int>(side.above.size());
+    side.above.insert(side.above.end(), work.aboveList.begin(), work.aboveList.end());
+    side.aboveEnd[group] = static_cast<int>(side.above.size());
+  }
 }
 
-bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second) {
+bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool) {
+  const std::uint64_t product = ListLength(first) * ListLength(second);
+  pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
+  MakeWorkers(pool ? pool->Threads() : 1);
   words_ = PackedBlockCount(ctx);
   std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
       onlySecond(static_cast<std::size_t>(words_));
@@ -230,14 +318,17 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   }
   for (std::size_t k = 0; k < shared; ++k) columnMin_[k] &= sharedRegion_[k];
   columnIndex_.Build(columnBytes_.data(), static_cast<int>(columns), sharedLanes_);
-  rowBytes_.resize(static_cast<std::size_t>(sharedLanes_));
-  otherBytes_.resize(static_cast<std::size_t>(sharedLanes_));
-  query_.resize(static_cast<std::size_t>(sharedLanes_));
-  xMin_.assign(shared, 0);
   columnWords_ = (columns + 63) / 64;
-  x_.assign(static_cast<std::size_t>(sharedWords_), 0);
-  aboveRows_.assign(static_cast<std::size_t>(sharedWords_), 0);
-  aboveColumns_.assign(static_cast<std::size_t>(sharedWords_), 0);
+  for (const std::unique_ptr<RowWork>& worker : workers_) {
+    RowWork& work = *worker;
+    work.rowBytes.resize(static_cast<std::size_t>(sharedLanes_));
+    work.otherBytes.resize(static_cast<std::size_t>(sharedLanes_));
+    work.query.resize(static_cast<std::size_t>(sharedLanes_));
+    work.xMin.assign(shared, 0);
+    work.x.assign(shared, 0);
+    work.aboveRows.assign(shared, 0);
+    work.aboveColumns.assign(shared, 0);
+  }
   MarkBeatenRows();
   return true;
 }
@@ -252,57 +343,67 @@ void ExactCross::SharedBytes(const std::uint64_t* words, std::uint8_t* into) con
 
 void ExactCross::MarkBeatenRows() {
   // Every row's marks, kept: the rows above a row are those above its
-  // group, which are not kept (they can run to many times the rows).
+  // group, which are not kept (they can run to many times the rows). Each
+  // group's rows are marked by one thread, into their own words.
+  Relate(rows_);
   rowBeaten_.assign(rows_.members.size() * columnWords_, 0);
-  RelateGroups(rows_, [&](int group, const Vector<int>& above) {
+  const int groups = static_cast<int>(rows_.groupStart.size()) - 1;
+  // The last positions have the most groups above them: they go first, so
+  // that no thread is left with a long one at the end.
+  ForEachItem(groups, [&](int worker, int item) {
+    RowWork& work = Work(worker);
+    const int position = groups - 1 - item;
+    const int group = relation_.bySum[static_cast<std::size_t>(position)];
+    GroupsAbove(position, work, work.aboveList);
     for (int m = rows_.groupStart[static_cast<std::size_t>(group)];
          m < rows_.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
       const int row = rows_.groupMembers[static_cast<std::size_t>(m)];
-      MarkBeatenColumns(row, above,
-                        rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_);
+      MarkBeatenColumns(row, work.aboveList, rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_,
+                        work);
     }
   });
 }
 
-void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten) {
+void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten,
+                                   RowWork& work) const {
   std::fill(beaten, beaten + columnWords_, 0);
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   // Every join of the row is at least xMin: a row that is not cannot beat any.
-  for (std::size_t k = 0; k < shared; ++k) xMin_[k] = LaneMin(a[k], columnMin_[k]);
-  SharedBytes(a, rowBytes_.data());
+  for (std::size_t k = 0; k < shared; ++k) work.xMin[k] = LaneMin(a[k], columnMin_[k]);
+  SharedBytes(a, work.rowBytes.data());
   const int columns = static_cast<int>(columns_.members.size());
   int marked = 0;
   for (const int g : above) {
-    if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared,
-                    xMin_.data(), sharedWords_))
+    if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, work.xMin.data(),
+                    sharedWords_))
       continue;
     for (int m = rows_.groupStart[static_cast<std::size_t>(g)];
          m < rows_.groupStart[static_cast<std::size_t>(g) + 1]; ++m) {
       const int i = rows_.groupMembers[static_cast<std::size_t>(m)];
       const std::uint64_t* other = rows_.shared.data() + static_cast<std::size_t>(i) * shared;
-      if (!AllAtLeast(other, xMin_.data(), sharedWords_)) continue;
+      if (!AllAtLeast(other, work.xMin.data(), sharedWords_)) continue;
       // The other row is at least min(a, b) where it is at least a; where
       // it is below a, b must be at most the other row.
-      SharedBytes(other, otherBytes_.data());
+      SharedBytes(other, work.otherBytes.data());
       for (int l = 0; l < sharedLanes_; ++l) {
         const auto ul = static_cast<std::size_t>(l);
-        query_[ul] = otherBytes_[ul] < rowBytes_[ul] ? otherBytes_[ul] : 0x7F;
+        work.query[ul] = work.otherBytes[ul] < work.rowBytes[ul] ? work.otherBytes[ul] : 0x7F;
       }
-      columnIndex_.All(columns, columnSet_);
-      if (!columnIndex_.KeepAtMost(query_.data(), 0, sharedLanes_, columnSet_)) continue;
-      for (int w = columnSet_.lo; w < columnSet_.hi; ++w) {
+      columnIndex_.All(columns, work.columnSet);
+      if (!columnIndex_.KeepAtMost(work.query.data(), 0, sharedLanes_, work.columnSet)) continue;
+      for (int w = work.columnSet.lo; w < work.columnSet.hi; ++w) {
         std::uint64_t& word = beaten[w];
-        marked += __builtin_popcountll(columnSet_.words[static_cast<std::size_t>(w)] & ~word);
-        word |= columnSet_.words[static_cast<std::size_t>(w)];
+        marked += __builtin_popcountll(work.columnSet.words[static_cast<std::size_t>(w)] & ~word);
+        word |= work.columnSet.words[static_cast<std::size_t>(w)];
       }
       if (marked == columns) return;
     }
   }
 }
 
-void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x,
-                              Vector<int>& equal, std::uint64_t* aboveLanes) const {
+void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
+                              std::uint64_t* aboveLanes) const {
   const int group = side.groupOf[static_cast<std::size_t>(member)];
   const auto shared = static_cast<std::size_t>(sharedWords_);
   equal.clear();
@@ -317,101 +418,98 @@ void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
   }
 }
 
-void ExactCross::ClassifyColumns(int row) {
+void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const auto columns = columns_.members.size();
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   // The joins' shared values, and a class per distinct (group, values).
   std::size_t slots = 16;
   while (slots < 2 * columns) slots *= 2;
-  slot_.assign(slots, -1);
-  classOf_.resize(columns);
-  classValues_.clear();
-  classGroup_.clear();
-  classFirst_.clear();
-  classSum_.clear();
+  work.slot.assign(slots, -1);
+  work.classOf.resize(columns);
+  work.classValues.clear();
+  work.classGroup.clear();
+  work.classFirst.clear();
+  work.classSum.clear();
+  std::uint64_t* x = work.x.data();
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t* b = columns_.shared.data() + c * shared;
     const int group = columns_.groupOf[c];
     std::uint64_t hash = static_cast<std::uint64_t>(group) * 0x9E3779B97F4A7C15ull;
     for (std::size_t k = 0; k < shared; ++k) {
-      x_[k] = LaneMin(a[k], b[k]);
-      hash = (hash ^ x_[k]) * 0x100000001B3ull;
+      x[k] = LaneMin(a[k], b[k]);
+      hash = (hash ^ x[k]) * 0x100000001B3ull;
       hash ^= hash >> 29;
     }
     std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
     int found = -1;
-    for (; slot_[at] >= 0; at = (at + 1) & (slots - 1)) {
-      const int k = slot_[at];
-      if (classGroup_[static_cast<std::size_t>(k)] == group &&
-          std::equal(x_.begin(), x_.end(),
-                     classValues_.begin() +
+    for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
+      const int k = work.slot[at];
+      if (work.classGroup[static_cast<std::size_t>(k)] == group &&
+          std::equal(x, x + shared,
+                     work.classValues.begin() +
                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * shared))) {
         found = k;
         break;
       }
     }
     if (found < 0) {
-      found = static_cast<int>(classGroup_.size());
-      slot_[at] = found;
-      classGroup_.push_back(group);
-      classFirst_.push_back(static_cast<int>(c));
-      classValues_.insert(classValues_.end(), x_.begin(), x_.end());
+      found = static_cast<int>(work.classGroup.size());
+      work.slot[at] = found;
+      work.classGroup.push_back(group);
+      work.classFirst.push_back(static_cast<int>(c));
+      work.classValues.insert(work.classValues.end(), x, x + shared);
       int sum = 0;
-      for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x_[k]);
-      classSum_.push_back(sum);
+      for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x[k]);
+      work.classSum.push_back(sum);
     }
-    classOf_[c] = found;
+    work.classOf[c] = found;
   }
   // Members of each class, and the classes of each group, in rising order.
-  const std::size_t classCount = classGroup_.size();
-  auto bucket = [](const Vector<int>& of, std::size_t buckets, Vector<int>& start,
-                   Vector<int>& items) {
+  const std::size_t classCount = work.classGroup.size();
+  auto bucket = [](const Vector<int>& of, std::size_t buckets, Vector<int>& start, Vector<int>& items) {
     start.assign(buckets + 1, 0);
     for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
     for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
     items.resize(of.size());
     Vector<int>& fill = start;  // advanced while filling, then put back
     for (std::size_t i = 0; i < of.size(); ++i)
-      items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] =
-          static_cast<int>(i);
+      items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
     for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
     start[0] = 0;
   };
-  bucket(classOf_, classCount, classStart_, classMembers_);
-  bucket(classGroup_, columns_.groupStart.size() - 1, groupClassStart_, groupClasses_);
+  bucket(work.classOf, classCount, work.classStart, work.classMembers);
+  bucket(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses);
   // A group's classes in falling order of their sums: only those before a
   // class can be at least as good as it.
-  for (std::size_t g = 0; g + 1 < groupClassStart_.size(); ++g)
-    std::sort(groupClasses_.begin() + groupClassStart_[g],
-              groupClasses_.begin() + groupClassStart_[g + 1], [&](int x, int y) {
-                return classSum_[static_cast<std::size_t>(x)] >
-                           classSum_[static_cast<std::size_t>(y)] ||
-                       (classSum_[static_cast<std::size_t>(x)] ==
-                            classSum_[static_cast<std::size_t>(y)] &&
-                        x < y);
+  const Vector<int>& classSum = work.classSum;
+  for (std::size_t g = 0; g + 1 < work.groupClassStart.size(); ++g)
+    std::sort(work.groupClasses.begin() + work.groupClassStart[g],
+              work.groupClasses.begin() + work.groupClassStart[g + 1], [&](int p, int q) {
+                const int sp = classSum[static_cast<std::size_t>(p)], sq = classSum[static_cast<std::size_t>(q)];
+                return sp > sq || (sp == sq && p < q);
               });
 }
 
-int ExactCross::ClassSurvivor(int row, int k) {
+int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const auto uk = static_cast<std::size_t>(k);
-  const std::uint64_t* x = classValues_.data() + uk * shared;
-  const int first = classFirst_[uk];
+  const std::uint64_t* x = work.classValues.data() + uk * shared;
+  const int first = work.classFirst[uk];
   // A better join from a row above this one.
   if (RowBeaten(row)[first / 64] >> (first % 64) & 1) return -1;
   // A better join of this row with a column of the class's group or of a
   // group above it: its values with the row are at least these (and, in
   // the same group, different).
-  const int group = classGroup_[uk];
-  const int sum = classSum_[uk];
+  const int group = work.classGroup[uk];
+  const int sum = work.classSum[uk];
   auto anyAtLeast = [&](int g) {
-    for (int i = groupClassStart_[static_cast<std::size_t>(g)];
-         i < groupClassStart_[static_cast<std::size_t>(g) + 1]; ++i) {
-      const int other = groupClasses_[static_cast<std::size_t>(i)];
-      if (classSum_[static_cast<std::size_t>(other)] < sum) break;
-      if (other != k && AllAtLeast(classValues_.data() + static_cast<std::size_t>(other) * shared,
-                                   x, sharedWords_))
+    for (int i = work.groupClassStart[static_cast<std::size_t>(g)];
+         i < work.groupClassStart[static_cast<std::size_t>(g) + 1]; ++i) {
+      const int other = work.groupClasses[static_cast<std::size_t>(i)];
+      if (work.classSum[static_cast<std::size_t>(other)] < sum) break;
+      if (other != k &&
+          AllAtLeast(work.classValues.data() + static_cast<std::size_t>(other) * shared, x, sharedWords_))
         return true;
     }
     return false;
@@ -422,30 +520,29 @@ int ExactCross::ClassSurvivor(int row, int k) {
     if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return -1;
   // The columns at least X are the class's own: a better join comes from a
   // row and a column both above X on some shared layout.
-  EqualInGroup(rows_, row, x, equalRows_, aboveRows_.data());
-  for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] = 0;
-  for (int m = classStart_[uk]; m < classStart_[uk + 1]; ++m) {
+  EqualInGroup(rows_, row, x, work.equalRows, work.aboveRows.data());
+  for (std::size_t k2 = 0; k2 < shared; ++k2) work.aboveColumns[k2] = 0;
+  for (int m = work.classStart[uk]; m < work.classStart[uk + 1]; ++m) {
     const std::uint64_t* c =
-        columns_.shared.data() +
-        static_cast<std::size_t>(classMembers_[static_cast<std::size_t>(m)]) * shared;
-    for (std::size_t k2 = 0; k2 < shared; ++k2) aboveColumns_[k2] |= LanesAbove(c[k2], x[k2]);
+        columns_.shared.data() + static_cast<std::size_t>(work.classMembers[static_cast<std::size_t>(m)]) * shared;
+    for (std::size_t k2 = 0; k2 < shared; ++k2) work.aboveColumns[k2] |= LanesAbove(c[k2], x[k2]);
   }
   for (std::size_t k2 = 0; k2 < shared; ++k2)
-    if (aboveRows_[k2] & aboveColumns_[k2]) return -1;
+    if (work.aboveRows[k2] & work.aboveColumns[k2]) return -1;
   // Every pair of the two sets joins to X: the one with the fewest switches,
   // then crossings, then the first made is kept.
   auto key = [&](int r, int c) {
-    const std::uint16_t sw = Sum16(rows_.switches[static_cast<std::size_t>(r)],
-                                   columns_.switches[static_cast<std::size_t>(c)]);
-    const std::uint16_t cr = Sum16(rows_.crossings[static_cast<std::size_t>(r)],
-                                   columns_.crossings[static_cast<std::size_t>(c)]);
+    const std::uint16_t sw =
+        Sum16(rows_.switches[static_cast<std::size_t>(r)], columns_.switches[static_cast<std::size_t>(c)]);
+    const std::uint16_t cr =
+        Sum16(rows_.crossings[static_cast<std::size_t>(r)], columns_.crossings[static_cast<std::size_t>(c)]);
     return (static_cast<std::uint32_t>(sw) << 16) | cr;
   };
   int bestRow = -1, bestColumn = -1;
   std::uint32_t bestKey = 0;
-  for (int r : equalRows_)
-    for (int m = classStart_[uk]; m < classStart_[uk + 1]; ++m) {
-      const int c = classMembers_[static_cast<std::size_t>(m)];
+  for (int r : work.equalRows)
+    for (int m = work.classStart[uk]; m < work.classStart[uk + 1]; ++m) {
+      const int c = work.classMembers[static_cast<std::size_t>(m)];
       const std::uint32_t pairKey = key(r, c);
       if (bestRow < 0 || pairKey < bestKey ||
           (pairKey == bestKey && (r < bestRow || (r == bestRow && c < bestColumn)))) {
@@ -457,6 +554,17 @@ int ExactCross::ClassSurvivor(int row, int k) {
   return bestRow == row ? bestColumn : -1;
 }
 
+void ExactCross::RowSurvivors(int row, RowWork& work) const {
+  ClassifyColumns(row, work);
+  work.classSurvivor.resize(work.classGroup.size());
+  for (std::size_t k = 0; k < work.classGroup.size(); ++k)
+    work.classSurvivor[k] = ClassSurvivor(row, static_cast<int>(k), work);
+  const int columns = static_cast<int>(columns_.members.size());
+  for (int column = 0; column < columns; ++column)
+    if (work.classSurvivor[static_cast<std::size_t>(work.classOf[static_cast<std::size_t>(column)])] == column)
+      work.survivors.push_back(column);
+}
+
 StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                              std::uint64_t& joins, CrossProgress* progress) {
   Strategy joined{};
@@ -466,44 +574,53 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   std::uint64_t counter = 0;
   const int rows = static_cast<int>(rows_.members.size());
   const int columns = static_cast<int>(columns_.members.size());
-  for (int row = 0; row < rows; ++row) {
-    if (progress) progress->RowStarted(++counter);
-    const Strategy& a = *first;
-    // The joins of the row fall into classes of equal values (and column
-    // group); at most one join of a class survives, so the questions are
-    // asked once per class.
+  // The rows go in rounds: the threads find the survivors of a round's rows
+  // (each row alone, as the classes of its joins decide), then the joins
+  // are made here in the rows' order, so the list is the same for any
+  // number of threads.
+  const int threads = pool_ ? static_cast<int>(workers_.size()) : 1;
+  const int round = threads > 1 ? 16 * threads : 1;
+  roundWorker_.resize(static_cast<std::size_t>(round));
+  roundBegin_.resize(static_cast<std::size_t>(round));
+  roundEnd_.resize(static_cast<std::size_t>(round));
+  for (int start = 0; start < rows; start += round) {
+    const int count = std::min(round, rows - start);
     if (ctx.memory.Ok()) {
+      for (const std::unique_ptr<RowWork>& worker : workers_) worker->survivors.clear();
       try {
-        ClassifyColumns(row);
-        classSurvivor_.resize(classGroup_.size());
+        ForEachItem(count, [&](int worker, int item) {
+          RowWork& work = Work(worker);
+          const auto u = static_cast<std::size_t>(item);
+          roundWorker_[u] = worker;
+          roundBegin_[u] = static_cast<int>(work.survivors.size());
+          RowSurvivors(start + item, work);
+          roundEnd_[u] = static_cast<int>(work.survivors.size());
+        });
       } catch (const std::bad_alloc&) {
         ctx.memory.SetOk(false);
       }
     }
-    if (!ctx.memory.Ok()) {
-      // The analysis is abandoned: the row's joins are only counted.
+    for (int item = 0; item < count; ++item) {
+      if (progress) progress->RowStarted(++counter);
+      const Strategy& a = *first;
       joins += static_cast<std::uint64_t>(columns);
+      // Once the guard is down the analysis is abandoned: the row's joins
+      // are only counted.
+      if (ctx.memory.Ok()) {
+        const auto u = static_cast<std::size_t>(item);
+        const RowWork& work = *workers_[static_cast<std::size_t>(roundWorker_[u])];
+        for (int i = roundBegin_[u]; i < roundEnd_[u] && ctx.memory.Ok(); ++i) {
+          const Strategy& b = *columns_.members[static_cast<std::size_t>(work.survivors[static_cast<std::size_t>(i)])];
+          MergePackedValues(ctx, a, b, joined);
+          if (Strategy* made = JoinWithValues(ctx, a, b, join.values)) {
+            made->next = acc;
+            acc = made;
+          }
+        }
+      }
       DeleteFirstStrategy(ctx, first);
       if (progress) progress->RowDone();
-      continue;
     }
-    for (std::size_t k = 0; k < classGroup_.size(); ++k)
-      classSurvivor_[k] = ClassSurvivor(row, static_cast<int>(k));
-    for (int column = 0; column < columns; ++column) {
-      ++joins;
-      if (!ctx.memory.Ok()) continue;
-      if (classSurvivor_[static_cast<std::size_t>(classOf_[static_cast<std::size_t>(column)])] !=
-          column)
-        continue;
-      const Strategy& b = *columns_.members[static_cast<std::size_t>(column)];
-      MergePackedValues(ctx, a, b, joined);
-      if (Strategy* made = JoinWithValues(ctx, a, b, join.values)) {
-        made->next = acc;
-        acc = made;
-      }
-    }
-    DeleteFirstStrategy(ctx, first);
-    if (progress) progress->RowDone();
   }
   ReleaseStrategyList(ctx, second);
   return acc;
@@ -603,7 +720,7 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   bool exact = false;
   try {
     exact = rows * columns >= kExactFrom && AllPacked(first) && AllPacked(second) &&
-            cross.exact.Prepare(ctx, first, second);
+            cross.exact.Prepare(ctx, first, second, scratch.Pool(ctx.threads));
     if (!exact) cross.covers.Start(static_cast<int>(columns));
   } catch (const std::bad_alloc&) {
     // The scratch could not grow; the lists are as they were.

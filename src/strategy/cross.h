@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/workers.h"
 #include "strategy/compare.h"
 #include "strategy/cross_progress.h"
 #include "strategy/dominance.h"
@@ -98,8 +100,9 @@ class ExactCross {
 
   // False when the lists do not suit (a strategy without packed values, or
   // covering other layouts than the rest of its list). Throws std::bad_alloc
-  // when the scratch cannot grow.
-  bool Prepare(StrategyContext& ctx, StrategyList first, StrategyList second);
+  // when the scratch cannot grow. The rows' work is shared out over the
+  // pool's threads (none given: the caller's alone).
+  bool Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool);
   // Takes both lists over; every join counts in `joins`, made or not.
   StrategyList Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                    std::uint64_t& joins, CrossProgress* progress);
@@ -130,12 +133,49 @@ class ExactCross {
     }
   };
 
+  // The groups of a side by their own values: in falling order of their
+  // sums (`bySum`), with those values lane by lane indexed in that order.
+  struct Relation {
+    explicit Relation(mem::ScratchHome& home)
+        : bySum(home), sums(home), larger(home), lanes(home), laneHash(home), keptLanes(home), index(home) {}
+
+    Vector<int> bySum, sums;
+    Vector<int> larger;  // per position: the groups with a larger sum
+    Vector<std::uint8_t> lanes;
+    Vector<std::uint64_t> laneHash;
+    Vector<int> keptLanes;
+    int laneCount = 0;
+    DominanceIndex index;
+  };
+
+  // What one thread needs for its rows: the questions' room and the
+  // classes of the row in hand.
+  struct RowWork {
+    explicit RowWork(mem::ScratchHome& home) : home_(home) {}
+
+    mem::ScratchHome& home_;
+    MemberSet found{home_}, columnSet{home_};
+    Vector<int> aboveList{home_}, equalRows{home_};
+    Vector<std::uint64_t> x{home_}, xMin{home_}, aboveRows{home_}, aboveColumns{home_};
+    Vector<std::uint8_t> rowBytes{home_}, otherBytes{home_}, query{home_};
+    Vector<int> slot{home_}, classOf{home_}, classGroup{home_}, classFirst{home_}, classStart{home_},
+        classMembers{home_};
+    Vector<int> groupClassStart{home_}, groupClasses{home_}, classSurvivor{home_}, classSum{home_};
+    Vector<std::uint64_t> classValues{home_};
+    Vector<int> survivors{home_};  // the surviving columns of this round's rows
+  };
+
   bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
   // Groups and their shared maxima.
   void Group(Side& side);
-  // Calls visit(group, groups above it, nearest first) for every group.
-  void RelateGroups(const Side& side,
-                    const std::function<void(int, const Vector<int>&)>& visit);
+  // Orders and indexes the side's groups into relation_.
+  void Relate(const Side& side);
+  // Leaves out of relation_.lanes the lanes that cannot tell two groups'
+  // order apart.
+  void KeepTellingLanes(int groups);
+  // The groups above the group at `position` of relation_.bySum, nearest
+  // first.
+  void GroupsAbove(int position, RowWork& work, Vector<int>& list) const;
   // The groups above each group, kept in `above`.
   void StoreAbove(Side& side);
   // MarkBeatenColumns for every row, into rowBeaten_.
@@ -144,17 +184,19 @@ class ExactCross {
   // layouts, with the lanes where some of them are above x.
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
                     std::uint64_t* aboveLanes) const;
-  // The joins of the row by class: classOf_ per column, and per class its
+  // The joins of the row by class: classOf per column, and per class its
   // values (the join's shared values), column group, first column and
   // members; classes by group.
-  void ClassifyColumns(int row);
+  void ClassifyColumns(int row, RowWork& work) const;
   // The column whose join with the row survives among those of class k, or
   // -1.
-  int ClassSurvivor(int row, int k);
+  int ClassSurvivor(int row, int k, RowWork& work) const;
+  // Appends the row's surviving columns, in rising order, to work.survivors.
+  void RowSurvivors(int row, RowWork& work) const;
   // Marks in `beaten` the columns whose join with the row is beaten by a
   // join of a row above it on the first list's own layouts (`above`: the
   // groups above the row's), all columns at once.
-  void MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten);
+  void MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten, RowWork& work) const;
   const std::uint64_t* RowBeaten(int row) const {
     return rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_;
   }
@@ -163,33 +205,33 @@ class ExactCross {
     return side.Own(side.groupMembers[static_cast<std::size_t>(
         side.groupStart[static_cast<std::size_t>(group)])]);
   }
+  // One room per thread of the pool, charged to the budget of home_.
+  void MakeWorkers(int threads);
+  // Runs task(worker, item) for items [0, items) on the pool's threads; once
+  // a thread's scratch could not grow the items left are skipped, and the
+  // whole is reported by a std::bad_alloc here.
+  void ForEachItem(int items, const std::function<void(int, int)>& task);
+  RowWork& Work(int worker) { return *workers_[static_cast<std::size_t>(worker)]; }
 
   mem::ScratchHome& home_;
+  WorkerPool* pool_ = nullptr;
+  std::vector<std::unique_ptr<RowWork>> workers_;
   int words_ = 0, sharedWords_ = 0;
   Vector<int> sharedIndex_{home_};  // packed words holding shared layouts
   Vector<std::uint64_t> sharedRegion_{home_};
   Side rows_{home_}, columns_{home_};
-  Vector<int> equalRows_{home_};
-  Vector<std::uint64_t> x_{home_}, aboveRows_{home_}, aboveColumns_{home_};
+  Relation relation_{home_};
   Vector<int> order_{home_};
-  Vector<int> sums_{home_};
-  Vector<std::uint8_t> lanes_{home_};
-  Vector<int> aboveList_{home_};
-  std::size_t columnWords_ = 0;           // words of a set of columns
+  const Side* related_ = nullptr;  // the side relation_ is of
+  std::size_t columnWords_ = 0;             // words of a set of columns
   Vector<std::uint64_t> rowBeaten_{home_};  // per row, its columns marked
-  MemberSet found_{home_};
-  DominanceIndex index_{home_};
-  // The columns' shared values lane by lane, indexed, their lane minima,
-  // and the columns marked for the current row.
+  // The columns' shared values lane by lane, indexed, and their lane minima.
   int sharedLanes_ = 0;
-  Vector<std::uint8_t> columnBytes_{home_}, rowBytes_{home_}, otherBytes_{home_}, query_{home_};
-  Vector<std::uint64_t> columnMin_{home_}, xMin_{home_};
-  Vector<int> slot_{home_}, classOf_{home_}, classGroup_{home_}, classFirst_{home_},
-      classStart_{home_}, classMembers_{home_};
-  Vector<int> groupClassStart_{home_}, groupClasses_{home_}, classSurvivor_{home_}, classSum_{home_};
-  Vector<std::uint64_t> classValues_{home_};
+  Vector<std::uint8_t> columnBytes_{home_};
+  Vector<std::uint64_t> columnMin_{home_};
   DominanceIndex columnIndex_{home_};
-  MemberSet columnSet_{home_};
+  // The rows of the current round: where each one's survivors are.
+  Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
 };
 
 // The cross product's working room. It is kept from one cross product to

@@ -56,14 +56,15 @@ bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMo
                           MemberSet& set) const {
   // One set per lane that constrains: "at least q" is the set of threshold
   // q, "at most q" the complement of threshold q + 1.
-  terms_.clear();
+  mem::ScratchVector<IndexTerm>& terms = set.terms;
+  terms.clear();
   for (int l = from; l < to; ++l) {
     const int top = top_[static_cast<std::size_t>(l)];
     const int q = query[l - from];
     if (atMost) {
       if (q >= top) continue;  // every vector is at most q here
       const int index = first_[static_cast<std::size_t>(l)] + q;
-      terms_.push_back(
+      terms.push_back(
           {Set(index), ~std::uint64_t{0}, vectors_ - counts_[static_cast<std::size_t>(index)]});
     } else {
       if (q == 0) continue;
@@ -72,17 +73,17 @@ bool DominanceIndex::Keep(const std::uint8_t* query, int from, int to, bool atMo
         return false;
       }
       const int index = first_[static_cast<std::size_t>(l)] + q - 1;
-      terms_.push_back({Set(index), 0, counts_[static_cast<std::size_t>(index)]});
+      terms.push_back({Set(index), 0, counts_[static_cast<std::size_t>(index)]});
     }
   }
   // The sets holding fewest vectors first: the intersection then shrinks
   // fastest.
-  const std::size_t leading = std::min<std::size_t>(terms_.size(), 3);
-  std::partial_sort(terms_.begin(), terms_.begin() + static_cast<std::ptrdiff_t>(leading),
-                    terms_.end(), [](const Term& x, const Term& y) { return x.count < y.count; });
+  const std::size_t leading = std::min<std::size_t>(terms.size(), 3);
+  std::partial_sort(terms.begin(), terms.begin() + static_cast<std::ptrdiff_t>(leading), terms.end(),
+                    [](const IndexTerm& x, const IndexTerm& y) { return x.count < y.count; });
   std::uint64_t* found = set.words.data();
   int lo = set.lo, hi = set.hi;
-  for (const Term& term : terms_) {
+  for (const IndexTerm& term : terms) {
     if (lo >= hi) break;
     for (int w = lo; w < hi; ++w) found[w] &= term.bits[w] ^ term.flip;
     while (lo < hi && !found[lo]) ++lo;

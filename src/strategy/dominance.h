@@ -11,11 +11,22 @@
 
 #include "platform/memory.h"
 
-// A set of the index's vectors; no bit is set outside words [lo, hi).
+// One lane's condition of a question to the index: a set of the index, or
+// its complement.
+struct IndexTerm {
+  const std::uint64_t* bits;
+  std::uint64_t flip;  // all ones to take the complement
+  int count;           // vectors in the term
+};
+
+// A set of the index's vectors; no bit is set outside words [lo, hi). It
+// also holds the room of the questions that narrow it, so that an index can
+// be asked by several threads at once, each with sets of its own.
 struct MemberSet {
-  explicit MemberSet(mem::ScratchHome& home) : words(home) {}
+  explicit MemberSet(mem::ScratchHome& home) : words(home), terms(home) {}
 
   mem::ScratchVector<std::uint64_t> words;
+  mem::ScratchVector<IndexTerm> terms;
   int lo = 0, hi = 0;
 
   bool Empty() const { return lo >= hi; }
@@ -28,7 +39,7 @@ struct MemberSet {
 class DominanceIndex {
  public:
   explicit DominanceIndex(mem::ScratchHome& home)
-      : top_(home), first_(home), bits_(home), counts_(home), terms_(home) {}
+      : top_(home), first_(home), bits_(home), counts_(home) {}
 
   // Vector i is values[i * lanes .. i * lanes + lanes - 1]; every value is
   // below 128.
@@ -50,18 +61,11 @@ class DominanceIndex {
   const std::uint64_t* Set(int index) const;
   bool Keep(const std::uint8_t* query, int from, int to, bool atMost, MemberSet& set) const;
 
-  struct Term {
-    const std::uint64_t* bits;
-    std::uint64_t flip;  // all ones to take the complement
-    int count;           // vectors in the term
-  };
-
   int vectors_ = 0, lanes_ = 0, words_ = 0;
   mem::ScratchVector<std::uint8_t> top_;  // largest value per lane
   mem::ScratchVector<int> first_;         // per lane: index of its threshold-1 set
   mem::ScratchVector<std::uint64_t> bits_;
   mem::ScratchVector<int> counts_;  // vectors in each set
-  mutable mem::ScratchVector<Term> terms_;
 };
 
 // Copies a set (only its live range).

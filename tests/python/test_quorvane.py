@@ -176,6 +176,14 @@ def test_a_combination_beyond_the_budget_raises_memory_error():
     assert without_fractions(quorvane.analyse("AJ9", "K8")) == batch_object(["AJ9", "K8"])
 
 
+def test_the_number_of_threads_changes_no_figure():
+    # Large enough that its cross products share their rows out.
+    one = quorvane.analyse("A963", "KJ7", mode="matchpoint", threads=1)
+    assert quorvane.analyse("A963", "KJ7", mode="matchpoint", threads=4) == one
+    with pytest.raises(ValueError):
+        quorvane.analyse("A963", "KJ7", threads=0)
+
+
 # What declarer knows and the words of the lines: the same objects as the
 # batch command's options give.
 @pytest.mark.parametrize("settings, options", [

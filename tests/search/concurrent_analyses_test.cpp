@@ -15,8 +15,10 @@ namespace {
 
 // Everything an analysis shows, as text: the results table, the strategy x
 // goal table, the layout table and (matchpoint and IMP) the payoff table.
-std::string Record(const Problem& problem) {
+std::string Record(const Problem& problem, int threads = 1) {
   AnalysisContext ctx;
+  ctx.threads = threads;
+  ctx.parallelFrom = 0;  // every cross product shared out, however small
   AnalysisResult result = RunAnalysis(ctx, problem);
   std::string text;
   if (result.complete) {
@@ -66,6 +68,23 @@ TEST(ConcurrentAnalysesTest, TwoThreadsGiveWhatOneAfterTheOtherGives) {
     b.join();
     EXPECT_EQ(together1, alone1) << first.north << " - " << first.south;
     EXPECT_EQ(together2, alone2) << second.north << " - " << second.south;
+  }
+}
+
+TEST(ConcurrentAnalysesTest, ThreadsOfOneAnalysisChangeNothing) {
+  // The rows of every cross product go to whichever thread is free: the
+  // lists, their order, the letters and every figure stay as one thread
+  // makes them.
+  const std::vector<Problem> problems = {
+      Make("AQ64", "J97", Scoring::kStandard), Make("KJ2", "A43", Scoring::kMatchpoint),
+      Make("AQ93", "J86", Scoring::kImp),      Make("AJ8", "KT", Scoring::kStandard, 3, 1),
+      Make("K", "QT8", Scoring::kStandard),    Make("AT63", "K92", Scoring::kMatchpoint),
+  };
+  for (const Problem& problem : problems) {
+    const std::string one = Record(problem, 1);
+    for (int threads : {2, 5})
+      EXPECT_EQ(Record(problem, threads), one) << problem.north << " - " << problem.south << ", "
+                                               << threads << " threads";
   }
 }
 

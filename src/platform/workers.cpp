@@ -1,0 +1,72 @@
+#include "platform/workers.h"
+
+#include <algorithm>
+#include <exception>
+
+WorkerPool::WorkerPool(int threads) : asked_(threads) {
+  // A thread the system will not start (no room for its stack, a limit on
+  // processes) leaves the work to those that started.
+  threads_.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
+  for (int worker = 1; worker < threads; ++worker) {
+    try {
+      threads_.emplace_back([this, worker] { Serve(worker); });
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerPool::Work(int worker) {
+  for (int item = next_.fetch_add(1, std::memory_order_relaxed); item < items_;
+       item = next_.fetch_add(1, std::memory_order_relaxed))
+    (*task_)(worker, item);
+}
+
+void WorkerPool::Serve(int worker) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      if (stopping_) return;
+      seen = round_;
+    }
+    Work(worker);
+    {
+      std::lock_guard lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+}
+
+void WorkerPool::Run(int items, const Task& task) {
+  if (items <= 0) return;
+  if (threads_.empty() || items == 1) {
+    for (int item = 0; item < items; ++item) task(0, item);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    task_ = &task;
+    items_ = items;
+    next_.store(0, std::memory_order_relaxed);
+    busy_ = static_cast<int>(threads_.size());
+    ++round_;
+  }
+  wake_.notify_all();
+  Work(0);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
+  task_ = nullptr;
+}
+
+int HardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }

@@ -1,0 +1,55 @@
+// A fixed set of threads that share out the items of one loop at a time.
+//
+// The caller takes part as worker 0 and gets control back only when every
+// item is done, so that what the items wrote is complete and visible to it.
+// Which worker runs which item varies from run to run: an item's work must
+// depend on the item alone, and each worker write only its own scratch and
+// the item's own results. Then the outcome is the same for any number of
+// threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool {
+ public:
+  using Task = std::function<void(int worker, int item)>;
+
+  // `threads` in all, the caller's included; at least one. Never throws for
+  // a thread that cannot be started.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The threads that run, and those asked for (more, when the system would
+  // not start them all).
+  int Threads() const { return static_cast<int>(threads_.size()) + 1; }
+  int Asked() const { return asked_; }
+  // Runs task(worker, item) for every item of [0, items). The task must not
+  // throw.
+  void Run(int items, const Task& task);
+
+ private:
+  void Serve(int worker);
+  void Work(int worker);
+
+  int asked_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const Task* task_ = nullptr;
+  int items_ = 0;
+  std::uint64_t round_ = 0;  // raised for every Run: the threads' signal
+  int busy_ = 0;             // threads still in the current round
+  bool stopping_ = false;
+  std::atomic<int> next_{0};
+};
+
+// The number of threads "all cores" means here (at least one).
+int HardwareThreads();
