@@ -7,44 +7,65 @@
 
 namespace {
 
+// A node's strategies, and whether it is known that none of them covers
+// another. A leaf's single strategy, a cross product and a union of two such
+// lists are; the exchange of equivalent cards can lower values where a
+// layout meets its image, so after it nothing is known.
+struct Found {
+  StrategyList list = nullptr;
+  bool antichain = true;
+};
+
+Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts);
+Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts);
+Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts);
+Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts);
+
 // Every layout of the list takes `tricks`: a line that ends here.
 StrategyList LeafStrategy(AnalysisContext& ctx, LayoutList& layouts, int tricks) {
   SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
   return MakeLeafStrategy(ctx, layouts, SuitCrossings(ctx), HandSwitches(ctx));
 }
 
-}  // namespace
-
-StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
-  if (VoidPossible(ctx)) return TryDeclarerCard(ctx, '-', layouts);
+Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
+  if (VoidPossible(ctx)) return DeclarerPlays(ctx, '-', layouts);
   // Later leads are checked as the trick before them ends (EndPositionTricks);
   // the first may already be out of reach when the hand declarer starts in
   // holds no card of the suit and the other has no entry.
   if (ctx.play.trickCount == 0 && NoLeadLeft(ctx)) {
     LayoutList copy = CopyLayoutList(ctx, layouts);
-    return copy ? LeafStrategy(ctx, copy, 0) : nullptr;
+    return {copy ? LeafStrategy(ctx, copy, 0) : nullptr, true};
   }
-  StrategyList acc = nullptr;
+  Found acc;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (ctx.memory.Ok() && NextDeclarerCandidate(ctx, card)) {
-    StrategyList next = TryDeclarerCard(ctx, card, layouts);
-    acc = UniteStrategyLists(ctx, ctx.combine, acc, next);
+    Found next = DeclarerPlays(ctx, card, layouts);
+    acc.list = UniteStrategyLists(ctx, ctx.combine, acc.list, next.list);
+    acc.antichain = acc.antichain && next.antichain;
   }
   return acc;
 }
 
-StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts) {
+Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts) {
   PlayCard(ctx, card);
-  StrategyList result = DefenderNode(ctx, layouts);
-  result = TagStrategies(ctx, result, card);
+  Found result = DefenderChoices(ctx, layouts);
+  result.list = TagStrategies(ctx, result.list, card);
   PlayBackCard(ctx);
   return result;
 }
 
-StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
+Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts) {
   const Seat defender = SeatToPlay(ctx);
-  StrategyList acc = nullptr;
+  Found acc;
+  auto cross = [&](Found next) {
+    // A cross product never keeps a join covered by another; with one side
+    // empty the other is the result, as it was.
+    const bool antichain = acc.list && next.list ? true : acc.list ? acc.antichain : next.antichain;
+    acc.list = CrossStrategyLists(ctx, ctx.combine, acc.list, next.list, ctx.progress,
+                                  acc.antichain && next.antichain);
+    acc.antichain = antichain;
+  };
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
@@ -55,39 +76,48 @@ StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) {
       // The results found for the previous card serve for this one, with the
       // two cards exchanged in every layout.
       PlayCard(ctx, card);
-      AddEquivalentLayouts(ctx, acc, card, previous);
+      AddEquivalentLayouts(ctx, acc.list, card, previous);
+      acc.antichain = acc.list == nullptr;
       PlayBackCard(ctx);
     } else {
       LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
-      if (holding) {
-        StrategyList next = TryDefenderCard(ctx, card, holding);
-        acc = CrossStrategyLists(ctx, ctx.combine, acc, next, ctx.progress);
-      }
+      if (holding) cross(DefenderPlays(ctx, card, holding));
     }
     previous = card;
   }
   if (VoidPossible(ctx)) {
     LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
-    if (out) {
-      StrategyList next = TryDefenderCard(ctx, '-', out);
-      acc = CrossStrategyLists(ctx, ctx.combine, acc, next, ctx.progress);
-    }
+    if (out) cross(DefenderPlays(ctx, '-', out));
   }
   return acc;
 }
 
-StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layouts) {
+Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts) {
   PlayCard(ctx, card);
   int tricks = EndPositionTricks(ctx);
   if (tricks == 255 && card != '-') {
-    StrategyList result = DeclarerNode(ctx, layouts);
-    result = ExtendPlayTrees(ctx, result, card);
+    Found result = DeclarerChoices(ctx, layouts);
+    result.list = ExtendPlayTrees(ctx, result.list, card);
     ReleaseLayoutList(ctx, layouts);
     PlayBackCard(ctx);
     return result;
   }
   if (tricks == 255) tricks = TricksAfterShowOut(ctx) + TricksTakenNS(ctx);
-  StrategyList result = LeafStrategy(ctx, layouts, tricks);
+  Found result{LeafStrategy(ctx, layouts, tricks), true};
   PlayBackCard(ctx);
   return result;
+}
+
+}  // namespace
+
+StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) { return DeclarerChoices(ctx, layouts).list; }
+
+StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts) {
+  return DeclarerPlays(ctx, card, layouts).list;
+}
+
+StrategyList DefenderNode(AnalysisContext& ctx, LayoutList layouts) { return DefenderChoices(ctx, layouts).list; }
+
+StrategyList TryDefenderCard(AnalysisContext& ctx, char card, LayoutList& layouts) {
+  return DefenderPlays(ctx, card, layouts).list;
 }

@@ -634,6 +634,50 @@ bool AllPacked(StrategyList list) {
   return true;
 }
 
+// Whether the strategies of each list cover the same layouts as the rest of
+// their list, and no layout is covered by both lists.
+bool CoverDisjointLayouts(StrategyContext& ctx, StrategyList first, StrategyList second) {
+  const int words = PackedBlockCount(ctx);
+  auto sameCover = [&](StrategyList list) {
+    for (const Strategy* s = list->next; s; s = s->next)
+      for (int w = 0; w < words; ++w)
+        if ((PackedWord(s->values + 8 * w) ^ PackedWord(list->values + 8 * w)) & kHighLanes) return false;
+    return true;
+  };
+  for (int w = 0; w < words; ++w)
+    if (~PackedWord(first->values + 8 * w) & ~PackedWord(second->values + 8 * w) & kHighLanes) return false;
+  return sameCover(first) && sameCover(second);
+}
+
+// The cross product of lists over disjoint layouts, neither holding two
+// strategies of which one covers the other. A join of a and b is then
+// covered by a join of a' and b' only when a' covers a and b' covers b on
+// their own layouts, that is never: every join survives, in the order the
+// walk makes them.
+StrategyList DisjointCross(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
+                           std::uint64_t columns, CrossProgress* progress) {
+  Strategy joined{};
+  joined.values = scratch.cross.join.values;
+  joined.blockSums = scratch.cross.join.blockSums;
+  StrategyList acc = nullptr;
+  std::uint64_t counter = 0;
+  while (first) {
+    if (progress) progress->RowStarted(++counter);
+    scratch.joins += columns;
+    for (const Strategy* b = second; b && ctx.memory.Ok(); b = b->next) {
+      MergePackedValues(ctx, *first, *b, joined);
+      if (Strategy* made = JoinWithValues(ctx, *first, *b, joined.values)) {
+        made->next = acc;
+        acc = made;
+      }
+    }
+    DeleteFirstStrategy(ctx, first);
+    if (progress) progress->RowDone();
+  }
+  ReleaseStrategyList(ctx, second);
+  return acc;
+}
+
 // The cross product by the list walk: every join is made (in the values
 // of the scratch) and tested against the accumulated list. The caller has
 // started the cover cache for the columns.
@@ -700,7 +744,7 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
 // of recent covering strategies be tried first.
 constexpr std::uint32_t kExactFrom = 64;  // joins from which preparing the lists pays
 StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
-                                CrossProgress* progress) {
+                                CrossProgress* progress, bool antichains) {
   scratch.Bind(ctx.memory);
   if (!ctx.memory.Ok()) {
     ReleaseStrategyList(ctx, first);
@@ -717,11 +761,13 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   if (progress) progress->Started(rows, columns);
   // Small products are cheaper walked than prepared.
   CrossScratch& cross = scratch.cross;
-  bool exact = false;
+  bool exact = false, disjoint = false;
   try {
-    exact = rows * columns >= kExactFrom && AllPacked(first) && AllPacked(second) &&
+    const bool packed = AllPacked(first) && AllPacked(second);
+    disjoint = antichains && packed && CoverDisjointLayouts(ctx, first, second);
+    exact = !disjoint && rows * columns >= kExactFrom && packed &&
             cross.exact.Prepare(ctx, first, second, scratch.Pool(ctx.threads));
-    if (!exact) cross.covers.Start(static_cast<int>(columns));
+    if (!exact && !disjoint) cross.covers.Start(static_cast<int>(columns));
   } catch (const std::bad_alloc&) {
     // The scratch could not grow; the lists are as they were.
     ctx.memory.SetOk(false);
@@ -730,6 +776,8 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   if (!ctx.memory.Ok()) {
     ReleaseStrategyList(ctx, first);
     ReleaseStrategyList(ctx, second);
+  } else if (disjoint) {
+    acc = DisjointCross(ctx, scratch, first, second, columns, progress);
   } else if (exact) {
     acc = cross.exact.Run(ctx, first, second, cross.join, scratch.joins, progress);
   } else {

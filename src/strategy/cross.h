@@ -251,5 +251,8 @@ Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Stra
 // Takes both lists over. The progress, when given, is told of every row.
 // Nothing (and both lists released) once the memory guard is down, or when
 // the scratch cannot grow.
+// `antichains`: the caller knows that neither list holds a strategy covering
+// another of its list, which makes a product over disjoint layouts every
+// join.
 StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
-                                CrossProgress* progress);
+                                CrossProgress* progress, bool antichains = false);

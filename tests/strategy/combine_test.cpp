@@ -448,6 +448,43 @@ TEST_F(CombineTest, CrossProductMatchesThePlainWalkForEveryShape) {
   }
 }
 
+// Lists the search knows hold no strategy covering another of its list,
+// over layouts apart: the product is every join, as the walk makes it.
+TEST_F(CombineTest, ProductOfAntichainsOverDisjointLayoutsIsEveryJoinInTheWalksOrder) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  RandomLists lists{std::mt19937(5), '!'};
+  // A list's strategies that no other one covers, in the walk's order: the
+  // product with one strategy at least as high everywhere on its layouts.
+  auto antichain = [&](const std::vector<int>& masks, int count, int range) {
+    StrategyList list = lists.MakeList(ctx, masks, count, range);
+    LayoutList top = nullptr;
+    for (auto m = masks.rbegin(); m != masks.rend(); ++m)
+      top = NewLayoutNode(ctx, static_cast<LayoutMask>(*m), 13, top);
+    PlayTreeNode* tree = nullptr;
+    StrategyList none = nullptr;
+    StrategyList high = NewStrategy(ctx, top, '?', tree, 0, 0, none);
+    return CrossStrategyLists(ctx, scratch_, list, high, nullptr);
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<int> first, second;
+    for (int mask = 0; mask < 64; ++mask)
+      if (lists.random() % 3 != 0) (lists.random() % 2 ? first : second).push_back(mask);
+    if (first.empty() || second.empty()) continue;
+    const int range = 2 + round % 4;
+    StrategyList a1 = antichain(first, 1 + static_cast<int>(lists.random() % 60), range);
+    StrategyList b1 = antichain(second, 1 + static_cast<int>(lists.random() % 30), range);
+    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
+    const std::uint64_t joinsBefore = scratch_.joins;
+    StrategyList known = CrossStrategyLists(ctx, scratch_, a1, b1, nullptr, true);
+    const std::uint64_t knownJoins = scratch_.joins - joinsBefore;
+    StrategyList walked = CrossStrategyLists(ctx, scratch_, a2, b2, nullptr);
+    EXPECT_EQ(Describe(ctx, known), Describe(ctx, walked)) << "round " << round;
+    EXPECT_EQ(knownJoins, scratch_.joins - joinsBefore - knownJoins) << "round " << round;
+    ReleaseStrategyList(ctx, known);
+    ReleaseStrategyList(ctx, walked);
+  }
+}
+
 // Large lists go through the index of the first list: the union still keeps
 // what the plain walk keeps, in its order, also for lists holding dominated
 // and equal strategies themselves.
