@@ -267,8 +267,42 @@ StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card)
   return list;
 }
 
+namespace {
+
+// AddExchangedLayouts on the packed values of a strategy whose values say all
+// of it: each layout holding one of the two cards and not the other meets
+// the layout with the two exchanged, and each takes the other's value where
+// it had none, the smaller of the two where both had one. False (nothing
+// done) when the two are not both unknown cards.
+bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equivalent) {
+  const std::uint16_t bit1 = CardBit(ctx, card), bit2 = CardBit(ctx, equivalent);
+  if (bit1 == 0 || bit2 == 0) return false;
+  const std::uint32_t high = bit1 > bit2 ? bit1 : bit2, low = bit1 > bit2 ? bit2 : bit1;
+  const std::uint32_t shift = high - low;
+  const std::uint32_t bytes = static_cast<std::uint32_t>(ValueBytes(ctx));
+  const std::uint32_t layouts = LayoutCount(ctx);
+  // Every mask of the card bits is a layout (an image is one too).
+  if (layouts > bytes || (layouts & (layouts - 1)) != 0 || high >= layouts) return false;
+  for (std::uint32_t m = 0; m < layouts; ++m) {
+    if (!(m & low) || (m & high)) continue;
+    const std::uint32_t image = m + shift;
+    std::uint8_t& a = s.values[m];
+    std::uint8_t& b = s.values[image];
+    if (a == kAbsent && b == kAbsent) continue;
+    const std::uint8_t merged = a == kAbsent ? b : b == kAbsent ? a : a < b ? a : b;
+    a = merged;
+    b = merged;
+  }
+  ComputeBlockSums(ctx, s);
+  MarkClean(ctx, s);
+  return true;
+}
+
+}  // namespace
+
 void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent) {
   for (Strategy* s = list; s; s = s->next) {
+    if (s->layoutsPending && s->packedClean && ExchangePackedValues(ctx, *s, card, equivalent)) continue;
     const bool pending = s->layoutsPending;
     LayoutsOf(ctx, *s);
     AddExchangedLayouts(ctx, s->layouts, card, equivalent);

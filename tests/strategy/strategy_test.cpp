@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,34 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltLi
   EXPECT_FALSE(a.empty());
   ReleaseStrategyList(ctx, built);
   ReleaseStrategyList(ctx, pending);
+}
+
+// The same for many lists and every pair of the unknown cards: the values
+// are exchanged on their own, the built lists node by node.
+TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryPairOfCards) {
+  std::mt19937 random(3);
+  const std::pair<char, char> pairs[] = {{'7', '5'}, {'J', '7'}, {'K', '5'}, {'K', 'J'}, {'5', 'J'}};
+  for (int round = 0; round < 200; ++round) {
+    LayoutList layouts = nullptr;
+    for (int mask = 15; mask >= 0; --mask)
+      if (random() % 3 != 0)
+        layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(random() % 5), layouts);
+    if (!layouts) continue;
+    PlayTreeNode* tree = nullptr;
+    StrategyList none = nullptr;
+    StrategyList built = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
+    StrategyList pending = NewStrategyFromValues(ctx, '?', tree, 0, 0, none, built->values);
+    const auto [card, equivalent] = pairs[round % 5];
+    AddEquivalentLayouts(ctx, built, card, equivalent);
+    AddEquivalentLayouts(ctx, pending, card, equivalent);
+    std::vector<std::pair<int, int>> a, b;
+    for (LayoutNode* n = LayoutsOf(ctx, *built); n; n = n->next) a.emplace_back(n->mask, n->value);
+    for (LayoutNode* n = LayoutsOf(ctx, *pending); n; n = n->next) b.emplace_back(n->mask, n->value);
+    EXPECT_EQ(a, b) << "round " << round;
+    EXPECT_TRUE(std::equal(built->blockSums, built->blockSums + 2, pending->blockSums)) << "round " << round;
+    ReleaseStrategyList(ctx, built);
+    ReleaseStrategyList(ctx, pending);
+  }
 }
 
 TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
