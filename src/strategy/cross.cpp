@@ -98,24 +98,48 @@ bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ow
 void ExactCross::Group(Side& side) {
   const int n = static_cast<int>(side.members.size());
   const int words = side.ownWords;
-  // Members in order of their own values, equal ones by position.
-  order_.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
-  std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
-    return std::lexicographical_compare(side.Own(x), side.Own(x) + words, side.Own(y),
-                                        side.Own(y) + words);
-  });
-  side.groupOf.assign(static_cast<std::size_t>(n), 0);
-  side.groupStart.clear();
-  side.groupMembers.clear();
-  for (int k = 0; k < n; ++k) {
-    const int i = order_[static_cast<std::size_t>(k)];
-    if (k == 0 || !std::equal(side.Own(i), side.Own(i) + words,
-                              side.Own(order_[static_cast<std::size_t>(k - 1)])))
-      side.groupStart.push_back(k);
-    side.groupOf[static_cast<std::size_t>(i)] = static_cast<int>(side.groupStart.size()) - 1;
-    side.groupMembers.push_back(i);
+  // Groups numbered as they first appear, found by hashing the own values;
+  // a group's members in their order. (The numbering decides nothing but
+  // the order in which the questions are asked.)
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(n)) slots *= 2;
+  order_.assign(slots, -1);  // slot -> group
+  Vector<int>& first = groupFirst_;  // group -> its first member
+  first.clear();
+  side.groupOf.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t* own = side.Own(i);
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < words; ++k) {
+      hash = (hash ^ own[k]) * 0x100000001B3ull;
+      hash ^= hash >> 29;
+    }
+    std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+    int group = -1;
+    for (; order_[at] >= 0; at = (at + 1) & (slots - 1)) {
+      const int g = order_[at];
+      if (std::equal(own, own + words, side.Own(first[static_cast<std::size_t>(g)]))) {
+        group = g;
+        break;
+      }
+    }
+    if (group < 0) {
+      group = static_cast<int>(first.size());
+      order_[at] = group;
+      first.push_back(i);
+    }
+    side.groupOf[static_cast<std::size_t>(i)] = group;
   }
+  const auto groupCount = first.size();
+  side.groupStart.assign(groupCount + 1, 0);
+  for (int g : side.groupOf) ++side.groupStart[static_cast<std::size_t>(g) + 1];
+  for (std::size_t g = 0; g < groupCount; ++g) side.groupStart[g + 1] += side.groupStart[g];
+  side.groupMembers.resize(static_cast<std::size_t>(n));
+  Vector<int>& fill = first;  // reused: the next place of each group
+  for (std::size_t g = 0; g < groupCount; ++g) fill[g] = side.groupStart[g];
+  for (int i = 0; i < n; ++i)
+    side.groupMembers[static_cast<std::size_t>(fill[static_cast<std::size_t>(side.groupOf[static_cast<std::size_t>(i)])]++)] = i;
+  side.groupStart.pop_back();
   const int groups = static_cast<int>(side.groupStart.size());
   side.groupStart.push_back(n);
 
@@ -435,12 +459,16 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t* b = columns_.shared.data() + c * shared;
     const int group = columns_.groupOf[c];
+    // Each word by a multiplier of its own, so that the products do not
+    // wait for one another; the hash places a class, it decides nothing.
     std::uint64_t hash = static_cast<std::uint64_t>(group) * 0x9E3779B97F4A7C15ull;
     for (std::size_t k = 0; k < shared; ++k) {
       x[k] = LaneMin(a[k], b[k]);
-      hash = (hash ^ x[k]) * 0x100000001B3ull;
-      hash ^= hash >> 29;
+      hash += (x[k] ^ (x[k] >> 31)) * (0xD6E8FEB86659FD93ull + 2 * k);
     }
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
     std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
     int found = -1;
     for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {

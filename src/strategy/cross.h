@@ -221,7 +221,7 @@ class ExactCross {
   Vector<std::uint64_t> sharedRegion_{home_};
   Side rows_{home_}, columns_{home_};
   Relation relation_{home_};
-  Vector<int> order_{home_};
+  Vector<int> order_{home_}, groupFirst_{home_};
   const Side* related_ = nullptr;  // the side relation_ is of
   std::size_t columnWords_ = 0;             // words of a set of columns
   Vector<std::uint64_t> rowBeaten_{home_};  // per row, its columns marked
