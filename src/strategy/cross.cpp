@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include "strategy/combine.h"
@@ -163,7 +164,8 @@ void ExactCross::MakeWorkers(int threads) {
 void ExactCross::ForEachItem(int items, const std::function<void(int, int)>& task) {
   std::atomic<bool> failed{false};
   auto guarded = [&](int worker, int item) {
-    if (failed.load(std::memory_order_relaxed)) return;
+    // A stopped analysis is abandoned: what its items would find is not read.
+    if (failed.load(std::memory_order_relaxed) || (budget_ && budget_->Stopped())) return;
     try {
       task(worker, item);
     } catch (const std::bad_alloc&) {
@@ -307,6 +309,7 @@ void ExactCross::StoreAbove(Side& side) {
 bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool) {
   const std::uint64_t product = ListLength(first) * ListLength(second);
   pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
+  budget_ = &ctx.memory;
   MakeWorkers(pool ? pool->Threads() : 1);
   words_ = PackedBlockCount(ctx);
   std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
@@ -719,6 +722,20 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
   candidate.values = values;
   candidate.blockSums = scratch.cross.join.blockSums;
   candidate.packedClean = 1;
+  // Deep in the play a list covers few layouts: a join's values and sums
+  // are made on the words its lists cover, the rest absent once for all.
+  const int words = PackedBlockCount(ctx);
+  mem::ScratchVector<int>& covered = scratch.cross.coveredWords;
+  covered.clear();
+  for (int w = 0; w < words; ++w) {
+    bool any = false;
+    for (const StrategyList list : {first, second})
+      for (const Strategy* s = list; s && !any; s = s->next)
+        any = (~PackedWord(s->values + 8 * w) & kHighLanes) != 0;
+    if (any) covered.push_back(w);
+  }
+  std::memset(values, kAbsent, static_cast<std::size_t>(PackedValueBytes(ctx)));
+  std::memset(candidate.blockSums, 0, sizeof scratch.cross.join.blockSums);
   while (first) {
     if (progress) progress->RowStarted(++counter);
     if (!ctx.memory.Ok()) {
@@ -732,8 +749,15 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
     for (Strategy* other = second; other; other = other->next, ++column) {
       ++scratch.joins;
       if (first->packedClean && other->packedClean) {
-        MergePackedValues(ctx, *first, *other, candidate);
-        ComputeBlockSums(ctx, candidate);  // the comparisons read them
+        // The join's values and the block sums the comparisons read.
+        for (const int w : covered) {
+          for (int i = 8 * w; i < 8 * w + 8; ++i) {
+            const std::uint8_t x = first->values[i], y = other->values[i];
+            values[i] = x < y ? x : y;  // kAbsent is above every trick count
+          }
+          const std::uint64_t v = PackedWord(values + 8 * w);
+          candidate.blockSums[w] = static_cast<std::uint8_t>(LaneSum(v & ~MarkedLanes(v)));
+        }
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
         Strategy* cover = covers.Find(ctx, column, candidate);

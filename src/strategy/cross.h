@@ -215,6 +215,7 @@ class ExactCross {
 
   mem::ScratchHome& home_;
   WorkerPool* pool_ = nullptr;
+  const mem::Budget* budget_ = nullptr;  // its stop flag ends the threads' work early
   std::vector<std::unique_ptr<RowWork>> workers_;
   int words_ = 0, sharedWords_ = 0;
   Vector<int> sharedIndex_{home_};  // packed words holding shared layouts
@@ -238,11 +239,14 @@ class ExactCross {
 // the next only so that its vectors keep their capacity; no cross product
 // reads what another left.
 struct CrossScratch {
-  explicit CrossScratch(mem::ScratchHome& home) : covers(home), exact(home) {}
+  explicit CrossScratch(mem::ScratchHome& home) : covers(home), exact(home), coveredWords(home) {}
 
   JoinScratch join;
   CoverCache covers;
   ExactCross exact;
+  // The walk's words of packed values that some strategy of either list
+  // covers: a join is absent on all the others.
+  mem::ScratchVector<int> coveredWords;
 };
 
 // The join of two strategies: the smaller value on the layouts both cover,
