@@ -22,6 +22,13 @@ BATCH = os.environ.get(
 PROGRAM_PREFIX = "quorvane-batch: "
 
 
+# Under the preloaded AddressSanitizer any exception the module throws aborts
+# the interpreter (the sanitizer found no __cxa_throw to hand it on to when it
+# started). With more threads, their scratch is what runs out first, by an
+# exception; with one, a record that cannot be made, without one.
+THREADS_WHEN_OUT_OF_MEMORY = 1 if "ASAN_OPTIONS" in os.environ else None
+
+
 def run_batch(arguments):
     """The batch command's (status, stdout, stderr) for the arguments."""
     done = subprocess.run([BATCH, *arguments], capture_output=True, text=True, check=False)
@@ -170,7 +177,7 @@ def test_a_combination_beyond_the_budget_raises_memory_error():
     status, message = batch_message(["--memory", "1", "A963", "KJ7"])
     assert status == 3
     with pytest.raises(MemoryError) as raised:
-        quorvane.analyse("A963", "KJ7", memory=1)
+        quorvane.analyse("A963", "KJ7", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     # Nothing of the failed analysis stays behind to spoil the next one.
     assert without_fractions(quorvane.analyse("AJ9", "K8")) == batch_object(["AJ9", "K8"])
@@ -246,7 +253,7 @@ def test_two_threads_analyse_at_once_as_one_does_alone():
         dict(north="AQT953", south="876", mode="matchpoint"),
         dict(north="AQ9", south="J8xxx", mode="imp", contract="4H", tricks=3, known_east=2),
         dict(north="AQT953", south="87Z"),
-        dict(north="A963", south="KJ7", memory=1),
+        dict(north="A963", south="KJ7", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY),
         dict(north="KJ2", south="A43", mode="matchpoint", known_west=3),
     ]
 
