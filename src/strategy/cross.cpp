@@ -766,7 +766,11 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
           covers.Remember(column, cover);
           continue;
         }
-        if (Strategy* joined = JoinWithValues(ctx, *first, *other, values)) {
+        // Both clean, so the join is: its values and sums are made.
+        PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first->tree), SharePlayTree(other->tree));
+        StrategyList none = nullptr;
+        if (Strategy* joined = NewStrategyFromCleanValues(ctx, '?', tree, candidate.crossings, candidate.switches,
+                                                          none, values, candidate.blockSums)) {
           joined->next = acc;
           acc = joined;
         }

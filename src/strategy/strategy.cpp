@@ -14,16 +14,17 @@ std::size_t ValueBytes(StrategyContext& ctx) { return RoundToWords(LayoutCount(c
 std::size_t SumBytes(StrategyContext& ctx) { return RoundToWords(ValueBytes(ctx) / kWord); }
 
 
+// A covered value above 13 (or a marker with the high bit) is not a trick
+// count the packed comparisons can take: lanes (high bit) holding one.
+std::uint64_t UncleanLanes(std::uint64_t v) {
+  const std::uint64_t large = (v | ((v & ~kHighLanes) + 0x7272727272727272ull)) & kHighLanes;
+  return large & ~AbsentLanes(v);
+}
+
 void MarkClean(StrategyContext& ctx, Strategy& s) {
-  // A covered value above 13 (or a marker with the high bit) is not a trick
-  // count the packed comparisons can take.
   const std::size_t words = ValueBytes(ctx) / kWord;
   std::uint64_t unclean = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    const std::uint64_t v = PackedWord(s.values + w * kWord);
-    const std::uint64_t large = (v | ((v & ~kHighLanes) + 0x7272727272727272ull)) & kHighLanes;
-    unclean |= large & ~AbsentLanes(v);
-  }
+  for (std::size_t w = 0; w < words; ++w) unclean |= UncleanLanes(PackedWord(s.values + w * kWord));
   s.packedClean = unclean == 0;
 }
 
@@ -59,7 +60,7 @@ Strategy* AllocateStrategy(StrategyContext& ctx) {
 
 Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree,
                           std::uint16_t crossings, std::uint16_t switches, StrategyList& following,
-                          const std::uint8_t* values) {
+                          const std::uint8_t* values, const std::uint8_t* sums = nullptr) {
   Strategy* s = AllocateStrategy(ctx);
   if (!s) {
     ReleaseLayoutList(ctx, layouts);
@@ -81,7 +82,11 @@ Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, 
   layouts = nullptr;
   tree = nullptr;
   following = nullptr;
-  if (values) {
+  if (values && sums) {
+    std::memcpy(s->values, values, ValueBytes(ctx));
+    std::memcpy(s->blockSums, sums, SumBytes(ctx));
+    s->packedClean = 1;
+  } else if (values) {
     std::memcpy(s->values, values, ValueBytes(ctx));
     ComputeBlockSums(ctx, *s);
     MarkClean(ctx, *s);
@@ -104,8 +109,22 @@ void PackStrategyValues(StrategyContext& ctx, Strategy& s) {
   }
   for (LayoutNode* node = s.layouts; node; node = node->next)
     if (node->mask < bytes) s.values[node->mask] = node->value;
-  ComputeBlockSums(ctx, s);
-  MarkClean(ctx, s);
+  // A leaf deep in the play covers few blocks: only those are summed and
+  // checked (from the values as written), the others are wholly absent (sum
+  // 0, clean). A block met again, out of order, is just summed again.
+  std::memset(s.blockSums, 0, SumBytes(ctx));
+  std::uint64_t unclean = 0;
+  std::size_t last = bytes;  // no block yet
+  for (LayoutNode* node = s.layouts; node; node = node->next) {
+    if (node->mask >= bytes) continue;
+    const std::size_t b = node->mask / kWord;
+    if (b == last) continue;
+    last = b;
+    const std::uint64_t v = PackedWord(s.values + b * kWord);
+    s.blockSums[b] = static_cast<std::uint8_t>(LaneSum(v & ~AbsentLanes(v)));
+    unclean |= UncleanLanes(v);
+  }
+  s.packedClean = unclean == 0;
 }
 
 PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, PlayTreeNode* continuation,
@@ -186,6 +205,15 @@ Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& 
                                 const std::uint8_t* values) {
   LayoutList none = nullptr;
   Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values);
+  if (s) s->layoutsPending = 1;
+  return s;
+}
+
+Strategy* NewStrategyFromCleanValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                                     std::uint16_t switches, StrategyList& following, const std::uint8_t* values,
+                                     const std::uint8_t* sums) {
+  LayoutList none = nullptr;
+  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values, sums);
   if (s) s->layoutsPending = 1;
   return s;
 }

@@ -87,6 +87,11 @@ void ComputeBlockSums(StrategyContext& ctx, Strategy& strategy);
 Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
                                 const std::uint8_t* values);
+// The same for values whose every covered one is a trick count, with their
+// block sums (padding included) already made.
+Strategy* NewStrategyFromCleanValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
+                                     std::uint16_t switches, StrategyList& following, const std::uint8_t* values,
+                                     const std::uint8_t* sums);
 // The strategy's layout list, built now if it was left to first use (when
 // no node can be had, the leading part of it and MemoryOk false).
 LayoutList LayoutsOf(StrategyContext& ctx, const Strategy& strategy);

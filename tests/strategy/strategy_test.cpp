@@ -8,6 +8,7 @@
 
 #include "layouts/masks.h"
 #include "platform/memory.h"
+#include "strategy/packed.h"
 #include "strategy/strategy.h"
 #include "strategy/strategy_test_support.h"
 #include "test_support.h"
@@ -258,6 +259,41 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltLi
   EXPECT_FALSE(a.empty());
   ReleaseStrategyList(ctx, built);
   ReleaseStrategyList(ctx, pending);
+}
+
+// Packing sums and checks only the blocks a list touches; whatever the list,
+// the sums and the cleanliness are those of every block.
+TEST_F(StrategyRecordTest, PackedSumsAndCleanlinessAreThoseOfEveryBlock) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> nodes;
+  };
+  const std::vector<Case> cases = {
+      {"one block", {{1, 3}, {2, 1}}},
+      {"blocks apart", {{0, 2}, {13, 4}, {15, 1}}},
+      {"falling masks", {{13, 4}, {2, 1}, {9, 3}}},
+      {"a mask twice", {{9, 3}, {9, 5}, {12, 2}}},
+      {"not a trick count", {{3, 2}, {10, 200}}},
+      {"a no-value marker", {{4, 254}, {11, 1}}},
+  };
+  for (const Case& c : cases) {
+    LayoutList layouts = nullptr;
+    for (auto node = c.nodes.rbegin(); node != c.nodes.rend(); ++node)
+      layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(node->first), static_cast<std::uint8_t>(node->second),
+                              layouts);
+    PlayTreeNode* tree = nullptr;
+    StrategyList none = nullptr;
+    StrategyList s = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
+    std::vector<std::uint8_t> packedSums(s->blockSums, s->blockSums + 8);
+    const int packedClean = s->packedClean;
+    ComputeBlockSums(ctx, *s);
+    EXPECT_EQ(packedSums, std::vector<std::uint8_t>(s->blockSums, s->blockSums + 8)) << c.name;
+    bool clean = true;
+    for (int mask = 0; mask < PackedValueBytes(ctx); ++mask)
+      clean = clean && (s->values[mask] == kAbsent || s->values[mask] <= 13);
+    EXPECT_EQ(packedClean, clean ? 1 : 0) << c.name;
+    ReleaseStrategyList(ctx, s);
+  }
 }
 
 // The same for many lists and every pair of the unknown cards: the values
