@@ -13,23 +13,47 @@ namespace {
 
 std::uint16_t Sum16(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>(a + b); }
 
-// The join's values (its block sums are left to the caller that needs them).
-void MergePackedValues(StrategyContext& ctx, const Strategy& a, const Strategy& b, Strategy& into) {
-  const int bytes = PackedValueBytes(ctx);
-  for (int i = 0; i < bytes; ++i) {
-    const std::uint8_t x = a.values[i], y = b.values[i];
-    into.values[i] = x < y ? x : y;  // kAbsent is above every trick count
+// The words of packed values that some strategy of either list covers.
+// Deep in the play a list covers few layouts: a join is made on these words,
+// absent on all the others.
+void CoveredWords(StrategyContext& ctx, StrategyList first, StrategyList second, mem::ScratchVector<int>& covered) {
+  const int words = PackedBlockCount(ctx);
+  covered.clear();
+  for (int w = 0; w < words; ++w) {
+    bool any = false;
+    for (const StrategyList list : {first, second})
+      for (const Strategy* s = list; s && !any; s = s->next) any = (~PackedWord(s->values + 8 * w) & kHighLanes) != 0;
+    if (any) covered.push_back(w);
   }
 }
 
-// The join of two strategies with packed values: its values are given, so
+// Every word of the join absent, every sum 0: then only the covered words
+// need making.
+void ClearJoin(StrategyContext& ctx, JoinScratch& join) {
+  std::memset(join.values, kAbsent, static_cast<std::size_t>(PackedValueBytes(ctx)));
+  std::memset(join.blockSums, 0, sizeof join.blockSums);
+}
+
+// The join's values and block sums on the covered words, for two strategies
+// whose covered values are all trick counts.
+void MergeOnWords(const Strategy& a, const Strategy& b, const mem::ScratchVector<int>& covered, JoinScratch& join) {
+  for (const int w : covered) {
+    for (int i = 8 * w; i < 8 * w + 8; ++i) {
+      const std::uint8_t x = a.values[i], y = b.values[i];
+      join.values[i] = x < y ? x : y;  // kAbsent is above every trick count
+    }
+    const std::uint64_t v = PackedWord(join.values + 8 * w);
+    join.blockSums[w] = static_cast<std::uint8_t>(LaneSum(v & ~MarkedLanes(v)));
+  }
+}
+
+// The join of two clean strategies whose values and sums are in the scratch:
 // its layout list waits for first use.
-Strategy* JoinWithValues(StrategyContext& ctx, const Strategy& first, const Strategy& second,
-                         const std::uint8_t* values) {
+Strategy* JoinFromScratch(StrategyContext& ctx, const Strategy& first, const Strategy& second, const JoinScratch& join) {
   PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
-  return NewStrategyFromValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
-                               Sum16(first.switches, second.switches), none, values);
+  return NewStrategyFromCleanValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
+                                    Sum16(first.switches, second.switches), none, join.values, join.blockSums);
 }
 
 // DropDominated that tells which strategy covered the candidate and keeps
@@ -598,9 +622,8 @@ void ExactCross::RowSurvivors(int row, RowWork& work) const {
 
 StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                              std::uint64_t& joins, CrossProgress* progress) {
-  Strategy joined{};
-  joined.values = join.values;
-  joined.blockSums = join.blockSums;
+  CoveredWords(ctx, first, second, covered_);
+  ClearJoin(ctx, join);
   StrategyList acc = nullptr;
   std::uint64_t counter = 0;
   const int rows = static_cast<int>(rows_.members.size());
@@ -642,8 +665,8 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
         const RowWork& work = *workers_[static_cast<std::size_t>(roundWorker_[u])];
         for (int i = roundBegin_[u]; i < roundEnd_[u] && ctx.memory.Ok(); ++i) {
           const Strategy& b = *columns_.members[static_cast<std::size_t>(work.survivors[static_cast<std::size_t>(i)])];
-          MergePackedValues(ctx, a, b, joined);
-          if (Strategy* made = JoinWithValues(ctx, a, b, join.values)) {
+          MergeOnWords(a, b, covered_, join);
+          if (Strategy* made = JoinFromScratch(ctx, a, b, join)) {
             made->next = acc;
             acc = made;
           }
@@ -687,17 +710,17 @@ bool CoverDisjointLayouts(StrategyContext& ctx, StrategyList first, StrategyList
 // walk makes them.
 StrategyList DisjointCross(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first, StrategyList& second,
                            std::uint64_t columns, CrossProgress* progress) {
-  Strategy joined{};
-  joined.values = scratch.cross.join.values;
-  joined.blockSums = scratch.cross.join.blockSums;
+  JoinScratch& join = scratch.cross.join;
+  CoveredWords(ctx, first, second, scratch.cross.coveredWords);
+  ClearJoin(ctx, join);
   StrategyList acc = nullptr;
   std::uint64_t counter = 0;
   while (first) {
     if (progress) progress->RowStarted(++counter);
     scratch.joins += columns;
     for (const Strategy* b = second; b && ctx.memory.Ok(); b = b->next) {
-      MergePackedValues(ctx, *first, *b, joined);
-      if (Strategy* made = JoinWithValues(ctx, *first, *b, joined.values)) {
+      MergeOnWords(*first, *b, scratch.cross.coveredWords, join);
+      if (Strategy* made = JoinFromScratch(ctx, *first, *b, join)) {
         made->next = acc;
         acc = made;
       }
@@ -722,20 +745,9 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
   candidate.values = values;
   candidate.blockSums = scratch.cross.join.blockSums;
   candidate.packedClean = 1;
-  // Deep in the play a list covers few layouts: a join's values and sums
-  // are made on the words its lists cover, the rest absent once for all.
-  const int words = PackedBlockCount(ctx);
-  mem::ScratchVector<int>& covered = scratch.cross.coveredWords;
-  covered.clear();
-  for (int w = 0; w < words; ++w) {
-    bool any = false;
-    for (const StrategyList list : {first, second})
-      for (const Strategy* s = list; s && !any; s = s->next)
-        any = (~PackedWord(s->values + 8 * w) & kHighLanes) != 0;
-    if (any) covered.push_back(w);
-  }
-  std::memset(values, kAbsent, static_cast<std::size_t>(PackedValueBytes(ctx)));
-  std::memset(candidate.blockSums, 0, sizeof scratch.cross.join.blockSums);
+  const mem::ScratchVector<int>& covered = scratch.cross.coveredWords;
+  CoveredWords(ctx, first, second, scratch.cross.coveredWords);
+  ClearJoin(ctx, scratch.cross.join);
   while (first) {
     if (progress) progress->RowStarted(++counter);
     if (!ctx.memory.Ok()) {
@@ -750,14 +762,7 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
       ++scratch.joins;
       if (first->packedClean && other->packedClean) {
         // The join's values and the block sums the comparisons read.
-        for (const int w : covered) {
-          for (int i = 8 * w; i < 8 * w + 8; ++i) {
-            const std::uint8_t x = first->values[i], y = other->values[i];
-            values[i] = x < y ? x : y;  // kAbsent is above every trick count
-          }
-          const std::uint64_t v = PackedWord(values + 8 * w);
-          candidate.blockSums[w] = static_cast<std::uint8_t>(LaneSum(v & ~MarkedLanes(v)));
-        }
+        MergeOnWords(*first, *other, covered, scratch.cross.join);
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
         Strategy* cover = covers.Find(ctx, column, candidate);
@@ -766,11 +771,7 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
           covers.Remember(column, cover);
           continue;
         }
-        // Both clean, so the join is: its values and sums are made.
-        PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first->tree), SharePlayTree(other->tree));
-        StrategyList none = nullptr;
-        if (Strategy* joined = NewStrategyFromCleanValues(ctx, '?', tree, candidate.crossings, candidate.switches,
-                                                          none, values, candidate.blockSums)) {
+        if (Strategy* joined = JoinFromScratch(ctx, *first, *other, scratch.cross.join)) {
           joined->next = acc;
           acc = joined;
         }

@@ -233,6 +233,7 @@ class ExactCross {
   DominanceIndex columnIndex_{home_};
   // The rows of the current round: where each one's survivors are.
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
+  Vector<int> covered_{home_};  // the words of packed values the lists cover
 };
 
 // The cross product's working room. It is kept from one cross product to
