@@ -311,18 +311,37 @@ bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equ
   const std::uint32_t layouts = LayoutCount(ctx);
   // Every mask of the card bits is a layout (an image is one too).
   if (layouts > bytes || (layouts & (layouts - 1)) != 0 || high >= layouts) return false;
-  for (std::uint32_t m = 0; m < layouts; ++m) {
-    if (!(m & low) || (m & high)) continue;
+  // The masks holding the low card and not the high one: low with every
+  // subset of the other cards.
+  const std::uint32_t others = (layouts - 1) & ~(low | high);
+  for (std::uint32_t rest = 0;; rest = (rest - others) & others) {
+    const std::uint32_t m = low | rest;
     const std::uint32_t image = m + shift;
     std::uint8_t& a = s.values[m];
     std::uint8_t& b = s.values[image];
-    if (a == kAbsent && b == kAbsent) continue;
-    const std::uint8_t merged = a == kAbsent ? b : b == kAbsent ? a : a < b ? a : b;
-    a = merged;
-    b = merged;
+    if (a != kAbsent || b != kAbsent) {
+      const std::uint8_t merged = a == kAbsent ? b : b == kAbsent ? a : a < b ? a : b;
+      a = merged;
+      b = merged;
+    }
+    if (rest == others) break;
   }
   ComputeBlockSums(ctx, s);
   MarkClean(ctx, s);
+  return true;
+}
+
+
+// Whether the list a strategy's values were packed from is what LayoutsOf
+// would build from them: every mask once, in rising order, within the
+// values, and no value that reads as absent.
+bool ListIsItsValues(StrategyContext& ctx, const Strategy& s) {
+  const std::size_t bytes = ValueBytes(ctx);
+  std::size_t next = 0;  // the least mask the next node may have
+  for (const LayoutNode* node = s.layouts; node; node = node->next) {
+    if (node->mask < next || node->mask >= bytes || node->value == kAbsent) return false;
+    next = static_cast<std::size_t>(node->mask) + 1;
+  }
   return true;
 }
 
@@ -330,7 +349,16 @@ bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equ
 
 void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent) {
   for (Strategy* s = list; s; s = s->next) {
-    if (s->layoutsPending && s->packedClean && ExchangePackedValues(ctx, *s, card, equivalent)) continue;
+    // Where the values say all of a strategy the exchange is made on them,
+    // and its list (built again from them on first use) waits.
+    if (s->packedClean && (s->layoutsPending || ListIsItsValues(ctx, *s)) &&
+        ExchangePackedValues(ctx, *s, card, equivalent)) {
+      if (!s->layoutsPending) {
+        ReleaseLayoutList(ctx, s->layouts);
+        s->layoutsPending = 1;
+      }
+      continue;
+    }
     const bool pending = s->layoutsPending;
     LayoutsOf(ctx, *s);
     AddExchangedLayouts(ctx, s->layouts, card, equivalent);

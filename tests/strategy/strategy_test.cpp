@@ -296,8 +296,8 @@ TEST_F(StrategyRecordTest, PackedSumsAndCleanlinessAreThoseOfEveryBlock) {
   }
 }
 
-// The same for many lists and every pair of the unknown cards: the values
-// are exchanged on their own, the built lists node by node.
+// The same for many lists and every pair of the unknown cards, and the same
+// as the exchange of the layout list itself, node by node.
 TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryPairOfCards) {
   std::mt19937 random(3);
   const std::pair<char, char> pairs[] = {{'7', '5'}, {'J', '7'}, {'K', '5'}, {'K', 'J'}, {'5', 'J'}};
@@ -309,15 +309,20 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryP
     if (!layouts) continue;
     PlayTreeNode* tree = nullptr;
     StrategyList none = nullptr;
+    LayoutList exchanged = CopyLayoutList(ctx, layouts);
     StrategyList built = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
     StrategyList pending = NewStrategyFromValues(ctx, '?', tree, 0, 0, none, built->values);
     const auto [card, equivalent] = pairs[round % 5];
+    AddExchangedLayouts(ctx, exchanged, card, equivalent);
     AddEquivalentLayouts(ctx, built, card, equivalent);
     AddEquivalentLayouts(ctx, pending, card, equivalent);
-    std::vector<std::pair<int, int>> a, b;
+    std::vector<std::pair<int, int>> a, b, expected;
     for (LayoutNode* n = LayoutsOf(ctx, *built); n; n = n->next) a.emplace_back(n->mask, n->value);
     for (LayoutNode* n = LayoutsOf(ctx, *pending); n; n = n->next) b.emplace_back(n->mask, n->value);
-    EXPECT_EQ(a, b) << "round " << round;
+    for (LayoutNode* n = exchanged; n; n = n->next) expected.emplace_back(n->mask, n->value);
+    ReleaseLayoutList(ctx, exchanged);
+    EXPECT_EQ(a, expected) << "round " << round;
+    EXPECT_EQ(b, expected) << "round " << round;
     EXPECT_TRUE(std::equal(built->blockSums, built->blockSums + 2, pending->blockSums)) << "round " << round;
     ReleaseStrategyList(ctx, built);
     ReleaseStrategyList(ctx, pending);
@@ -332,11 +337,14 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
   StrategyList none = nullptr;
   StrategyList list = NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
   AddEquivalentLayouts(ctx, list, '7', '5');
-  ASSERT_NE(list->layouts, nullptr);
-  EXPECT_EQ(list->layouts->mask, 1);
-  EXPECT_EQ(list->layouts->value, 1);
-  EXPECT_EQ(list->layouts->next->mask, 2);
-  EXPECT_EQ(list->layouts->next->value, 1);
+  const LayoutNode* nodes = LayoutsOf(ctx, *list);
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_NE(nodes->next, nullptr);
+  EXPECT_EQ(nodes->mask, 1);
+  EXPECT_EQ(nodes->value, 1);
+  EXPECT_EQ(nodes->next->mask, 2);
+  EXPECT_EQ(nodes->next->value, 1);
+  EXPECT_EQ(nodes->next->next, nullptr);
   EXPECT_EQ(list->values[1], 1);
   EXPECT_EQ(list->values[2], 1);
   ReleaseStrategyList(ctx, list);
