@@ -34,7 +34,46 @@ char ComparePacked(StrategyContext& ctx, const Strategy& first, const Strategy& 
   return ComparisonOf(anyGreater, anyLess);
 }
 
+// ComparePacked on the given words only (and the words of block sums that
+// hold theirs).
+char ComparePackedOn(const Strategy& first, const Strategy& second, const int* words, int count) {
+  bool anyGreater = false, anyLess = false;
+  int lastSumWord = -1;
+  for (int i = 0; i < count; ++i) {
+    const int w = words[i] / 8;
+    if (w == lastSumWord) continue;
+    lastSumWord = w;
+    std::uint64_t greater, less;
+    CompareLanes(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), greater, less);
+    anyGreater |= greater != 0;
+    anyLess |= less != 0;
+  }
+  if (anyGreater && anyLess) return '|';
+  for (int i = 0; i < count; ++i) {
+    const int w = words[i];
+    const std::uint64_t a = PackedWord(first.values + 8 * w);
+    const std::uint64_t b = PackedWord(second.values + 8 * w);
+    if ((a ^ b) & kHighLanes) return 0;
+    const std::uint64_t absentLanes = MarkedLanes(a);
+    std::uint64_t greater, less;
+    CompareLanes(a & ~absentLanes, b & ~absentLanes, greater, less);
+    anyGreater |= greater != 0;
+    anyLess |= less != 0;
+    if (anyGreater && anyLess) return '|';
+  }
+  return ComparisonOf(anyGreater, anyLess);
+}
+
 }  // namespace
+
+char CompareStrategyRecordsOn(StrategyContext& ctx, const Strategy& first, const Strategy& second, const int* words,
+                              int count) {
+  if (first.packedClean && second.packedClean) {
+    const char packed = ComparePackedOn(first, second, words, count);
+    if (packed) return packed;
+  }
+  return CompareStrategyRecords(ctx, first, second);
+}
 
 char CompareTricks(StrategyContext& ctx, std::uint8_t first, std::uint8_t second) {
   if (first == second) return '=';

@@ -23,6 +23,12 @@ inline char ComparisonOf(bool anyGreater, bool anyLess) {
   return '=';
 }
 
+// CompareStrategyRecords for two strategies known to be absent on every
+// word of packed values but words[0, count) (in rising order): the same
+// answer, reading only those.
+char CompareStrategyRecordsOn(StrategyContext& ctx, const Strategy& first, const Strategy& second, const int* words,
+                              int count);
+
 // The tie-break between strategies with equal results: true when the
 // candidate is to replace the one in the list.
 inline bool CandidateWinsTie(const Strategy& inList, const Strategy& candidate) {

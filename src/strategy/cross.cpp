@@ -58,11 +58,13 @@ Strategy* JoinFromScratch(StrategyContext& ctx, const Strategy& first, const Str
 
 // DropDominated that tells which strategy covered the candidate and keeps
 // the cache clear of the strategies it removes.
-Strategy* DropCovered(StrategyContext& ctx, CoverCache& covers, StrategyList& list, const Strategy& candidate) {
+// Every strategy met is absent outside `words`.
+Strategy* DropCovered(StrategyContext& ctx, CoverCache& covers, StrategyList& list, const Strategy& candidate,
+                      const mem::ScratchVector<int>& words) {
   Strategy* before = nullptr;
   Strategy* current = list;
   while (current) {
-    const char c = CompareStrategyRecords(ctx, *current, candidate);
+    const char c = CompareStrategyRecordsOn(ctx, *current, candidate, words.data(), static_cast<int>(words.size()));
     if (c == '>') return current;
     if (c == '<' || (c == '=' && CandidateWinsTie(*current, candidate))) {
       covers.Forget(current);
@@ -765,8 +767,10 @@ StrategyList WalkCross(StrategyContext& ctx, CombineScratch& scratch, StrategyLi
         MergeOnWords(*first, *other, covered, scratch.cross.join);
         candidate.crossings = Sum16(first->crossings, other->crossings);
         candidate.switches = Sum16(first->switches, other->switches);
-        Strategy* cover = covers.Find(ctx, column, candidate);
-        if (!cover) cover = DropCovered(ctx, covers, acc, candidate);
+        // Every join of the two lists, like the candidate, is absent outside
+        // the covered words.
+        Strategy* cover = covers.Find(ctx, column, candidate, covered);
+        if (!cover) cover = DropCovered(ctx, covers, acc, candidate, covered);
         if (cover) {
           covers.Remember(column, cover);
           continue;

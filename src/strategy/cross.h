@@ -36,11 +36,14 @@ class CoverCache {
     byColumn_.assign(static_cast<std::size_t>(columns), nullptr);
     for (Strategy*& r : recent_) r = nullptr;
   }
-  Strategy* Find(StrategyContext& ctx, int column, const Strategy& candidate) const {
-    if (Strategy* s = byColumn_[static_cast<std::size_t>(column)]; s && Covers(ctx, *s, candidate))
+  // `words`: the words of packed values outside which every strategy asked
+  // about is absent.
+  Strategy* Find(StrategyContext& ctx, int column, const Strategy& candidate,
+                 const mem::ScratchVector<int>& words) const {
+    if (Strategy* s = byColumn_[static_cast<std::size_t>(column)]; s && Covers(ctx, *s, candidate, words))
       return s;
     for (Strategy* s : recent_)
-      if (s && Covers(ctx, *s, candidate)) return s;
+      if (s && Covers(ctx, *s, candidate, words)) return s;
     return nullptr;
   }
   void Remember(int column, Strategy* s) {
@@ -57,8 +60,9 @@ class CoverCache {
       if (entry == s) entry = nullptr;
   }
 
-  static bool Covers(StrategyContext& ctx, const Strategy& inList, const Strategy& candidate) {
-    const char c = CompareStrategyRecords(ctx, inList, candidate);
+  static bool Covers(StrategyContext& ctx, const Strategy& inList, const Strategy& candidate,
+                     const mem::ScratchVector<int>& words) {
+    const char c = CompareStrategyRecordsOn(ctx, inList, candidate, words.data(), static_cast<int>(words.size()));
     return c == '>' || (c == '=' && !CandidateWinsTie(inList, candidate));
   }
 
