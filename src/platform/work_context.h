@@ -42,5 +42,5 @@ struct WorkContext {
   int threads = 1;
   // The size of work (joins of a cross product) from which it is shared out
   // over the threads: waking them costs more than a small one's work.
-  std::uint64_t parallelFrom = std::uint64_t{1} << 14;
+  std::uint64_t parallelFrom = std::uint64_t{1} << 16;
 };
