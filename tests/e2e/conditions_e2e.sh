@@ -9,7 +9,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
 e2e_setup conditions "$@"
-e2e_write_runner
+e2e_write_tty_runner
 
 e2e_start
 
@@ -59,14 +59,7 @@ expect_left "$shot" 11 "  2  100.0000%        [A]"
 tmx send-keys -t e2e Escape
 wait_for_gone "Goal Succ prob Tricks Line"
 wait_for_text "enter cards [AKQJT98765432 x]"
-tmx send-keys -t e2e Escape
-wait_for_left 4 "North:"
-tmx send-keys -t e2e Escape
-wait_for_text "Select one of the following options"
-tmx send-keys -t e2e Escape
-for ((i = 0; i < 100; i++)); do [[ -s "$WORK/exit.status" ]] && break; sleep 0.1; done
-[[ "$(cat "$WORK/exit.status" 2>/dev/null)" == 0 ]] || fail "the program did not end with status 0"
-screen | grep -qF "Er lekt geheugen" && fail "a leak was reported"
+e2e_quit_from_entry
 
 touch "$WORK/release"
 echo "conditions end-to-end: ok"

@@ -12,36 +12,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
 e2e_setup keys "$@"
-e2e_write_runner
-
-# The colour at a column (1-based) of a row: "white", "grey" or another code;
-# tmux carries the attributes from one line of the capture to the next.
-colour_at() {
-  tmx capture-pane -e -p -t e2e | awk -v row="$1" -v col="$2" '
-    function apply(params,   n, p, i) {
-      n = split(params, p, ";")
-      if (n == 0) fg = "default"
-      for (i = 1; i <= n; i++) {
-        if (p[i] == "" || p[i] == "0") fg = "default"
-        else if ((p[i] >= 30 && p[i] <= 37) || (p[i] >= 90 && p[i] <= 97) || p[i] == 39) fg = p[i]
-      }
-    }
-    function name() { return fg == 97 ? "white" : fg == 90 ? "grey" : "fg" fg }
-    BEGIN { fg = "default" }
-    {
-      line = $0; pos = 0
-      while (line != "") {
-        found = match(line, /\033\[[0-9;]*m/)
-        before = found ? substr(line, 1, RSTART - 1) : line
-        if (NR == row && pos < col && pos + length(before) >= col) { print name(); exit }
-        pos += length(before)
-        if (!found) break
-        apply(substr(line, RSTART + 2, RLENGTH - 3))
-        line = substr(line, RSTART + RLENGTH)
-      }
-      if (NR == row) { print "none"; exit }
-    }'
-}
+e2e_write_tty_runner
 
 panel_row() { cols_of "$(screen)" "$1" 41 80; }
 message_row() { cols_of "$(screen)" "$1" 10 70; }
@@ -180,14 +151,7 @@ tmx send-keys -t e2e Escape
 wait_for_text "select a line [A]"
 tmx send-keys -t e2e Escape
 wait_for_text "enter cards [AKQJT98765432 x]"
-tmx send-keys -t e2e Escape
-wait_for_left 4 "North:"
-tmx send-keys -t e2e Escape
-wait_for_text "Select one of the following options"
-tmx send-keys -t e2e Escape
-for ((i = 0; i < 100; i++)); do [[ -s "$WORK/exit.status" ]] && break; sleep 0.1; done
-[[ "$(cat "$WORK/exit.status" 2>/dev/null)" == 0 ]] || fail "the program did not end with status 0"
-screen | grep -qF "Er lekt geheugen" && fail "a leak was reported"
+e2e_quit_from_entry
 
 touch "$WORK/release"
 echo "keys end-to-end: ok"

@@ -12,37 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/harness.bash"
 e2e_setup walk "$@"
 e2e_write_runner
 
-# The colour the terminal shows at a column (1-based) of a row: "white" (bright
-# white), "grey" (dark grey) or the SGR foreground code. tmux carries the
-# attributes from one line of the capture to the next, so the whole capture
-# is read from the top.
-colour_at() {
-  tmx capture-pane -e -p -t e2e | awk -v row="$1" -v col="$2" '
-    function apply(params,   n, p, i) {
-      n = split(params, p, ";")
-      if (n == 0) fg = "default"
-      for (i = 1; i <= n; i++) {
-        if (p[i] == "" || p[i] == "0") fg = "default"
-        else if ((p[i] >= 30 && p[i] <= 37) || (p[i] >= 90 && p[i] <= 97) || p[i] == 39) fg = p[i]
-      }
-    }
-    function name() { return fg == 97 ? "white" : fg == 90 ? "grey" : "fg" fg }
-    BEGIN { fg = "default" }
-    {
-      line = $0; pos = 0
-      while (line != "") {
-        found = match(line, /\033\[[0-9;]*m/)
-        before = found ? substr(line, 1, RSTART - 1) : line
-        if (NR == row && pos < col && pos + length(before) >= col) { print name(); exit }
-        pos += length(before)
-        if (!found) break
-        apply(substr(line, RSTART + 2, RLENGTH - 3))
-        line = substr(line, RSTART + RLENGTH)
-      }
-      if (NR == row) { print "none"; exit }
-    }'
-}
-
 expect_colour() {
   local row=$1 col=$2 colour=$3 what=$4
   [[ "$(colour_at "$row" "$col")" == "$colour" ]] ||
