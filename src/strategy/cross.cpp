@@ -13,6 +13,32 @@ namespace {
 
 std::uint16_t Sum16(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>(a + b); }
 
+// A hash of `count` words for an open-addressed table: each word by a
+// multiplier of its own, so that the products do not wait for one another.
+// It places an entry, it decides nothing.
+std::uint64_t HashWords(std::uint64_t seed, const std::uint64_t* words, std::size_t count) {
+  std::uint64_t hash = seed * 0x9E3779B97F4A7C15ull;
+  for (std::size_t k = 0; k < count; ++k) hash += (words[k] ^ (words[k] >> 31)) * (0xD6E8FEB86659FD93ull + 2 * k);
+  hash ^= hash >> 32;
+  hash *= 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+// Items 0..n-1 by their bucket of[i] (below `buckets`), each bucket's in
+// rising order: bucket b's are items[start[b], start[b + 1]).
+void BucketItems(const mem::ScratchVector<int>& of, std::size_t buckets, mem::ScratchVector<int>& start,
+                 mem::ScratchVector<int>& items) {
+  start.assign(buckets + 1, 0);
+  for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
+  for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
+  items.resize(of.size());
+  mem::ScratchVector<int>& fill = start;  // advanced while filling, then put back
+  for (std::size_t i = 0; i < of.size(); ++i)
+    items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
+  for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
+  start[0] = 0;
+}
+
 // The words of packed values that some strategy of either list covers.
 // Deep in the play a list covers few layouts: a join is made on these words,
 // absent on all the others.
@@ -52,8 +78,8 @@ void MergeOnWords(const Strategy& a, const Strategy& b, const mem::ScratchVector
 Strategy* JoinFromScratch(StrategyContext& ctx, const Strategy& first, const Strategy& second, const JoinScratch& join) {
   PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
-  return NewStrategyFromCleanValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
-                                    Sum16(first.switches, second.switches), none, join.values, join.blockSums);
+  return NewStrategyFromValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
+                               Sum16(first.switches, second.switches), none, join.values, join.blockSums);
 }
 
 // DropDominated that tells which strategy covered the candidate and keeps
@@ -136,12 +162,7 @@ void ExactCross::Group(Side& side) {
   side.groupOf.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::uint64_t* own = side.Own(i);
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (int k = 0; k < words; ++k) {
-      hash = (hash ^ own[k]) * 0x100000001B3ull;
-      hash ^= hash >> 29;
-    }
-    std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+    std::size_t at = static_cast<std::size_t>(HashWords(1, own, static_cast<std::size_t>(words))) & (slots - 1);
     int group = -1;
     for (; order_[at] >= 0; at = (at + 1) & (slots - 1)) {
       const int g = order_[at];
@@ -157,18 +178,8 @@ void ExactCross::Group(Side& side) {
     }
     side.groupOf[static_cast<std::size_t>(i)] = group;
   }
-  const auto groupCount = first.size();
-  side.groupStart.assign(groupCount + 1, 0);
-  for (int g : side.groupOf) ++side.groupStart[static_cast<std::size_t>(g) + 1];
-  for (std::size_t g = 0; g < groupCount; ++g) side.groupStart[g + 1] += side.groupStart[g];
-  side.groupMembers.resize(static_cast<std::size_t>(n));
-  Vector<int>& fill = first;  // reused: the next place of each group
-  for (std::size_t g = 0; g < groupCount; ++g) fill[g] = side.groupStart[g];
-  for (int i = 0; i < n; ++i)
-    side.groupMembers[static_cast<std::size_t>(fill[static_cast<std::size_t>(side.groupOf[static_cast<std::size_t>(i)])]++)] = i;
-  side.groupStart.pop_back();
-  const int groups = static_cast<int>(side.groupStart.size());
-  side.groupStart.push_back(n);
+  const int groups = static_cast<int>(first.size());
+  BucketItems(side.groupOf, first.size(), side.groupStart, side.groupMembers);
 
   side.groupSharedMax.assign(
       static_cast<std::size_t>(groups) * static_cast<std::size_t>(sharedWords_), 0);
@@ -183,8 +194,10 @@ void ExactCross::Group(Side& side) {
 }
 
 void ExactCross::MakeWorkers(int threads) {
+  // Kept from one product to the next, so that their vectors keep their
+  // capacity; the first `threads` are this product's.
   while (static_cast<int>(workers_.size()) < threads) workers_.push_back(std::make_unique<RowWork>(home_));
-  workers_.resize(static_cast<std::size_t>(threads));
+  threads_ = threads;
 }
 
 void ExactCross::ForEachItem(int items, const std::function<void(int, int)>& task) {
@@ -333,10 +346,6 @@ void ExactCross::StoreAbove(Side& side) {
 }
 
 bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool) {
-  const std::uint64_t product = ListLength(first) * ListLength(second);
-  pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
-  budget_ = &ctx.memory;
-  MakeWorkers(pool ? pool->Threads() : 1);
   words_ = PackedBlockCount(ctx);
   std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
       onlySecond(static_cast<std::size_t>(words_));
@@ -354,6 +363,10 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   }
   sharedWords_ = static_cast<int>(sharedIndex_.size());
   if (!Flatten(first, onlyFirst, rows_) || !Flatten(second, onlySecond, columns_)) return false;
+  const std::uint64_t product = std::uint64_t{rows_.members.size()} * columns_.members.size();
+  pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
+  budget_ = &ctx.memory;
+  MakeWorkers(pool_ ? pool_->Threads() : 1);
   Group(rows_);
   Group(columns_);
   StoreAbove(columns_);
@@ -372,8 +385,8 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   for (std::size_t k = 0; k < shared; ++k) columnMin_[k] &= sharedRegion_[k];
   columnIndex_.Build(columnBytes_.data(), static_cast<int>(columns), sharedLanes_);
   columnWords_ = (columns + 63) / 64;
-  for (const std::unique_ptr<RowWork>& worker : workers_) {
-    RowWork& work = *worker;
+  for (int worker = 0; worker < threads_; ++worker) {
+    RowWork& work = Work(worker);
     work.rowBytes.resize(static_cast<std::size_t>(sharedLanes_));
     work.otherBytes.resize(static_cast<std::size_t>(sharedLanes_));
     work.query.resize(static_cast<std::size_t>(sharedLanes_));
@@ -488,17 +501,8 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t* b = columns_.shared.data() + c * shared;
     const int group = columns_.groupOf[c];
-    // Each word by a multiplier of its own, so that the products do not
-    // wait for one another; the hash places a class, it decides nothing.
-    std::uint64_t hash = static_cast<std::uint64_t>(group) * 0x9E3779B97F4A7C15ull;
-    for (std::size_t k = 0; k < shared; ++k) {
-      x[k] = LaneMin(a[k], b[k]);
-      hash += (x[k] ^ (x[k] >> 31)) * (0xD6E8FEB86659FD93ull + 2 * k);
-    }
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 29;
-    std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+    for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
+    std::size_t at = static_cast<std::size_t>(HashWords(static_cast<std::uint64_t>(group), x, shared)) & (slots - 1);
     int found = -1;
     for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
       const int k = work.slot[at];
@@ -524,19 +528,8 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   }
   // Members of each class, and the classes of each group, in rising order.
   const std::size_t classCount = work.classGroup.size();
-  auto bucket = [](const Vector<int>& of, std::size_t buckets, Vector<int>& start, Vector<int>& items) {
-    start.assign(buckets + 1, 0);
-    for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
-    for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
-    items.resize(of.size());
-    Vector<int>& fill = start;  // advanced while filling, then put back
-    for (std::size_t i = 0; i < of.size(); ++i)
-      items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
-    for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
-    start[0] = 0;
-  };
-  bucket(work.classOf, classCount, work.classStart, work.classMembers);
-  bucket(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses);
+  BucketItems(work.classOf, classCount, work.classStart, work.classMembers);
+  BucketItems(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses);
   // A group's classes in falling order of their sums: only those before a
   // class can be at least as good as it.
   const Vector<int>& classSum = work.classSum;
@@ -634,7 +627,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   // (each row alone, as the classes of its joins decide), then the joins
   // are made here in the rows' order, so the list is the same for any
   // number of threads.
-  const int threads = pool_ ? static_cast<int>(workers_.size()) : 1;
+  const int threads = threads_;
   const int round = threads > 1 ? 16 * threads : 1;
   roundWorker_.resize(static_cast<std::size_t>(round));
   roundBegin_.resize(static_cast<std::size_t>(round));
@@ -642,7 +635,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   for (int start = 0; start < rows; start += round) {
     const int count = std::min(round, rows - start);
     if (ctx.memory.Ok()) {
-      for (const std::unique_ptr<RowWork>& worker : workers_) worker->survivors.clear();
+      for (int worker = 0; worker < threads_; ++worker) Work(worker).survivors.clear();
       try {
         ForEachItem(count, [&](int worker, int item) {
           RowWork& work = Work(worker);

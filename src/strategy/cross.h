@@ -209,7 +209,7 @@ class ExactCross {
     return side.Own(side.groupMembers[static_cast<std::size_t>(
         side.groupStart[static_cast<std::size_t>(group)])]);
   }
-  // One room per thread of the pool, charged to the budget of home_.
+  // One room for each of `threads`, charged to the budget of home_.
   void MakeWorkers(int threads);
   // Runs task(worker, item) for items [0, items) on the pool's threads; once
   // a thread's scratch could not grow the items left are skipped, and the
@@ -221,6 +221,7 @@ class ExactCross {
   WorkerPool* pool_ = nullptr;
   const mem::Budget* budget_ = nullptr;  // its stop flag ends the threads' work early
   std::vector<std::unique_ptr<RowWork>> workers_;
+  int threads_ = 1;  // of this product: workers_[0, threads_)
   int words_ = 0, sharedWords_ = 0;
   Vector<int> sharedIndex_{home_};  // packed words holding shared layouts
   Vector<std::uint64_t> sharedRegion_{home_};

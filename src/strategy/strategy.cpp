@@ -202,18 +202,9 @@ Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, Play
 
 Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
-                                const std::uint8_t* values) {
+                                const std::uint8_t* values, const std::uint8_t* cleanSums) {
   LayoutList none = nullptr;
-  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values);
-  if (s) s->layoutsPending = 1;
-  return s;
-}
-
-Strategy* NewStrategyFromCleanValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
-                                     std::uint16_t switches, StrategyList& following, const std::uint8_t* values,
-                                     const std::uint8_t* sums) {
-  LayoutList none = nullptr;
-  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values, sums);
+  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values, cleanSums);
   if (s) s->layoutsPending = 1;
   return s;
 }

@@ -84,14 +84,11 @@ void ComputeBlockSums(StrategyContext& ctx, Strategy& strategy);
 // A strategy given by its packed values alone (trick counts, kAbsent where
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
+// `cleanSums`, when given: every covered value is a trick count, and these
+// are the values' block sums (padding included), taken as they are.
 Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
-                                const std::uint8_t* values);
-// The same for values whose every covered one is a trick count, with their
-// block sums (padding included) already made.
-Strategy* NewStrategyFromCleanValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
-                                     std::uint16_t switches, StrategyList& following, const std::uint8_t* values,
-                                     const std::uint8_t* sums);
+                                const std::uint8_t* values, const std::uint8_t* cleanSums = nullptr);
 // The strategy's layout list, built now if it was left to first use (when
 // no node can be had, the leading part of it and MemoryOk false).
 LayoutList LayoutsOf(StrategyContext& ctx, const Strategy& strategy);
