@@ -24,19 +24,29 @@ std::uint64_t HashWords(std::uint64_t seed, const std::uint64_t* words, std::siz
   return hash ^ (hash >> 29);
 }
 
-// Items 0..n-1 by their bucket of[i] (below `buckets`), each bucket's in
-// rising order: bucket b's are items[start[b], start[b + 1]).
+// Items by their bucket of[i] (below `buckets`), each bucket's in the order
+// they come in `order` (rising order when none is given): bucket b's are
+// items[start[b], start[b + 1]).
 void BucketItems(const mem::ScratchVector<int>& of, std::size_t buckets, mem::ScratchVector<int>& start,
-                 mem::ScratchVector<int>& items) {
+                 mem::ScratchVector<int>& items, const mem::ScratchVector<int>* order = nullptr) {
   start.assign(buckets + 1, 0);
   for (int b : of) ++start[static_cast<std::size_t>(b) + 1];
   for (std::size_t i = 0; i < buckets; ++i) start[i + 1] += start[i];
   items.resize(of.size());
   mem::ScratchVector<int>& fill = start;  // advanced while filling, then put back
-  for (std::size_t i = 0; i < of.size(); ++i)
-    items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[i])]++)] = static_cast<int>(i);
+  for (std::size_t n = 0; n < of.size(); ++n) {
+    const int i = order ? (*order)[n] : static_cast<int>(n);
+    items[static_cast<std::size_t>(fill[static_cast<std::size_t>(of[static_cast<std::size_t>(i)])]++)] = i;
+  }
   for (std::size_t i = buckets; i > 0; --i) start[i] = start[i - 1];
   start[0] = 0;
+}
+
+// Whether two runs of words are equal; inline, the runs being short.
+bool SameWords(const std::uint64_t* a, const std::uint64_t* b, std::size_t count) {
+  std::uint64_t differ = 0;
+  for (std::size_t k = 0; k < count; ++k) differ |= a[k] ^ b[k];
+  return differ == 0;
 }
 
 // The words of packed values that some strategy of either list covers.
@@ -166,7 +176,7 @@ void ExactCross::Group(Side& side) {
     int group = -1;
     for (; order_[at] >= 0; at = (at + 1) & (slots - 1)) {
       const int g = order_[at];
-      if (std::equal(own, own + words, side.Own(first[static_cast<std::size_t>(g)]))) {
+      if (SameWords(own, side.Own(first[static_cast<std::size_t>(g)]), static_cast<std::size_t>(words))) {
         group = g;
         break;
       }
@@ -394,6 +404,7 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     work.x.assign(shared, 0);
     work.aboveRows.assign(shared, 0);
     work.aboveColumns.assign(shared, 0);
+    work.groupAbove.assign(columns_.groupStart.size() - 1, 0);
   }
   MarkBeatenRows();
   return true;
@@ -488,69 +499,70 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const auto columns = columns_.members.size();
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
-  // The joins' shared values, and a class per distinct (group, values).
+  const std::uint64_t* beaten = RowBeaten(row);
+  // The joins' shared values, and a class per distinct (group, values), of
+  // the columns not beaten from a row above: a class holding a beaten one
+  // never survives (the join beating it beats every equal join), so the
+  // beaten columns are met again only by the classes that may survive.
+  std::size_t unbeaten = 0;
+  for (std::size_t w = 0; w < columnWords_; ++w) unbeaten += static_cast<std::size_t>(__builtin_popcountll(~beaten[w]));
   std::size_t slots = 16;
-  while (slots < 2 * columns) slots *= 2;
+  while (slots < 2 * unbeaten) slots *= 2;
   work.slot.assign(slots, -1);
-  work.classOf.resize(columns);
   work.classValues.clear();
   work.classGroup.clear();
-  work.classFirst.clear();
+  work.classHash.clear();
   work.classSum.clear();
   std::uint64_t* x = work.x.data();
-  for (std::size_t c = 0; c < columns; ++c) {
-    const std::uint64_t* b = columns_.shared.data() + c * shared;
-    const int group = columns_.groupOf[c];
-    for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
-    std::size_t at = static_cast<std::size_t>(HashWords(static_cast<std::uint64_t>(group), x, shared)) & (slots - 1);
-    int found = -1;
-    for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
-      const int k = work.slot[at];
-      if (work.classGroup[static_cast<std::size_t>(k)] == group &&
-          std::equal(x, x + shared,
-                     work.classValues.begin() +
-                         static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * shared))) {
-        found = k;
-        break;
+  for (std::size_t w = 0; w < columnWords_; ++w) {
+    std::uint64_t open = ~beaten[w];
+    if (w + 1 == columnWords_ && columns % 64) open &= (std::uint64_t{1} << (columns % 64)) - 1;
+    for (; open; open &= open - 1) {
+      const std::size_t c = 64 * w + static_cast<std::size_t>(__builtin_ctzll(open));
+      const std::uint64_t* b = columns_.shared.data() + c * shared;
+      const int group = columns_.groupOf[c];
+      for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
+      const std::uint64_t hash = HashWords(static_cast<std::uint64_t>(group), x, shared);
+      std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+      bool found = false;
+      for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
+        const auto k = static_cast<std::size_t>(work.slot[at]);
+        if (work.classHash[k] == hash && work.classGroup[k] == group &&
+            SameWords(x, work.classValues.data() + k * shared, shared)) {
+          found = true;
+          break;
+        }
       }
-    }
-    if (found < 0) {
-      found = static_cast<int>(work.classGroup.size());
-      work.slot[at] = found;
+      if (found) continue;
+      work.slot[at] = static_cast<int>(work.classGroup.size());
       work.classGroup.push_back(group);
-      work.classFirst.push_back(static_cast<int>(c));
+      work.classHash.push_back(hash);
       work.classValues.insert(work.classValues.end(), x, x + shared);
       int sum = 0;
       for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x[k]);
       work.classSum.push_back(sum);
     }
-    work.classOf[c] = found;
   }
-  // Members of each class, and the classes of each group, in rising order.
+  // The classes of each group in falling order of their sums (only those
+  // before a class can be at least as good as it), equal sums in rising
+  // order: counted out by sum, then by group keeping that order.
   const std::size_t classCount = work.classGroup.size();
-  BucketItems(work.classOf, classCount, work.classStart, work.classMembers);
-  BucketItems(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses);
-  // A group's classes in falling order of their sums: only those before a
-  // class can be at least as good as it.
-  const Vector<int>& classSum = work.classSum;
-  for (std::size_t g = 0; g + 1 < work.groupClassStart.size(); ++g)
-    std::sort(work.groupClasses.begin() + work.groupClassStart[g],
-              work.groupClasses.begin() + work.groupClassStart[g + 1], [&](int p, int q) {
-                const int sp = classSum[static_cast<std::size_t>(p)], sq = classSum[static_cast<std::size_t>(q)];
-                return sp > sq || (sp == sq && p < q);
-              });
+  int low = 0, high = 0;
+  for (std::size_t k = 0; k < classCount; ++k) {
+    const int sum = work.classSum[k];
+    low = k == 0 || sum < low ? sum : low;
+    high = k == 0 || sum > high ? sum : high;
+  }
+  work.classRank.resize(classCount);
+  for (std::size_t k = 0; k < classCount; ++k) work.classRank[k] = high - work.classSum[k];
+  BucketItems(work.classRank, static_cast<std::size_t>(high - low) + 1, work.rankStart, work.bySum);
+  BucketItems(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses, &work.bySum);
 }
 
-int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
+bool ExactCross::CoveredByClass(int k, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const auto uk = static_cast<std::size_t>(k);
   const std::uint64_t* x = work.classValues.data() + uk * shared;
-  const int first = work.classFirst[uk];
-  // A better join from a row above this one.
-  if (RowBeaten(row)[first / 64] >> (first % 64) & 1) return -1;
-  // A better join of this row with a column of the class's group or of a
-  // group above it: its values with the row are at least these (and, in
-  // the same group, different).
   const int group = work.classGroup[uk];
   const int sum = work.classSum[uk];
   auto anyAtLeast = [&](int g) {
@@ -564,17 +576,64 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
     }
     return false;
   };
-  if (anyAtLeast(group)) return -1;
+  if (anyAtLeast(group)) return true;
   for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
        i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
-    if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return -1;
+    if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return true;
+  return false;
+}
+
+bool ExactCross::ClassMembers(int row, int k, RowWork& work) const {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const auto uk = static_cast<std::size_t>(k);
+  const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
+  const std::uint64_t* x = work.classValues.data() + uk * shared;
+  const int group = work.classGroup[uk];
+  // A join with the row is at least X on the shared layouts exactly when
+  // its column is (the row is at least X there): those columns are the
+  // class's members, or make a better join when they are of a group above
+  // or, in the same group, give other values.
+  SharedBytes(x, work.query.data());
+  columnIndex_.All(static_cast<int>(columns_.members.size()), work.columnSet);
+  columnIndex_.KeepAtLeast(work.query.data(), 0, sharedLanes_, work.columnSet);
+  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
+       i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
+    work.groupAbove[static_cast<std::size_t>(columns_.above[static_cast<std::size_t>(i)])] = 1;
+  work.members.clear();
+  const bool covered = ForEachMember(work.columnSet, [&](int c) {
+    const int g = columns_.groupOf[static_cast<std::size_t>(c)];
+    if (work.groupAbove[static_cast<std::size_t>(g)]) return true;
+    if (g != group) return false;
+    const std::uint64_t* b = columns_.shared.data() + static_cast<std::size_t>(c) * shared;
+    for (std::size_t w = 0; w < shared; ++w)
+      if (LaneMin(a[w], b[w]) != x[w]) return true;
+    work.members.push_back(c);
+    return false;
+  });
+  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
+       i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
+    work.groupAbove[static_cast<std::size_t>(columns_.above[static_cast<std::size_t>(i)])] = 0;
+  return !covered;
+}
+
+int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const auto uk = static_cast<std::size_t>(k);
+  const std::uint64_t* x = work.classValues.data() + uk * shared;
+  // A better join of this row with a column of the class's group or of a
+  // group above it: its values with the row are at least these (and, in
+  // the same group, different). The classes in hand are tried first, then
+  // every column.
+  if (CoveredByClass(k, work) || !ClassMembers(row, k, work)) return -1;
+  // A better join from a row above this one.
+  const int first = work.members.front();
+  if (RowBeaten(row)[first / 64] >> (first % 64) & 1) return -1;
   // The columns at least X are the class's own: a better join comes from a
   // row and a column both above X on some shared layout.
   EqualInGroup(rows_, row, x, work.equalRows, work.aboveRows.data());
   for (std::size_t k2 = 0; k2 < shared; ++k2) work.aboveColumns[k2] = 0;
-  for (int m = work.classStart[uk]; m < work.classStart[uk + 1]; ++m) {
-    const std::uint64_t* c =
-        columns_.shared.data() + static_cast<std::size_t>(work.classMembers[static_cast<std::size_t>(m)]) * shared;
+  for (const int member : work.members) {
+    const std::uint64_t* c = columns_.shared.data() + static_cast<std::size_t>(member) * shared;
     for (std::size_t k2 = 0; k2 < shared; ++k2) work.aboveColumns[k2] |= LanesAbove(c[k2], x[k2]);
   }
   for (std::size_t k2 = 0; k2 < shared; ++k2)
@@ -591,8 +650,7 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
   int bestRow = -1, bestColumn = -1;
   std::uint32_t bestKey = 0;
   for (int r : work.equalRows)
-    for (int m = work.classStart[uk]; m < work.classStart[uk + 1]; ++m) {
-      const int c = work.classMembers[static_cast<std::size_t>(m)];
+    for (const int c : work.members) {
       const std::uint32_t pairKey = key(r, c);
       if (bestRow < 0 || pairKey < bestKey ||
           (pairKey == bestKey && (r < bestRow || (r == bestRow && c < bestColumn)))) {
@@ -606,13 +664,11 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
 
 void ExactCross::RowSurvivors(int row, RowWork& work) const {
   ClassifyColumns(row, work);
-  work.classSurvivor.resize(work.classGroup.size());
+  const auto from = static_cast<std::ptrdiff_t>(work.survivors.size());
   for (std::size_t k = 0; k < work.classGroup.size(); ++k)
-    work.classSurvivor[k] = ClassSurvivor(row, static_cast<int>(k), work);
-  const int columns = static_cast<int>(columns_.members.size());
-  for (int column = 0; column < columns; ++column)
-    if (work.classSurvivor[static_cast<std::size_t>(work.classOf[static_cast<std::size_t>(column)])] == column)
+    if (const int column = ClassSurvivor(row, static_cast<int>(k), work); column >= 0)
       work.survivors.push_back(column);
+  std::sort(work.survivors.begin() + from, work.survivors.end());
 }
 
 StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,

@@ -162,10 +162,11 @@ class ExactCross {
     Vector<int> aboveList{home_}, equalRows{home_};
     Vector<std::uint64_t> x{home_}, xMin{home_}, aboveRows{home_}, aboveColumns{home_};
     Vector<std::uint8_t> rowBytes{home_}, otherBytes{home_}, query{home_};
-    Vector<int> slot{home_}, classOf{home_}, classGroup{home_}, classFirst{home_}, classStart{home_},
-        classMembers{home_};
-    Vector<int> groupClassStart{home_}, groupClasses{home_}, classSurvivor{home_}, classSum{home_};
-    Vector<std::uint64_t> classValues{home_};
+    Vector<int> slot{home_}, classGroup{home_}, members{home_};
+    Vector<std::uint8_t> groupAbove{home_};  // per column group, while one class is judged
+    Vector<int> groupClassStart{home_}, groupClasses{home_}, classSum{home_};
+    Vector<int> classRank{home_}, rankStart{home_}, bySum{home_};  // classes counted out by falling sum
+    Vector<std::uint64_t> classValues{home_}, classHash{home_};
     Vector<int> survivors{home_};  // the surviving columns of this round's rows
   };
 
@@ -188,10 +189,15 @@ class ExactCross {
   // layouts, with the lanes where some of them are above x.
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
                     std::uint64_t* aboveLanes) const;
-  // The joins of the row by class: classOf per column, and per class its
-  // values (the join's shared values), column group, first column and
-  // members; classes by group.
+  // The classes of the row's joins with the columns not beaten from a row
+  // above: per class its values (the join's shared values) and column
+  // group; classes by group.
   void ClassifyColumns(int row, RowWork& work) const;
+  // Whether another class in hand covers class k.
+  bool CoveredByClass(int k, RowWork& work) const;
+  // Every column of class k, into work.members in rising order; false (the
+  // members unfinished) when a column makes a better join.
+  bool ClassMembers(int row, int k, RowWork& work) const;
   // The column whose join with the row survives among those of class k, or
   // -1.
   int ClassSurvivor(int row, int k, RowWork& work) const;
