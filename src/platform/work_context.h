@@ -43,4 +43,7 @@ struct WorkContext {
   // The size of work (joins of a cross product) from which it is shared out
   // over the threads: waking them costs more than a small one's work.
   std::uint64_t parallelFrom = std::uint64_t{1} << 16;
+  // Words of the marks of beaten joins a cross product makes at a time (16
+  // MiB): a bounded room however many rows and columns it has.
+  std::size_t markWords = std::size_t{1} << 21;
 };

@@ -138,6 +138,15 @@ bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ow
   side.ownWords = static_cast<int>(ownIndex.size());
   side.ownLanes.clear();
   for (int w : ownIndex) side.ownLanes.push_back(ownRegion[static_cast<std::size_t>(w)]);
+  // Room for the whole list at once: grown by doubling, the flat values of
+  // a list of many strategies would hold up to twice their size.
+  std::size_t count = 0;
+  for (const Strategy* s = list; s; s = s->next) ++count;
+  side.members.reserve(count);
+  side.switches.reserve(count);
+  side.crossings.reserve(count);
+  side.own.reserve(count * ownIndex.size());
+  side.shared.reserve(count * static_cast<std::size_t>(sharedWords_));
   const Strategy& reference = *list;
   for (Strategy* s = list; s; s = s->next) {
     if (!s->packedClean) return false;
@@ -406,7 +415,13 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     work.aboveColumns.assign(shared, 0);
     work.groupAbove.assign(columns_.groupStart.size() - 1, 0);
   }
-  MarkBeatenRows();
+  // The rows' groups related, for the marks of the rows above each row.
+  Relate(rows_);
+  const auto rowGroups = rows_.groupStart.size() - 1;
+  positionOf_.resize(rowGroups);
+  for (std::size_t position = 0; position < rowGroups; ++position)
+    positionOf_[static_cast<std::size_t>(relation_.bySum[position])] = static_cast<int>(position);
+  groupSeen_.assign(rowGroups, -1);
   return true;
 }
 
@@ -418,26 +433,34 @@ void ExactCross::SharedBytes(const std::uint64_t* words, std::uint8_t* into) con
   }
 }
 
-void ExactCross::MarkBeatenRows() {
-  // Every row's marks, kept: the rows above a row are those above its
-  // group, which are not kept (they can run to many times the rows). Each
-  // group's rows are marked by one thread, into their own words.
-  Relate(rows_);
-  rowBeaten_.assign(rows_.members.size() * columnWords_, 0);
-  const int groups = static_cast<int>(rows_.groupStart.size()) - 1;
+void ExactCross::MarkBeatenRows(int from, int to) {
+  // The marks of the rows [from, to): the rows above a row are those above
+  // its group, which are not kept (they can run to many times the rows).
+  // Each group's rows of the range are marked by one thread, into their own
+  // words.
+  rowBeaten_.resize(static_cast<std::size_t>(to - from) * columnWords_);
+  markedFrom_ = from;
+  chunkGroups_.clear();
+  for (int row = from; row < to; ++row) {
+    const auto group = static_cast<std::size_t>(rows_.groupOf[static_cast<std::size_t>(row)]);
+    if (groupSeen_[group] == to) continue;
+    groupSeen_[group] = to;
+    chunkGroups_.push_back(static_cast<int>(group));
+  }
   // The last positions have the most groups above them: they go first, so
   // that no thread is left with a long one at the end.
-  ForEachItem(groups, [&](int worker, int item) {
+  std::sort(chunkGroups_.begin(), chunkGroups_.end(), [&](int x, int y) {
+    return positionOf_[static_cast<std::size_t>(x)] > positionOf_[static_cast<std::size_t>(y)];
+  });
+  ForEachItem(static_cast<int>(chunkGroups_.size()), [&](int worker, int item) {
     RowWork& work = Work(worker);
-    const int position = groups - 1 - item;
-    const int group = relation_.bySum[static_cast<std::size_t>(position)];
-    GroupsAbove(position, work, work.aboveList);
-    for (int m = rows_.groupStart[static_cast<std::size_t>(group)];
-         m < rows_.groupStart[static_cast<std::size_t>(group) + 1]; ++m) {
-      const int row = rows_.groupMembers[static_cast<std::size_t>(m)];
-      MarkBeatenColumns(row, work.aboveList, rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_,
+    const auto group = static_cast<std::size_t>(chunkGroups_[static_cast<std::size_t>(item)]);
+    GroupsAbove(positionOf_[group], work, work.aboveList);
+    const auto begin = rows_.groupMembers.begin() + rows_.groupStart[group];
+    const auto end = rows_.groupMembers.begin() + rows_.groupStart[group + 1];
+    for (auto m = std::lower_bound(begin, end, from); m != end && *m < to; ++m)
+      MarkBeatenColumns(*m, work.aboveList, rowBeaten_.data() + static_cast<std::size_t>(*m - from) * columnWords_,
                         work);
-    }
   });
 }
 
@@ -688,11 +711,20 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   roundWorker_.resize(static_cast<std::size_t>(round));
   roundBegin_.resize(static_cast<std::size_t>(round));
   roundEnd_.resize(static_cast<std::size_t>(round));
+  // The rows' marks are made a stretch of rounds at a time, a bounded room.
+  const int stretch = static_cast<int>(
+      std::max<std::size_t>(1, ctx.markWords / std::max<std::size_t>(1, columnWords_) / static_cast<std::size_t>(round)) *
+      static_cast<std::size_t>(round));
+  int marked = 0;  // rows whose marks were made
   for (int start = 0; start < rows; start += round) {
     const int count = std::min(round, rows - start);
     if (ctx.memory.Ok()) {
       for (int worker = 0; worker < threads_; ++worker) Work(worker).survivors.clear();
       try {
+        if (start == marked) {
+          marked = std::min(rows, start + stretch);
+          MarkBeatenRows(start, marked);
+        }
         ForEachItem(count, [&](int worker, int item) {
           RowWork& work = Work(worker);
           const auto u = static_cast<std::size_t>(item);

@@ -183,8 +183,8 @@ class ExactCross {
   void GroupsAbove(int position, RowWork& work, Vector<int>& list) const;
   // The groups above each group, kept in `above`.
   void StoreAbove(Side& side);
-  // MarkBeatenColumns for every row, into rowBeaten_.
-  void MarkBeatenRows();
+  // MarkBeatenColumns for the rows [from, to), into rowBeaten_.
+  void MarkBeatenRows(int from, int to);
   // The members of the member's own group at least `x` on the shared
   // layouts, with the lanes where some of them are above x.
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
@@ -208,7 +208,7 @@ class ExactCross {
   // groups above the row's), all columns at once.
   void MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten, RowWork& work) const;
   const std::uint64_t* RowBeaten(int row) const {
-    return rowBeaten_.data() + static_cast<std::size_t>(row) * columnWords_;
+    return rowBeaten_.data() + static_cast<std::size_t>(row - markedFrom_) * columnWords_;
   }
   void SharedBytes(const std::uint64_t* words, std::uint8_t* into) const;
   static const std::uint64_t* GroupOwn(const Side& side, int group) {
@@ -236,7 +236,10 @@ class ExactCross {
   Vector<int> order_{home_}, groupFirst_{home_};
   const Side* related_ = nullptr;  // the side relation_ is of
   std::size_t columnWords_ = 0;             // words of a set of columns
-  Vector<std::uint64_t> rowBeaten_{home_};  // per row, its columns marked
+  Vector<std::uint64_t> rowBeaten_{home_};  // per row from markedFrom_, its columns marked
+  int markedFrom_ = 0;
+  Vector<int> positionOf_{home_};  // of each row group in relation_.bySum
+  Vector<int> groupSeen_{home_}, chunkGroups_{home_};  // the row groups of the rows marked
   // The columns' shared values lane by lane, indexed, and their lane minima.
   int sharedLanes_ = 0;
   Vector<std::uint8_t> columnBytes_{home_};

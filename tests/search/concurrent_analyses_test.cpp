@@ -15,10 +15,11 @@ namespace {
 
 // Everything an analysis shows, as text: the results table, the strategy x
 // goal table, the layout table and (matchpoint and IMP) the payoff table.
-std::string Record(const Problem& problem, int threads = 1) {
+std::string Record(const Problem& problem, int threads = 1, std::size_t markWords = 0) {
   AnalysisContext ctx;
   ctx.threads = threads;
   ctx.parallelFrom = 0;  // every cross product shared out, however small
+  if (markWords) ctx.markWords = markWords;
   AnalysisResult result = RunAnalysis(ctx, problem);
   std::string text;
   if (result.complete) {
@@ -85,6 +86,10 @@ TEST(ConcurrentAnalysesTest, ThreadsOfOneAnalysisChangeNothing) {
     for (int threads : {2, 5})
       EXPECT_EQ(Record(problem, threads), one) << problem.north << " - " << problem.south << ", "
                                                << threads << " threads";
+    // The marks of the rows made a round of rows at a time, not all first.
+    for (int threads : {1, 3})
+      EXPECT_EQ(Record(problem, threads, 1), one) << problem.north << " - " << problem.south << ", "
+                                                  << threads << " threads, marks a round at a time";
   }
 }
 
