@@ -53,14 +53,21 @@ bool SameWords(const std::uint64_t* a, const std::uint64_t* b, std::size_t count
 // Deep in the play a list covers few layouts: a join is made on these words,
 // absent on all the others.
 void CoveredWords(StrategyContext& ctx, StrategyList first, StrategyList second, mem::ScratchVector<int>& covered) {
-  const int words = PackedBlockCount(ctx);
+  std::uint64_t cover = 0;
+  for (const StrategyList list : {first, second})
+    for (const Strategy* s = list; s; s = s->next) cover |= s->coverWords;
   covered.clear();
-  for (int w = 0; w < words; ++w) {
-    bool any = false;
-    for (const StrategyList list : {first, second})
-      for (const Strategy* s = list; s && !any; s = s->next) any = (~PackedWord(s->values + 8 * w) & kHighLanes) != 0;
-    if (any) covered.push_back(w);
-  }
+  ForEachCoverWord(PackedBlockCount(ctx), cover, [&](int w) { covered.push_back(w); });
+}
+
+// Whether two strategies cover the same layouts.
+bool SameCover(int words, const Strategy& a, const Strategy& b) {
+  if (a.coverWords != b.coverWords) return false;
+  bool same = true;
+  ForEachCoverWord(words, a.coverWords, [&](int w) {
+    same = same && ((PackedWord(a.values + 8 * w) ^ PackedWord(b.values + 8 * w)) & kHighLanes) == 0;
+  });
+  return same;
 }
 
 // Every word of the join absent, every sum 0: then only the covered words
@@ -149,10 +156,7 @@ bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ow
   side.shared.reserve(count * static_cast<std::size_t>(sharedWords_));
   const Strategy& reference = *list;
   for (Strategy* s = list; s; s = s->next) {
-    if (!s->packedClean) return false;
-    for (int w = 0; w < words_; ++w)
-      if ((PackedWord(s->values + 8 * w) ^ PackedWord(reference.values + 8 * w)) & kHighLanes)
-        return false;
+    if (!s->packedClean || !SameCover(words_, *s, reference)) return false;
     for (int w : ownIndex)
       side.own.push_back(PackedWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
     for (int k = 0; k < sharedWords_; ++k) {
@@ -777,13 +781,14 @@ bool CoverDisjointLayouts(StrategyContext& ctx, StrategyList first, StrategyList
   const int words = PackedBlockCount(ctx);
   auto sameCover = [&](StrategyList list) {
     for (const Strategy* s = list->next; s; s = s->next)
-      for (int w = 0; w < words; ++w)
-        if ((PackedWord(s->values + 8 * w) ^ PackedWord(list->values + 8 * w)) & kHighLanes) return false;
+      if (!SameCover(words, *s, *list)) return false;
     return true;
   };
-  for (int w = 0; w < words; ++w)
-    if (~PackedWord(first->values + 8 * w) & ~PackedWord(second->values + 8 * w) & kHighLanes) return false;
-  return sameCover(first) && sameCover(second);
+  bool shared = false;
+  ForEachCoverWord(words, first->coverWords & second->coverWords, [&](int w) {
+    shared = shared || (~PackedWord(first->values + 8 * w) & ~PackedWord(second->values + 8 * w) & kHighLanes) != 0;
+  });
+  return !shared && sameCover(first) && sameCover(second);
 }
 
 // The cross product of lists over disjoint layouts, neither holding two

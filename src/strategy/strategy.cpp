@@ -30,7 +30,24 @@ void MarkClean(StrategyContext& ctx, Strategy& s) {
 
 }  // namespace
 
+namespace {
+
+void MarkCoverWords(StrategyContext& ctx, Strategy& s) {
+  const std::size_t words = ValueBytes(ctx) / kWord;
+  if (words > 64) {
+    s.coverWords = ~std::uint64_t{0};
+    return;
+  }
+  std::uint64_t cover = 0;
+  for (std::size_t w = 0; w < words; ++w)
+    cover |= std::uint64_t{(~PackedWord(s.values + w * kWord) & kHighLanes) != 0} << w;
+  s.coverWords = cover;
+}
+
+}  // namespace
+
 void ComputeBlockSums(StrategyContext& ctx, Strategy& s) {
+  MarkCoverWords(ctx, s);
   const std::size_t blocks = ValueBytes(ctx) / kWord;
   // Only the padding needs clearing (a library memset is slow at this size).
   for (std::size_t b = blocks; b < SumBytes(ctx); ++b) s.blockSums[b] = 0;
@@ -85,6 +102,7 @@ Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, 
   if (values && sums) {
     std::memcpy(s->values, values, ValueBytes(ctx));
     std::memcpy(s->blockSums, sums, SumBytes(ctx));
+    MarkCoverWords(ctx, *s);
     s->packedClean = 1;
   } else if (values) {
     std::memcpy(s->values, values, ValueBytes(ctx));
@@ -125,6 +143,7 @@ void PackStrategyValues(StrategyContext& ctx, Strategy& s) {
     unclean |= UncleanLanes(v);
   }
   s.packedClean = unclean == 0;
+  MarkCoverWords(ctx, s);
 }
 
 PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, PlayTreeNode* continuation,

@@ -47,6 +47,9 @@ struct Strategy {
   // PackedBlockCount), padded to whole words with kAbsent and 0.
   std::uint8_t* blockSums;
   std::uint8_t* values;
+  // Bit w: word w of the values holds a covered layout (every bit when the
+  // values have more than 64 words). Kept with the values.
+  std::uint64_t coverWords;
   std::uint32_t recordBytes;  // size of the record with its packed values
   std::uint8_t packedClean;   // every covered value is a trick count (0..13)
   mutable std::uint8_t layoutsPending;  // `layouts` not built yet
@@ -79,8 +82,19 @@ int PackedBlockCount(StrategyContext& ctx);
 int PackedValueBytes(StrategyContext& ctx);
 // Fills values and blockSums of a strategy from its layout list.
 void PackStrategyValues(StrategyContext& ctx, Strategy& strategy);
-// Fills blockSums from values.
+// Fills blockSums (and coverWords) from values.
 void ComputeBlockSums(StrategyContext& ctx, Strategy& strategy);
+// Calls visit(w) for every word w of packed values set in `cover` (a
+// strategy's coverWords, or several or-ed), in rising order; `words` is
+// PackedBlockCount.
+template <typename Visit>
+void ForEachCoverWord(int words, std::uint64_t cover, Visit visit) {
+  if (words > 64) {
+    for (int w = 0; w < words; ++w) visit(w);
+    return;
+  }
+  for (; cover; cover &= cover - 1) visit(__builtin_ctzll(cover));
+}
 // A strategy given by its packed values alone (trick counts, kAbsent where
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
