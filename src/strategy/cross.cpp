@@ -96,7 +96,8 @@ Strategy* JoinFromScratch(StrategyContext& ctx, const Strategy& first, const Str
   PlayTreeNode* tree = JoinPlayTrees(ctx, SharePlayTree(first.tree), SharePlayTree(second.tree));
   StrategyList none = nullptr;
   return NewStrategyFromValues(ctx, '?', tree, Sum16(first.crossings, second.crossings),
-                               Sum16(first.switches, second.switches), none, join.values, join.blockSums);
+                               Sum16(first.switches, second.switches), none, join.values, join.blockSums,
+                               first.coverWords | second.coverWords);
 }
 
 // DropDominated that tells which strategy covered the candidate and keeps

@@ -77,7 +77,7 @@ Strategy* AllocateStrategy(StrategyContext& ctx) {
 
 Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree,
                           std::uint16_t crossings, std::uint16_t switches, StrategyList& following,
-                          const std::uint8_t* values, const std::uint8_t* sums = nullptr) {
+                          const std::uint8_t* values, const std::uint8_t* sums = nullptr, std::uint64_t cover = 0) {
   Strategy* s = AllocateStrategy(ctx);
   if (!s) {
     ReleaseLayoutList(ctx, layouts);
@@ -102,7 +102,7 @@ Strategy* FillNewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, 
   if (values && sums) {
     std::memcpy(s->values, values, ValueBytes(ctx));
     std::memcpy(s->blockSums, sums, SumBytes(ctx));
-    MarkCoverWords(ctx, *s);
+    s->coverWords = cover;
     s->packedClean = 1;
   } else if (values) {
     std::memcpy(s->values, values, ValueBytes(ctx));
@@ -131,7 +131,7 @@ void PackStrategyValues(StrategyContext& ctx, Strategy& s) {
   // checked (from the values as written), the others are wholly absent (sum
   // 0, clean). A block met again, out of order, is just summed again.
   std::memset(s.blockSums, 0, SumBytes(ctx));
-  std::uint64_t unclean = 0;
+  std::uint64_t unclean = 0, cover = 0;
   std::size_t last = bytes;  // no block yet
   for (LayoutNode* node = s.layouts; node; node = node->next) {
     if (node->mask >= bytes) continue;
@@ -141,9 +141,10 @@ void PackStrategyValues(StrategyContext& ctx, Strategy& s) {
     const std::uint64_t v = PackedWord(s.values + b * kWord);
     s.blockSums[b] = static_cast<std::uint8_t>(LaneSum(v & ~AbsentLanes(v)));
     unclean |= UncleanLanes(v);
+    if (b < 64 && (~v & kHighLanes)) cover |= std::uint64_t{1} << b;
   }
   s.packedClean = unclean == 0;
-  MarkCoverWords(ctx, s);
+  s.coverWords = bytes / kWord > 64 ? ~std::uint64_t{0} : cover;
 }
 
 PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, PlayTreeNode* continuation,
@@ -221,9 +222,9 @@ Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, Play
 
 Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
-                                const std::uint8_t* values, const std::uint8_t* cleanSums) {
+                                const std::uint8_t* values, const std::uint8_t* cleanSums, std::uint64_t cover) {
   LayoutList none = nullptr;
-  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values, cleanSums);
+  Strategy* s = FillNewStrategy(ctx, none, card, tree, crossings, switches, following, values, cleanSums, cover);
   if (s) s->layoutsPending = 1;
   return s;
 }

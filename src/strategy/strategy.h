@@ -99,10 +99,12 @@ void ForEachCoverWord(int words, std::uint64_t cover, Visit visit) {
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
 // `cleanSums`, when given: every covered value is a trick count, and these
-// are the values' block sums (padding included), taken as they are.
+// are the values' block sums (padding included), taken as they are, and
+// `cover` is their coverWords.
 Strategy* NewStrategyFromValues(StrategyContext& ctx, char card, PlayTreeNode*& tree, std::uint16_t crossings,
                                 std::uint16_t switches, StrategyList& following,
-                                const std::uint8_t* values, const std::uint8_t* cleanSums = nullptr);
+                                const std::uint8_t* values, const std::uint8_t* cleanSums = nullptr,
+                                std::uint64_t cover = 0);
 // The strategy's layout list, built now if it was left to first use (when
 // no node can be had, the leading part of it and MemoryOk false).
 LayoutList LayoutsOf(StrategyContext& ctx, const Strategy& strategy);

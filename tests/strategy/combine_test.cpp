@@ -401,9 +401,20 @@ StrategyList PlainCopy(StrategyContext& ctx, StrategyList list) {
   return ListOf(copies);
 }
 
+// The words of a strategy's packed values that hold a covered layout.
+std::uint64_t WordsHoldingACoveredLayout(StrategyContext& ctx, const Strategy& s) {
+  std::uint64_t words = 0;
+  for (int w = 0; w < PackedBlockCount(ctx); ++w)
+    if (~PackedWord(s.values + 8 * w) & kHighLanes) words |= std::uint64_t{1} << w;
+  return words;
+}
+
+// Every strategy of a combined list, as text; each one's record of its
+// covered words is checked against its values on the way.
 std::string Describe(StrategyContext& ctx, StrategyList list) {
   std::string text;
   for (Strategy* s = list; s; s = s->next) {
+    EXPECT_EQ(s->coverWords, WordsHoldingACoveredLayout(ctx, *s));
     for (PlayTreeNode* t = s->tree; t; t = t->sibling) text += t->defence;
     text += ':';
     for (int v : ValuesOf(ctx, *s)) text += static_cast<char>('0' + v);

@@ -262,7 +262,7 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfAStrategyFromValuesMatchTheBuiltLi
 }
 
 // Packing sums and checks only the blocks a list touches; whatever the list,
-// the sums and the cleanliness are those of every block.
+// the sums, the cleanliness and the covered words are those of every block.
 TEST_F(StrategyRecordTest, PackedSumsAndCleanlinessAreThoseOfEveryBlock) {
   struct Case {
     const char* name;
@@ -292,6 +292,10 @@ TEST_F(StrategyRecordTest, PackedSumsAndCleanlinessAreThoseOfEveryBlock) {
     for (int mask = 0; mask < PackedValueBytes(ctx); ++mask)
       clean = clean && (s->values[mask] == kAbsent || s->values[mask] <= 13);
     EXPECT_EQ(packedClean, clean ? 1 : 0) << c.name;
+    std::uint64_t cover = 0;
+    for (int mask = 0; mask < PackedValueBytes(ctx); ++mask)
+      if (s->values[mask] < 0x80) cover |= std::uint64_t{1} << (mask / 8);
+    EXPECT_EQ(s->coverWords, cover) << c.name;
     ReleaseStrategyList(ctx, s);
   }
 }
@@ -324,6 +328,10 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryP
     EXPECT_EQ(a, expected) << "round " << round;
     EXPECT_EQ(b, expected) << "round " << round;
     EXPECT_TRUE(std::equal(built->blockSums, built->blockSums + 2, pending->blockSums)) << "round " << round;
+    std::uint64_t cover = 0;
+    for (const auto& [mask, value] : expected) cover |= std::uint64_t{1} << (mask / 8);
+    EXPECT_EQ(built->coverWords, cover) << "round " << round;
+    EXPECT_EQ(pending->coverWords, cover) << "round " << round;
     ReleaseStrategyList(ctx, built);
     ReleaseStrategyList(ctx, pending);
   }
