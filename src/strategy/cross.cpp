@@ -81,11 +81,8 @@ void ClearJoin(StrategyContext& ctx, JoinScratch& join) {
 // whose covered values are all trick counts.
 void MergeOnWords(const Strategy& a, const Strategy& b, const mem::ScratchVector<int>& covered, JoinScratch& join) {
   for (const int w : covered) {
-    for (int i = 8 * w; i < 8 * w + 8; ++i) {
-      const std::uint8_t x = a.values[i], y = b.values[i];
-      join.values[i] = x < y ? x : y;  // kAbsent is above every trick count
-    }
-    const std::uint64_t v = PackedWord(join.values + 8 * w);
+    const std::uint64_t v = LaneMinOrAbsent(PackedWord(a.values + 8 * w), PackedWord(b.values + 8 * w));
+    std::memcpy(join.values + 8 * w, &v, sizeof v);
     join.blockSums[w] = static_cast<std::uint8_t>(LaneSum(v & ~MarkedLanes(v)));
   }
 }

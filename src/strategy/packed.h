@@ -69,6 +69,17 @@ inline constexpr std::uint64_t LaneMax(std::uint64_t a, std::uint64_t b) {
   return LaneMin(a, b) ^ a ^ b;
 }
 
+// The smaller value of each lane, where a lane holds a value below 0x80 or
+// kAbsent (above every value): the value of a join.
+inline constexpr std::uint64_t LaneMinOrAbsent(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t absentA = MarkedLanes(a), absentB = MarkedLanes(b), neither = ~(absentA & absentB);
+  // An absent lane takes the other's value; where both are absent neither
+  // takes part and the lane stays absent.
+  const std::uint64_t a2 = ((a & ~absentA) | (b & absentA)) & neither;
+  const std::uint64_t b2 = ((b & ~absentB) | (a & absentB)) & neither;
+  return LaneMin(a2, b2) | ~neither;
+}
+
 // The sum of the eight lanes (any byte values).
 inline constexpr int LaneSum(std::uint64_t v) {
   // Bytes added in pairs, then fours, then all eight, in wider lanes.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <utility>
@@ -359,3 +360,29 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsTakeTheExchangedResults) {
 }
 
 }  // namespace
+
+// A join's packed word: in every lane the smaller of two trick counts, the
+// one present where the other is absent, absent where both are; whatever
+// the neighbouring lanes hold, so that nothing crosses between lanes.
+TEST(PackedValuesTest, JoinOfTwoWordsIsTheSmallerOrThePresentValueInEveryLane) {
+  std::vector<std::uint8_t> values;
+  for (std::uint8_t v = 0; v <= 13; ++v) values.push_back(v);
+  values.push_back(kAbsent);
+  std::mt19937 random(9);
+  for (int lane = 0; lane < 8; ++lane)
+    for (const std::uint8_t x : values)
+      for (const std::uint8_t y : values) {
+        std::uint8_t a[8], b[8];
+        for (int i = 0; i < 8; ++i) {
+          a[i] = values[random() % values.size()];
+          b[i] = values[random() % values.size()];
+        }
+        a[lane] = x;
+        b[lane] = y;
+        const std::uint64_t joined = LaneMinOrAbsent(PackedWord(a), PackedWord(b));
+        std::uint8_t got[8];
+        std::memcpy(got, &joined, sizeof got);
+        for (int i = 0; i < 8; ++i)
+          ASSERT_EQ(got[i], std::min(a[i], b[i])) << "lane " << i << " of " << int{x} << " and " << int{y};
+      }
+}
