@@ -709,7 +709,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   // are made here in the rows' order, so the list is the same for any
   // number of threads.
   const int threads = threads_;
-  const int round = threads > 1 ? 16 * threads : 1;
+  const int round = threads > 1 ? 64 * threads : 1;
   roundWorker_.resize(static_cast<std::size_t>(round));
   roundBegin_.resize(static_cast<std::size_t>(round));
   roundEnd_.resize(static_cast<std::size_t>(round));
