@@ -73,8 +73,10 @@ bool SameCover(int words, const Strategy& a, const Strategy& b) {
 // Every word of the join absent, every sum 0: then only the covered words
 // need making.
 void ClearJoin(StrategyContext& ctx, JoinScratch& join) {
+  const auto words = static_cast<std::size_t>(PackedBlockCount(ctx));
   std::memset(join.values, kAbsent, static_cast<std::size_t>(PackedValueBytes(ctx)));
-  std::memset(join.blockSums, 0, sizeof join.blockSums);
+  // The sums a strategy takes, padding to whole words included.
+  std::memset(join.blockSums, 0, (words + 7) / 8 * 8);
 }
 
 // The join's values and block sums on the covered words, for two strategies
