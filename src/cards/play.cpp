@@ -320,6 +320,15 @@ char HighestEquivalent(DealContext& ctx, char card) {
 }
 
 bool NextDefenderCandidate(DealContext& ctx, char& card) {
+  if (ctx.play.toPlay != kNone && RankPosition(card) != 0) {
+    // Within a trick the candidates are the cards of the hand to play: the
+    // lowest of them above `card`, found in one pass over the hand.
+    char next = 0;
+    for (const char c : ctx.hands[ctx.play.toPlay].holding)
+      if (IsHigher(c, card) && (next == 0 || IsHigher(next, c))) next = c;
+    card = next ? next : 'A';
+    return next != 0;
+  }
   bool found = false;
   while (!found && card != 'A') {
     card = NextHigherOf(card);
