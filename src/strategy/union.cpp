@@ -1,6 +1,7 @@
 #include "strategy/union.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <new>
 
@@ -92,12 +93,131 @@ void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
   }
 }
 
+// Whether strategy i of the first list beats candidate j of the second (the
+// candidate is at least as good everywhere and not equal with the tie lost),
+// and whether it covers the candidate.
+bool Beats(const UnionScratch& scratch, int i, std::size_t j, int words, int sumWords) {
+  const char c = CompareFlat(scratch.first, static_cast<std::size_t>(i), scratch.second, j, words, sumWords);
+  return c == '<' || (c == '=' && CandidateWinsTie(*scratch.first.members[static_cast<std::size_t>(i)],
+                                                    *scratch.second.members[j]));
+}
+bool Covers(const UnionScratch& scratch, int i, std::size_t j, int words, int sumWords) {
+  const char c = CompareFlat(scratch.first, static_cast<std::size_t>(i), scratch.second, j, words, sumWords);
+  return c == '>' || (c == '=' && !CandidateWinsTie(*scratch.first.members[static_cast<std::size_t>(i)],
+                                                     *scratch.second.members[j]));
+}
+
+// The first live strategy of the first list covering candidate j, or n.
+int FirstLiveCover(UnionScratch& scratch, std::size_t j, const Strategy& reference, int words, int lanes) {
+  const int n = static_cast<int>(scratch.first.members.size());
+  const int sumWords = (words + 7) / 8;
+  scratch.query.clear();
+  LanesOf(scratch.second.values.data() + j * static_cast<std::size_t>(words), reference, words, scratch.query);
+  int stop = n;
+  scratch.index.All(n, scratch.members);
+  if (scratch.index.KeepAtLeast(scratch.query.data(), 0, lanes, scratch.members))
+    ForEachMember(scratch.members, [&](int i) {
+      if (!scratch.live.Has(i) || !Covers(scratch, i, j, words, sumWords)) return false;
+      stop = i;
+      return true;
+    });
+  return stop;
+}
+
+// Covering strategies a thread keeps of a candidate: the first list loses
+// few strategies in a round, so the first live one is nearly always among
+// them (else it is asked for again).
+constexpr int kCoversKept = 4;
+
+// WalkIndexed with the candidates' questions shared out over the threads, a
+// round of candidates at a time. Each thread finds, of its candidates, the
+// strategies each one beats and the first few covering it, as if the whole
+// first list were live; then, here, each candidate in order stops at the
+// first of those still live and removes the live ones it beats before it:
+// the walk's every test, removal and stop.
+void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int lanes, WorkerPool& pool,
+                const mem::Budget& budget) {
+  const int n = static_cast<int>(scratch.first.members.size());
+  const int sumWords = (words + 7) / 8;
+  const auto uw = static_cast<std::size_t>(words);
+  while (scratch.workers.size() < static_cast<std::size_t>(pool.Threads()))
+    scratch.workers.push_back(std::make_unique<UnionWork>(scratch.home));
+  const int candidates = static_cast<int>(scratch.second.members.size());
+  const int round = 64 * pool.Threads();
+  for (mem::ScratchVector<int>* v : {&scratch.beatenBegin, &scratch.coverBegin, &scratch.coverEnd, &scratch.worker})
+    v->resize(static_cast<std::size_t>(round));
+  for (int start = 0; start < candidates; start += round) {
+    const int count = std::min(round, candidates - start);
+    for (int w = 0; w < pool.Threads(); ++w) scratch.workers[static_cast<std::size_t>(w)]->found.clear();
+    std::atomic<bool> failed{false};
+    pool.Run(count, [&](int worker, int item) {
+      if (failed.load(std::memory_order_relaxed) || budget.Stopped()) return;
+      try {
+        UnionWork& work = *scratch.workers[static_cast<std::size_t>(worker)];
+        const auto j = static_cast<std::size_t>(start + item);
+        const auto u = static_cast<std::size_t>(item);
+        work.query.clear();
+        LanesOf(scratch.second.values.data() + j * uw, reference, words, work.query);
+        scratch.worker[u] = worker;
+        scratch.beatenBegin[u] = static_cast<int>(work.found.size());
+        scratch.index.All(n, work.beaten);
+        if (scratch.index.KeepAtMost(work.query.data(), 0, lanes, work.beaten))
+          ForEachMember(work.beaten, [&](int i) {
+            if (Beats(scratch, i, j, words, sumWords)) work.found.push_back(i);
+            return false;
+          });
+        scratch.coverBegin[u] = static_cast<int>(work.found.size());
+        int kept = 0;
+        bool more = false;
+        scratch.index.All(n, work.members);
+        if (scratch.index.KeepAtLeast(work.query.data(), 0, lanes, work.members))
+          ForEachMember(work.members, [&](int i) {
+            if (!Covers(scratch, i, j, words, sumWords)) return false;
+            if (kept == kCoversKept) return more = true;
+            work.found.push_back(i);
+            ++kept;
+            return false;
+          });
+        // A negative end: more cover it than were kept.
+        const int end = static_cast<int>(work.found.size());
+        scratch.coverEnd[u] = more ? -end - 1 : end;
+      } catch (const std::bad_alloc&) {
+        failed.store(true, std::memory_order_relaxed);
+      }
+    });
+    if (failed.load()) throw std::bad_alloc();
+    // A stopped analysis is abandoned: the lists stay whole, the rest unasked.
+    if (budget.Stopped()) return;
+    for (int item = 0; item < count; ++item) {
+      const auto u = static_cast<std::size_t>(item);
+      const auto j = static_cast<std::size_t>(start + item);
+      const UnionWork& work = *scratch.workers[static_cast<std::size_t>(scratch.worker[u])];
+      const bool more = scratch.coverEnd[u] < 0;
+      const int coverEnd = more ? -scratch.coverEnd[u] - 1 : scratch.coverEnd[u];
+      int stop = n;
+      for (int k = scratch.coverBegin[u]; k < coverEnd && stop == n; ++k)
+        if (scratch.live.Has(work.found[static_cast<std::size_t>(k)])) stop = work.found[static_cast<std::size_t>(k)];
+      if (stop == n && more) stop = FirstLiveCover(scratch, j, reference, words, lanes);
+      for (int k = scratch.beatenBegin[u]; k < scratch.coverBegin[u]; ++k) {
+        const int i = work.found[static_cast<std::size_t>(k)];
+        if (i >= stop) break;
+        if (scratch.live.Has(i)) {
+          scratch.live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
+          scratch.first.alive[static_cast<std::size_t>(i)] = 0;
+        }
+      }
+      if (stop < n) scratch.second.alive[j] = 0;
+    }
+  }
+}
+
 // The walk of UniteFlat with the first list indexed. For a candidate the
 // walk stops at the first live strategy covering it (at least as good in
 // every layout and not beaten on the tie), having removed on its way every
 // live strategy the candidate beats; those are the strategies at most as
 // good, before that stop, that are not equal to it with the tie lost.
-void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words) {
+void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, WorkerPool* pool,
+                 const mem::Budget& budget) {
   const std::size_t n = scratch.first.members.size();
   const auto uw = static_cast<std::size_t>(words);
   const int sumWords = (words + 7) / 8;
@@ -107,6 +227,10 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words) {
   const int lanes = static_cast<int>(scratch.lanes.size() / n);
   scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes);
   scratch.index.All(static_cast<int>(n), scratch.live);
+  if (pool) {
+    WalkShared(scratch, reference, words, lanes, *pool, budget);
+    return;
+  }
   mem::ScratchVector<std::uint8_t>& query = scratch.query;
   int recentCovers[8];  // strategies that lately covered a candidate, latest first
   std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
@@ -178,15 +302,17 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words) {
 // The union, walking flat copies of the lists: every test, removal and stop
 // of the walk below is the one DropDominated makes, in the same order.
 bool UniteFlat(StrategyContext& ctx, UnionScratch& scratch, StrategyList& first, StrategyList& second,
-               StrategyList& result) {
+               StrategyList& result, WorkerPool* pool) {
   if (!Flatten(ctx, first, *first, scratch.first) || !Flatten(ctx, second, *first, scratch.second))
     return false;
   const int words = PackedBlockCount(ctx);
   const int sumWords = (words + 7) / 8;
   const std::size_t n = scratch.first.members.size();
   constexpr std::size_t kIndexFrom = 16384;  // tests worth indexing the first list
-  if (n * scratch.second.members.size() >= kIndexFrom) {
-    WalkIndexed(scratch, *first, words);
+  const std::uint64_t tests = std::uint64_t{n} * scratch.second.members.size();
+  if (tests >= kIndexFrom) {
+    WalkIndexed(scratch, *first, words, pool && pool->Threads() > 1 && tests >= ctx.parallelFrom ? pool : nullptr,
+                ctx.memory);
   } else {
     for (std::size_t j = 0; j < scratch.second.members.size(); ++j) {
       const Strategy& candidate = *scratch.second.members[j];
@@ -238,7 +364,7 @@ StrategyList UniteStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
     try {
-      if (UniteFlat(ctx, scratch.unite, first, second, result)) return result;
+      if (UniteFlat(ctx, scratch.unite, first, second, result, scratch.Pool(ctx.threads))) return result;
     } catch (const std::bad_alloc&) {
       // The scratch could not grow before the lists were touched.
       ctx.memory.SetOk(false);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/memory.h"
 #include "strategy/dominance.h"
@@ -21,19 +23,36 @@ struct FlatList {
   mem::ScratchVector<char> alive;
 };
 
+// What one thread of a shared-out union finds for its candidates: the
+// strategies of the first list each one beats, and the first of those
+// covering it, as the first list was at the start.
+struct UnionWork {
+  explicit UnionWork(mem::ScratchHome& home) : query(home), members(home), beaten(home), found(home) {}
+
+  mem::ScratchVector<std::uint8_t> query;
+  MemberSet members, beaten;
+  mem::ScratchVector<int> found;
+};
+
 // The union's working room. It is kept from one union to the next only so
 // that its vectors keep their capacity; no union reads what another left.
 struct UnionScratch {
-  explicit UnionScratch(mem::ScratchHome& home)
-      : first(home), second(home), index(home), lanes(home), query(home), members(home),
-        beaten(home), live(home) {}
+  explicit UnionScratch(mem::ScratchHome& room)
+      : home(room), first(room), second(room), index(room), lanes(room), query(room), members(room),
+        beaten(room), live(room), beatenBegin(room), coverBegin(room), coverEnd(room), worker(room) {}
 
+  mem::ScratchHome& home;
   FlatList first, second;
   // For large unions: the first list indexed by its values, the candidate's
   // values as a question to the index, and the sets of its answers.
   DominanceIndex index;
   mem::ScratchVector<std::uint8_t> lanes, query;
   MemberSet members, beaten, live;
+  // A shared-out union: per thread its room, per candidate of the round
+  // where in it its findings are (the strategies it beats, then those
+  // covering it).
+  std::vector<std::unique_ptr<UnionWork>> workers;
+  mem::ScratchVector<int> beatenBegin, coverBegin, coverEnd, worker;
 };
 
 // Removes from the list every strategy the candidate covers, up to the first

@@ -517,6 +517,76 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
   }
 }
 
+// A union shared out over threads (its candidates asked a round at a time)
+// keeps what the plain walk keeps, in its order: also where candidates are
+// covered by many strategies that earlier candidates of the round remove.
+TEST_F(CombineTest, SharedOutUnionMatchesThePlainWalk) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  RandomLists lists{std::mt19937(17), '!'};
+  std::vector<int> all(64);
+  for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
+  for (int round = 0; round < 16; ++round) {
+    const int range = 2 + round % 3;
+    StrategyList a1 = lists.MakeList(ctx, all, 100 + round * 20, range);
+    StrategyList b1 = lists.MakeList(ctx, all, 150, range, round % 2 ? a1 : nullptr);
+    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
+    ctx.threads = 1 + round % 4;
+    ctx.parallelFrom = 0;
+    StrategyList shared = UniteStrategyLists(ctx, scratch_, a1, b1);
+    ctx.threads = 1;
+    StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
+    EXPECT_EQ(Describe(ctx, shared), Describe(ctx, plain)) << "round " << round;
+    ReleaseStrategyList(ctx, shared);
+    ReleaseStrategyList(ctx, plain);
+  }
+}
+
+// A candidate of a shared-out union covered by more strategies than a thread
+// keeps for it, the kept ones removed by an earlier candidate of its round:
+// the next covering strategy is still found, and the candidate goes.
+TEST_F(CombineTest, SharedOutUnionFindsACoverBeyondTheKeptOnes) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  // Every layout takes `value`, layout `at` takes `there`.
+  auto line = [&](int value, int at, int there, char card) {
+    LayoutList layouts = nullptr;
+    for (int mask = 63; mask >= 0; --mask)
+      layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask),
+                              static_cast<std::uint8_t>(mask == at ? there : value), layouts);
+    PlayTreeNode* tree = NewPlayTreeNode(ctx, card, '-', nullptr, nullptr);
+    StrategyList none = nullptr;
+    return NewStrategy(ctx, layouts, '?', tree, 0, 0, none);
+  };
+  // First list: four lines covering C that E beats, a fifth covering C that
+  // E does not beat, then lines of one high layout that touch none of them.
+  std::vector<Strategy*> first = {line(2, 0, 2, 'a'), line(2, 0, 2, 'b'), line(2, 0, 2, 'c'),
+                                  line(2, 0, 2, 'd'), line(2, 0, 4, 'F')};
+  std::vector<Strategy*> second = {line(3, 0, 2, 'E'), line(1, 0, 1, 'C')};
+  for (int k = 0; k < 64; ++k) {
+    first.push_back(line(0, k, 13, 'x'));
+    first.push_back(line(0, k, 12, 'x'));
+    second.push_back(line(0, k, 11, 'y'));
+    second.push_back(line(0, k, 10, 'y'));
+  }
+  auto chain = [](const std::vector<Strategy*>& v) {
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) v[i]->next = v[i + 1];
+    return v.front();
+  };
+  StrategyList a1 = chain(first), b1 = chain(second);
+  StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
+  ctx.threads = 2;
+  ctx.parallelFrom = 0;
+  StrategyList shared = UniteStrategyLists(ctx, scratch_, a1, b1);
+  ctx.threads = 1;
+  StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
+  const std::string kept = Describe(ctx, shared);
+  EXPECT_EQ(kept, Describe(ctx, plain));
+  EXPECT_NE(kept.find("E:"), std::string::npos);
+  EXPECT_EQ(kept.find("C:"), std::string::npos) << "F still covers C";
+  EXPECT_EQ(kept.find("a:"), std::string::npos) << "E beats the first four";
+  ReleaseStrategyList(ctx, shared);
+  ReleaseStrategyList(ctx, plain);
+}
+
 // What the cross product tells its progress, and the joins it counts, are
 // the same on all its paths: the list walk (small or unpacked lists) and the
 // prepared product of packed lists.
