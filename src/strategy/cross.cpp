@@ -99,6 +99,16 @@ Strategy* JoinFromScratch(StrategyContext& ctx, const Strategy& first, const Str
                                first.coverWords | second.coverWords);
 }
 
+// The join of a and b, made on the covered words, put at the head of `acc`.
+void PrependJoin(StrategyContext& ctx, const Strategy& a, const Strategy& b, const mem::ScratchVector<int>& covered,
+                 JoinScratch& join, StrategyList& acc) {
+  MergeOnWords(a, b, covered, join);
+  if (Strategy* made = JoinFromScratch(ctx, a, b, join)) {
+    made->next = acc;
+    acc = made;
+  }
+}
+
 // DropDominated that tells which strategy covered the candidate and keeps
 // the cache clear of the strategies it removes.
 // Every strategy met is absent outside `words`.
@@ -752,11 +762,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
         const RowWork& work = *workers_[static_cast<std::size_t>(roundWorker_[u])];
         for (int i = roundBegin_[u]; i < roundEnd_[u] && ctx.memory.Ok(); ++i) {
           const Strategy& b = *columns_.members[static_cast<std::size_t>(work.survivors[static_cast<std::size_t>(i)])];
-          MergeOnWords(a, b, covered_, join);
-          if (Strategy* made = JoinFromScratch(ctx, a, b, join)) {
-            made->next = acc;
-            acc = made;
-          }
+          PrependJoin(ctx, a, b, covered_, join, acc);
         }
       }
       DeleteFirstStrategy(ctx, first);
@@ -806,13 +812,8 @@ StrategyList DisjointCross(StrategyContext& ctx, CombineScratch& scratch, Strate
   while (first) {
     if (progress) progress->RowStarted(++counter);
     scratch.joins += columns;
-    for (const Strategy* b = second; b && ctx.memory.Ok(); b = b->next) {
-      MergeOnWords(*first, *b, scratch.cross.coveredWords, join);
-      if (Strategy* made = JoinFromScratch(ctx, *first, *b, join)) {
-        made->next = acc;
-        acc = made;
-      }
-    }
+    for (const Strategy* b = second; b && ctx.memory.Ok(); b = b->next)
+      PrependJoin(ctx, *first, *b, scratch.cross.coveredWords, join, acc);
     DeleteFirstStrategy(ctx, first);
     if (progress) progress->RowDone();
   }

@@ -107,12 +107,11 @@ bool Covers(const UnionScratch& scratch, int i, std::size_t j, int words, int su
                                                      *scratch.second.members[j]));
 }
 
-// The first live strategy of the first list covering candidate j, or n.
-int FirstLiveCover(UnionScratch& scratch, std::size_t j, const Strategy& reference, int words, int lanes) {
+// The first live strategy of the first list covering candidate j, or n;
+// scratch.query is the candidate's question to the index.
+int FirstLiveCover(UnionScratch& scratch, std::size_t j, int words, int lanes) {
   const int n = static_cast<int>(scratch.first.members.size());
   const int sumWords = (words + 7) / 8;
-  scratch.query.clear();
-  LanesOf(scratch.second.values.data() + j * static_cast<std::size_t>(words), reference, words, scratch.query);
   int stop = n;
   scratch.index.All(n, scratch.members);
   if (scratch.index.KeepAtLeast(scratch.query.data(), 0, lanes, scratch.members))
@@ -197,7 +196,11 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
       int stop = n;
       for (int k = scratch.coverBegin[u]; k < coverEnd && stop == n; ++k)
         if (scratch.live.Has(work.found[static_cast<std::size_t>(k)])) stop = work.found[static_cast<std::size_t>(k)];
-      if (stop == n && more) stop = FirstLiveCover(scratch, j, reference, words, lanes);
+      if (stop == n && more) {
+        scratch.query.clear();
+        LanesOf(scratch.second.values.data() + j * uw, reference, words, scratch.query);
+        stop = FirstLiveCover(scratch, j, words, lanes);
+      }
       for (int k = scratch.beatenBegin[u]; k < scratch.coverBegin[u]; ++k) {
         const int i = work.found[static_cast<std::size_t>(k)];
         if (i >= stop) break;
@@ -234,36 +237,21 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
   mem::ScratchVector<std::uint8_t>& query = scratch.query;
   int recentCovers[8];  // strategies that lately covered a candidate, latest first
   std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
-  auto covers = [&](int i, std::size_t j, const Strategy& candidate) {
-    const char c =
-        CompareFlat(scratch.first, static_cast<std::size_t>(i), scratch.second, j, words, sumWords);
-    return c == '>' ||
-           (c == '=' &&
-            !CandidateWinsTie(*scratch.first.members[static_cast<std::size_t>(i)], candidate));
-  };
   for (std::size_t j = 0; j < scratch.second.members.size(); ++j) {
-    const Strategy& candidate = *scratch.second.members[j];
     const std::uint64_t* cv = scratch.second.values.data() + j * uw;
     query.clear();
     LanesOf(cv, reference, words, query);
     // The live strategies the candidate beats, wherever they stand.
     scratch.index.All(static_cast<int>(n), scratch.beaten);
     bool beatsSome = false;
-    auto beats = [&](int i) {
-      if (!scratch.live.Has(i)) return false;
-      const char c = CompareFlat(scratch.first, static_cast<std::size_t>(i), scratch.second, j,
-                                 words, sumWords);
-      return c == '<' ||
-             (c == '=' &&
-              CandidateWinsTie(*scratch.first.members[static_cast<std::size_t>(i)], candidate));
-    };
+    auto beats = [&](int i) { return scratch.live.Has(i) && Beats(scratch, i, j, words, sumWords); };
     if (scratch.index.KeepAtMost(query.data(), 0, lanes, scratch.beaten))
       beatsSome = ForEachMember(scratch.beaten, beats);
     if (!beatsSome) {
       // Nothing to remove, so any covering strategy settles it.
       bool covered = false;
       for (int& r : recentCovers)
-        if (r >= 0 && scratch.live.Has(r) && covers(r, j, candidate)) {
+        if (r >= 0 && scratch.live.Has(r) && Covers(scratch, r, j, words, sumWords)) {
           std::swap(r, recentCovers[0]);
           covered = true;
           break;
@@ -273,14 +261,7 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
         continue;
       }
     }
-    int stop = static_cast<int>(n);
-    scratch.index.All(stop, scratch.members);
-    if (scratch.index.KeepAtLeast(query.data(), 0, lanes, scratch.members))
-      ForEachMember(scratch.members, [&](int i) {
-        if (!scratch.live.Has(i) || !covers(i, j, candidate)) return false;
-        stop = i;
-        return true;
-      });
+    const int stop = FirstLiveCover(scratch, j, words, lanes);
     if (beatsSome)
       ForEachMember(scratch.beaten, [&](int i) {
         if (i >= stop) return true;
