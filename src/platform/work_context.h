@@ -46,4 +46,7 @@ struct WorkContext {
   // Words of the marks of beaten joins a cross product makes at a time (16
   // MiB): a bounded room however many rows and columns it has.
   std::size_t markWords = std::size_t{1} << 21;
+  // Working room of the combinations kept from one to the next (64 MiB):
+  // beyond it the room goes back to the budget for the lists.
+  std::size_t keptScratch = std::size_t{64} << 20;
 };

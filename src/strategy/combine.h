@@ -35,6 +35,12 @@ struct CombineScratch {
     std::construct_at(&cross, home);
   }
 
+  // After a combination: room beyond `kept` bytes goes back, so that what
+  // the largest one needed is not held from the lists made after it.
+  void TrimCapacity(std::size_t kept) {
+    if (home.Bytes() > kept) ReleaseCapacity();
+  }
+
   // The threads of the analysis (made on first use; none for one thread).
   WorkerPool* Pool(int threads) {
     if (threads <= 1) return nullptr;

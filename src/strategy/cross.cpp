@@ -932,6 +932,7 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
     acc = WalkCross(ctx, scratch, first, second, columns, progress);
   }
   if (!ctx.memory.Ok()) ReleaseStrategyList(ctx, acc);
+  scratch.TrimCapacity(ctx.keptScratch);
   if (progress) progress->Finished();
   return acc;
 }

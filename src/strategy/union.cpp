@@ -345,7 +345,9 @@ StrategyList UniteStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
     StrategyList result;
     try {
-      if (UniteFlat(ctx, scratch.unite, first, second, result, scratch.Pool(ctx.threads))) return result;
+      const bool flat = UniteFlat(ctx, scratch.unite, first, second, result, scratch.Pool(ctx.threads));
+      scratch.TrimCapacity(ctx.keptScratch);
+      if (flat) return result;
     } catch (const std::bad_alloc&) {
       // The scratch could not grow before the lists were touched.
       ctx.memory.SetOk(false);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -585,6 +586,37 @@ TEST_F(CombineTest, SharedOutUnionFindsACoverBeyondTheKeptOnes) {
   EXPECT_EQ(kept.find("a:"), std::string::npos) << "E beats the first four";
   ReleaseStrategyList(ctx, shared);
   ReleaseStrategyList(ctx, plain);
+}
+
+// A combination gives its working room back when it holds more than the
+// context keeps, and keeps it otherwise; what it makes is the same.
+TEST_F(CombineTest, CombinationsGiveBackTheRoomBeyondWhatIsKept) {
+  SetUpLayouts(ctx, "QT9874", 0, 0);
+  RandomLists lists{std::mt19937(23), '!'};
+  std::vector<int> all(64);
+  for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
+  const std::vector<int> half = lists.Masks(64, 50);
+  auto both = [&](std::size_t kept) {
+    RandomLists same{std::mt19937(29), '!'};
+    ctx.keptScratch = kept;
+    StrategyList a = same.MakeList(ctx, all, 150, 3), b = same.MakeList(ctx, all, 120, 3);
+    StrategyList united = UniteStrategyLists(ctx, scratch_, a, b);
+    const std::size_t afterUnion = scratch_.home.Bytes();
+    StrategyList c = same.MakeList(ctx, half, 40, 3), d = same.MakeList(ctx, half, 30, 3);
+    StrategyList crossed = CrossStrategyLists(ctx, scratch_, c, d, nullptr);
+    const std::size_t afterCross = scratch_.home.Bytes();
+    const std::string made = Describe(ctx, united) + "|" + Describe(ctx, crossed);
+    ReleaseStrategyList(ctx, united);
+    ReleaseStrategyList(ctx, crossed);
+    return std::make_tuple(made, afterUnion, afterCross);
+  };
+  const auto [keptMade, keptUnion, keptCross] = both(std::size_t{64} << 20);
+  const auto [trimmedMade, trimmedUnion, trimmedCross] = both(0);
+  EXPECT_EQ(trimmedMade, keptMade);
+  EXPECT_GT(keptUnion, 0u);
+  EXPECT_GT(keptCross, 0u);
+  EXPECT_EQ(trimmedUnion, 0u);
+  EXPECT_EQ(trimmedCross, 0u);
 }
 
 // What the cross product tells its progress, and the joins it counts, are
