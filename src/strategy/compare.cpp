@@ -4,6 +4,21 @@
 
 namespace {
 
+// One word of block sums, or of values, into a comparison. A value word
+// gives false when one covers a layout of it that the other does not.
+void CompareSumWord(std::uint64_t a, std::uint64_t b, bool& anyGreater, bool& anyLess) {
+  std::uint64_t greater, less;
+  CompareLanes(a, b, greater, less);
+  anyGreater |= greater != 0;
+  anyLess |= less != 0;
+}
+bool CompareValueWord(std::uint64_t a, std::uint64_t b, bool& anyGreater, bool& anyLess) {
+  if ((a ^ b) & kHighLanes) return false;
+  const std::uint64_t absentLanes = MarkedLanes(a);
+  CompareSumWord(a & ~absentLanes, b & ~absentLanes, anyGreater, anyLess);
+  return true;
+}
+
 // Packed comparison; gives 0 when the two do not cover the same layouts, so
 // the caller falls back on the lists (and their reports).
 char ComparePacked(StrategyContext& ctx, const Strategy& first, const Strategy& second) {
@@ -12,23 +27,12 @@ char ComparePacked(StrategyContext& ctx, const Strategy& first, const Strategy& 
   // Block sums first: a block whose sum is larger holds a layout with more
   // tricks, so two blocks differing both ways settle '|' at once.
   const int sumWords = (words + 7) / 8;
-  for (int w = 0; w < sumWords; ++w) {
-    std::uint64_t greater, less;
-    CompareLanes(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), greater,
-                 less);
-    anyGreater |= greater != 0;
-    anyLess |= less != 0;
-  }
+  for (int w = 0; w < sumWords; ++w)
+    CompareSumWord(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), anyGreater, anyLess);
   if (anyGreater && anyLess) return '|';
   for (int w = 0; w < words; ++w) {
-    const std::uint64_t a = PackedWord(first.values + 8 * w);
-    const std::uint64_t b = PackedWord(second.values + 8 * w);
-    if ((a ^ b) & kHighLanes) return 0;  // one covers a layout the other does not
-    const std::uint64_t absentLanes = MarkedLanes(a);
-    std::uint64_t greater, less;
-    CompareLanes(a & ~absentLanes, b & ~absentLanes, greater, less);
-    anyGreater |= greater != 0;
-    anyLess |= less != 0;
+    if (!CompareValueWord(PackedWord(first.values + 8 * w), PackedWord(second.values + 8 * w), anyGreater, anyLess))
+      return 0;
     if (anyGreater && anyLess) return '|';
   }
   return ComparisonOf(anyGreater, anyLess);
@@ -43,22 +47,13 @@ char ComparePackedOn(const Strategy& first, const Strategy& second, const int* w
     const int w = words[i] / 8;
     if (w == lastSumWord) continue;
     lastSumWord = w;
-    std::uint64_t greater, less;
-    CompareLanes(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), greater, less);
-    anyGreater |= greater != 0;
-    anyLess |= less != 0;
+    CompareSumWord(PackedWord(first.blockSums + 8 * w), PackedWord(second.blockSums + 8 * w), anyGreater, anyLess);
   }
   if (anyGreater && anyLess) return '|';
   for (int i = 0; i < count; ++i) {
     const int w = words[i];
-    const std::uint64_t a = PackedWord(first.values + 8 * w);
-    const std::uint64_t b = PackedWord(second.values + 8 * w);
-    if ((a ^ b) & kHighLanes) return 0;
-    const std::uint64_t absentLanes = MarkedLanes(a);
-    std::uint64_t greater, less;
-    CompareLanes(a & ~absentLanes, b & ~absentLanes, greater, less);
-    anyGreater |= greater != 0;
-    anyLess |= less != 0;
+    if (!CompareValueWord(PackedWord(first.values + 8 * w), PackedWord(second.values + 8 * w), anyGreater, anyLess))
+      return 0;
     if (anyGreater && anyLess) return '|';
   }
   return ComparisonOf(anyGreater, anyLess);
