@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+
+#include "platform/memory.h"
 
 WorkerPool::WorkerPool(int threads) : asked_(threads) {
   // A thread the system will not start (no room for its stack, a limit on
@@ -67,6 +70,24 @@ void WorkerPool::Run(int items, const Task& task) {
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return busy_ == 0; });
   task_ = nullptr;
+}
+
+void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const WorkerPool::Task& task) {
+  std::atomic<bool> failed{false};
+  auto guarded = [&](int worker, int item) {
+    if (failed.load(std::memory_order_relaxed) || (budget && budget->Stopped())) return;
+    try {
+      task(worker, item);
+    } catch (const std::bad_alloc&) {
+      failed.store(true, std::memory_order_relaxed);
+    }
+  };
+  if (pool) {
+    pool->Run(items, guarded);
+  } else {
+    for (int item = 0; item < items; ++item) guarded(0, item);
+  }
+  if (failed.load()) throw std::bad_alloc();
 }
 
 int HardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }

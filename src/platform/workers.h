@@ -51,5 +51,16 @@ class WorkerPool {
   std::atomic<int> next_{0};
 };
 
+namespace mem {
+class Budget;
+}
+
+// Runs task(worker, item) for items [0, items) on the pool's threads (the
+// caller's alone when there is no pool). Items the task may lose to memory:
+// once one ran out (std::bad_alloc) the items left are skipped, as they are
+// once `budget` is stopped (its analysis is abandoned), and the bad_alloc is
+// thrown here when all are done.
+void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const WorkerPool::Task& task);
+
 // The number of threads "all cores" means here (at least one).
 int HardwareThreads();

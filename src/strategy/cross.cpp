@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -233,25 +232,6 @@ void ExactCross::MakeWorkers(int threads) {
   threads_ = threads;
 }
 
-void ExactCross::ForEachItem(int items, const std::function<void(int, int)>& task) {
-  std::atomic<bool> failed{false};
-  auto guarded = [&](int worker, int item) {
-    // A stopped analysis is abandoned: what its items would find is not read.
-    if (failed.load(std::memory_order_relaxed) || (budget_ && budget_->Stopped())) return;
-    try {
-      task(worker, item);
-    } catch (const std::bad_alloc&) {
-      failed.store(true, std::memory_order_relaxed);
-    }
-  };
-  if (pool_ && items > 1) {
-    pool_->Run(items, guarded);
-  } else {
-    for (int item = 0; item < items; ++item) guarded(0, item);
-  }
-  if (failed.load()) throw std::bad_alloc();
-}
-
 void ExactCross::Relate(const Side& side) {
   Relation& r = relation_;
   const int groups = static_cast<int>(side.groupStart.size()) - 1;
@@ -466,7 +446,7 @@ void ExactCross::MarkBeatenRows(int from, int to) {
   std::sort(chunkGroups_.begin(), chunkGroups_.end(), [&](int x, int y) {
     return positionOf_[static_cast<std::size_t>(x)] > positionOf_[static_cast<std::size_t>(y)];
   });
-  ForEachItem(static_cast<int>(chunkGroups_.size()), [&](int worker, int item) {
+  RunItems(pool_, static_cast<int>(chunkGroups_.size()), budget_, [&](int worker, int item) {
     RowWork& work = Work(worker);
     const auto group = static_cast<std::size_t>(chunkGroups_[static_cast<std::size_t>(item)]);
     GroupsAbove(positionOf_[group], work, work.aboveList);
@@ -739,7 +719,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
           marked = std::min(rows, start + stretch);
           MarkBeatenRows(start, marked);
         }
-        ForEachItem(count, [&](int worker, int item) {
+        RunItems(pool_, count, budget_, [&](int worker, int item) {
           RowWork& work = Work(worker);
           const auto u = static_cast<std::size_t>(item);
           roundWorker_[u] = worker;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -217,10 +216,6 @@ class ExactCross {
   }
   // One room for each of `threads`, charged to the budget of home_.
   void MakeWorkers(int threads);
-  // Runs task(worker, item) for items [0, items) on the pool's threads; once
-  // a thread's scratch could not grow the items left are skipped, and the
-  // whole is reported by a std::bad_alloc here.
-  void ForEachItem(int items, const std::function<void(int, int)>& task);
   RowWork& Work(int worker) { return *workers_[static_cast<std::size_t>(worker)]; }
 
   mem::ScratchHome& home_;

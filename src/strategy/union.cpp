@@ -1,7 +1,6 @@
 #include "strategy/union.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <new>
 
@@ -107,6 +106,12 @@ bool Covers(const UnionScratch& scratch, int i, std::size_t j, int words, int su
                                                      *scratch.second.members[j]));
 }
 
+// Strategy i of the first list goes.
+void RemoveFirst(UnionScratch& scratch, int i) {
+  scratch.live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
+  scratch.first.alive[static_cast<std::size_t>(i)] = 0;
+}
+
 // The first live strategy of the first list covering candidate j, or n;
 // scratch.query is the candidate's question to the index.
 int FirstLiveCover(UnionScratch& scratch, std::size_t j, int words, int lanes) {
@@ -148,11 +153,8 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
   for (int start = 0; start < candidates; start += round) {
     const int count = std::min(round, candidates - start);
     for (int w = 0; w < pool.Threads(); ++w) scratch.workers[static_cast<std::size_t>(w)]->found.clear();
-    std::atomic<bool> failed{false};
-    pool.Run(count, [&](int worker, int item) {
-      if (failed.load(std::memory_order_relaxed) || budget.Stopped()) return;
-      try {
-        UnionWork& work = *scratch.workers[static_cast<std::size_t>(worker)];
+    RunItems(&pool, count, &budget, [&](int worker, int item) {
+      UnionWork& work = *scratch.workers[static_cast<std::size_t>(worker)];
         const auto j = static_cast<std::size_t>(start + item);
         const auto u = static_cast<std::size_t>(item);
         work.query.clear();
@@ -180,11 +182,7 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
         // A negative end: more cover it than were kept.
         const int end = static_cast<int>(work.found.size());
         scratch.coverEnd[u] = more ? -end - 1 : end;
-      } catch (const std::bad_alloc&) {
-        failed.store(true, std::memory_order_relaxed);
-      }
     });
-    if (failed.load()) throw std::bad_alloc();
     // A stopped analysis is abandoned: the lists stay whole, the rest unasked.
     if (budget.Stopped()) return;
     for (int item = 0; item < count; ++item) {
@@ -205,8 +203,7 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
         const int i = work.found[static_cast<std::size_t>(k)];
         if (i >= stop) break;
         if (scratch.live.Has(i)) {
-          scratch.live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
-          scratch.first.alive[static_cast<std::size_t>(i)] = 0;
+          RemoveFirst(scratch, i);
         }
       }
       if (stop < n) scratch.second.alive[j] = 0;
@@ -266,8 +263,7 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
       ForEachMember(scratch.beaten, [&](int i) {
         if (i >= stop) return true;
         if (beats(i)) {
-          scratch.live.words[static_cast<std::size_t>(i / 64)] &= ~(std::uint64_t{1} << (i % 64));
-          scratch.first.alive[static_cast<std::size_t>(i)] = 0;
+          RemoveFirst(scratch, i);
         }
         return false;
       });
