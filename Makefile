@@ -46,7 +46,7 @@ tsan:
 	cmake -S . -B $(TSAN) $(CMAKE_G) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON \
 	  -DQUORVANE_BENCH=OFF -DQUORVANE_TESTS=ON
 	cmake --build $(TSAN) -j $(JOBS) --target quorvane_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/quorvane_tests --gtest_filter='Concurrent*:WorkerPool*:*SharedOut*'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/quorvane_tests --gtest_filter='Concurrent*:WorkerPool*:*SharedOut*:*SideBySide*:SharedLimit*'
 
 bench: build
 	./$(BUILD)/quorvane_bench

@@ -127,7 +127,10 @@ void* Budget::TryObtain(std::size_t size) {
   const std::size_t bytes = BytesUsedFor(size);
   if (!Fits(bytes)) return nullptr;
   void* block = kSlabs ? static_cast<void*>(MapPages(bytes)) : std::malloc(size ? size : 1);
-  if (block) Charge(bytes);
+  if (block)
+    Charge(bytes);
+  else
+    systemRefused_ = true;
   return block;
 }
 
@@ -136,7 +139,7 @@ void Budget::Give(void* block, std::size_t size) {
     ToSlab(block);  // kept for the next request of its size: still used
     return;
   }
-  used_ -= BytesUsedFor(size);
+  Uncharge(BytesUsedFor(size));
   if (kSlabs)
     UnmapPages(block, BytesUsedFor(size));
   else
@@ -201,7 +204,10 @@ void* Budget::TakeReleased(Slab* slab) {
 
 Budget::Slab* Budget::NewSlab(std::size_t sizeClass) {
   std::byte* pages = MapAligned(kSlabBytes);
-  if (!pages) return nullptr;
+  if (!pages) {
+    systemRefused_ = true;
+    return nullptr;
+  }
   // The header is not charged: a fixed share of every slab, far below one
   // block in a hundred of the smallest size.
   auto* slab = ::new (pages) Slab{};
@@ -228,7 +234,7 @@ void Budget::FreeSlab(Slab* slab) {
   else
     slabs_ = slab->next;
   if (slab->next) slab->next->previous = slab->previous;
-  used_ -= carved;
+  Uncharge(carved);
   --emptySlabs_;
   UnmapPages(slab, kSlabBytes);
 }
@@ -259,6 +265,87 @@ void Budget::TrimPools() {
     if (slab->live == 0) FreeSlab(slab);
     slab = next;
   }
+}
+
+namespace {
+
+// Grants of a megabyte at least, so that the threads seldom meet at the
+// shared count; what a budget holds beyond four of them goes back.
+constexpr std::size_t kGrantBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+bool SharedLimit::Take(std::size_t bytes) {
+  std::size_t now = taken_.load(std::memory_order_relaxed);
+  do {
+    if (bytes > limit_ || now > limit_ - bytes) return false;
+  } while (!taken_.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+  std::size_t peak = peak_.load(std::memory_order_relaxed);
+  while (now + bytes > peak && !peak_.compare_exchange_weak(peak, now + bytes, std::memory_order_relaxed)) {
+  }
+  return true;
+}
+
+void Budget::DrawOn(SharedLimit& shared) {
+  shared_ = &shared;
+  limit_ = used_;
+}
+
+bool Budget::Grow(std::size_t bytes) {
+  if (!shared_) return false;
+  const std::size_t needed = used_ + bytes - limit_;
+  const std::size_t grant = needed > kGrantBytes ? needed : kGrantBytes;
+  if (shared_->Take(grant)) {
+    limit_ += grant;
+    return true;
+  }
+  if (grant > needed && shared_->Take(needed)) {
+    limit_ += needed;
+    return true;
+  }
+  return false;
+}
+
+void Budget::GiveBackSurplus() {
+  if (limit_ - used_ <= 4 * kGrantBytes) return;
+  const std::size_t surplus = limit_ - used_ - kGrantBytes;
+  shared_->Give(surplus);
+  limit_ -= surplus;
+}
+
+void Budget::Adopt(Budget& other) {
+  held_ += other.held_;
+  used_ += other.used_;
+  scratch_ += other.scratch_;
+  requests_ += other.requests_;
+  emptySlabs_ += other.emptySlabs_;
+  if (used_ > peak_) peak_ = used_;
+  for (std::size_t c = 0; c < std::size(classes_); ++c) {
+    SizeClass& mine = classes_[c];
+    SizeClass& theirs = other.classes_[c];
+    mine.keptBytes += theirs.keptBytes;
+    // Their current slab is in no list; with released blocks it joins the
+    // partial ones here.
+    if (theirs.current && theirs.current->released && !theirs.current->inPartial) LinkPartial(theirs.current);
+    while (Slab* slab = theirs.partial) {
+      other.UnlinkPartial(slab);
+      LinkPartial(slab);
+    }
+    // One slab is carved at a time: the rest of theirs stays uncarved when
+    // this budget has one of its own.
+    if (!mine.carving) mine.carving = theirs.carving;
+    theirs = SizeClass{};
+  }
+  while (Slab* slab = other.slabs_) {
+    other.slabs_ = slab->next;
+    slab->previous = nullptr;
+    slab->next = slabs_;
+    if (slabs_) slabs_->previous = slab;
+    slabs_ = slab;
+  }
+  if (other.shared_) other.shared_->Give(other.limit_);
+  other.held_ = other.used_ = other.scratch_ = other.emptySlabs_ = 0;
+  other.limit_ = 0;
 }
 
 }  // namespace mem

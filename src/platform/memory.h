@@ -24,6 +24,27 @@ constexpr std::size_t kDefaultBudget = std::size_t{1} << 30;  // 1 GiB
 // The guard goes down when less than this is free.
 constexpr std::size_t kGuardThreshold = 1000;
 
+// One limit that the budgets of a computation's threads draw on side by
+// side: each takes its room from it in grants, so that together they stay
+// within it.
+class SharedLimit {
+ public:
+  explicit SharedLimit(std::size_t limit) : limit_(limit) {}
+  SharedLimit(const SharedLimit&) = delete;
+  SharedLimit& operator=(const SharedLimit&) = delete;
+
+  // Takes `bytes` when they fit.
+  bool Take(std::size_t bytes);
+  void Give(std::size_t bytes) { taken_.fetch_sub(bytes, std::memory_order_relaxed); }
+  std::size_t Taken() const { return taken_.load(std::memory_order_relaxed); }
+  std::size_t Peak() const { return peak_.load(std::memory_order_relaxed); }
+
+ private:
+  std::size_t limit_;
+  std::atomic<std::size_t> taken_{0};
+  std::atomic<std::size_t> peak_{0};
+};
+
 class Budget {
  public:
   // Asked when a request cannot be met: it may give memory back (the spare
@@ -72,6 +93,22 @@ class Budget {
   // Gives the slabs none of whose blocks is held back to the system.
   void TrimPools();
 
+  // From now on the limit is whatever this budget has taken from `shared`,
+  // in grants as it grows. Only while nothing is used.
+  void DrawOn(SharedLimit& shared);
+  // Takes over every block and slab of `other` (drawing on a shared limit,
+  // or not), as if this budget had handed them out: they are released here
+  // from now on. What `other` took from its shared limit goes back to it.
+  // Neither budget may be in use meanwhile.
+  void Adopt(Budget& other);
+  // The system refused pages the budget would have granted (a limit of the
+  // process below the budget).
+  bool SystemRefused() const { return systemRefused_; }
+  // Raises the peak to `bytes`: what was used at once, counted elsewhere.
+  void NotePeak(std::size_t bytes) {
+    if (bytes > peak_) peak_ = bytes;
+  }
+
   // The memory guard. It is down too while the stop flag (when one is set)
   // is raised: an analysis stops the same way when the user stops it.
   bool Ok() const { return ok_ && !Stopped(); }
@@ -79,6 +116,7 @@ class Budget {
   // A flag that a signal handler may raise to stop the computation; null for
   // none.
   void SetStopFlag(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
+  const volatile std::sig_atomic_t* StopFlag() const { return stop_; }
   bool Stopped() const { return stop_ != nullptr && *stop_ != 0; }
   // Up when at least kGuardThreshold bytes are free.
   void Check() { ok_ = FreeMemory() >= kGuardThreshold; }
@@ -129,7 +167,15 @@ class Budget {
   void UnlinkPartial(Slab* slab);
   void* Carve(Slab* slab);
   void* TakeReleased(Slab* slab);
-  bool Fits(std::size_t bytes) const { return bytes <= FreeMemory(); }
+  bool Fits(std::size_t bytes) { return bytes <= FreeMemory() || Grow(bytes); }
+  // A budget drawing on a shared limit takes room for `bytes` more from it,
+  bool Grow(std::size_t bytes);
+  // and gives back what it holds far beyond its use.
+  void GiveBackSurplus();
+  void Uncharge(std::size_t bytes) {
+    used_ -= bytes;
+    if (shared_) GiveBackSurplus();
+  }
   bool FitsInKept(std::size_t bytes, std::size_t kept) const {
     return used_ - kept + bytes <= limit_;
   }
@@ -147,7 +193,9 @@ class Budget {
   std::size_t requests_ = 0;
   std::size_t emptySlabs_ = 0;  // slabs none of whose blocks is held
   bool ok_ = true;
+  bool systemRefused_ = false;
   const volatile std::sig_atomic_t* stop_ = nullptr;
+  SharedLimit* shared_ = nullptr;
   SpareReleaser releaser_ = nullptr;
   void* releaserOwner_ = nullptr;
   Slab* slabs_ = nullptr;  // every slab

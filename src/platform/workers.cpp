@@ -1,6 +1,9 @@
 #include "platform/workers.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <limits>
 #include <exception>
 #include <new>
 
@@ -91,3 +94,11 @@ void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const Work
 }
 
 int HardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::size_t AddressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= std::numeric_limits<std::size_t>::max())
+    return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(limit.rlim_cur);
+}

@@ -64,3 +64,7 @@ void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const Work
 
 // The number of threads "all cores" means here (at least one).
 int HardwareThreads();
+
+// The address space the process may map in all (its limit), or the largest
+// size_t when it has none.
+std::size_t AddressSpaceLimit();

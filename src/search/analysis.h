@@ -14,8 +14,13 @@
 #include "strategy/results.h"
 #include "strategy/strategy_context.h"
 
+struct SubtreeFork;
+
 struct AnalysisContext : StrategyContext {
   CombineScratch combine;
+  // Set while the search shares the subtrees of its first trick out over
+  // the threads (search.cpp); null otherwise.
+  SubtreeFork* fork = nullptr;
   // Told of the progress of every cross product; none for a silent search.
   CrossProgress* progress = nullptr;
   // The end-position count's working hands: a count that finds neither

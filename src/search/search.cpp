@@ -1,5 +1,11 @@
 #include "search/search.h"
 
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "cards/deal.h"
 #include "cards/play.h"
 #include "search/end_position.h"
@@ -92,7 +98,15 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts) {
   return acc;
 }
 
+Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts);
+
+// The second card of the first trick is where a shared-out search splits.
+bool AtFork(const AnalysisContext& ctx) {
+  return ctx.fork && ctx.play.trickCount == 1 && TrickPosition(ctx) == 1;
+}
+
 Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts) {
+  if (AtFork(ctx)) return SubtreeAtFork(ctx, card, layouts);
   PlayCard(ctx, card);
   int tricks = EndPositionTricks(ctx);
   if (tricks == 255 && card != '-') {
@@ -110,7 +124,200 @@ Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts) {
 
 }  // namespace
 
-StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) { return DeclarerChoices(ctx, layouts).list; }
+// Sharing the search out over the threads. Below the second card of the
+// first trick every subtree depends on its position and layouts alone, and
+// the walk down to those cards on nothing the subtrees find: which cards are
+// tried, and in what order, follows from the cards alone. So the search walks
+// the first trick twice. The first walk only notes each subtree (the cards on
+// the table and the layouts) where it would have searched it; the threads
+// then search them side by side, each in a context of its own; the second
+// walk combines their results where the plain search would have searched
+// them, in the same order. The lists, and everything made of them, are the
+// plain search's.
+struct SubtreeTask {
+  HandRecord hands[5];  // before the defender's card
+  PlayStateRecord play;
+  char card;
+  LayoutList layouts;  // the walk's own, read by the thread that searches it
+  Found result;
+  int worker = 0;  // whose context made the result
+};
+
+struct SubtreeFork {
+  bool collecting = true;
+  std::vector<SubtreeTask> tasks;
+  std::size_t next = 0;  // the task the second walk takes next
+};
+
+namespace {
+
+Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts) {
+  SubtreeFork& fork = *ctx.fork;
+  if (fork.collecting) {
+    SubtreeTask& task = fork.tasks.emplace_back();
+    for (int seat = 0; seat < 5; ++seat) task.hands[seat] = ctx.hands[seat];
+    task.play = ctx.play;
+    task.card = card;
+    task.layouts = std::exchange(layouts, nullptr);
+    return {};
+  }
+  ReleaseLayoutList(ctx, layouts);
+  if (fork.next >= fork.tasks.size() || fork.tasks[fork.next].card != card) {
+    ctx.reports.Report("Subtree out of order");
+    ctx.memory.SetOk(false);
+    return {};
+  }
+  return std::exchange(fork.tasks[fork.next++].result, Found{});
+}
+
+// A context for one thread's subtrees: the deal and the layouts of the
+// analysis, its own memory drawing on `shared`, reports kept for the caller.
+std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem::SharedLimit& shared,
+                                                std::vector<std::string>& messages) {
+  auto child = std::make_unique<AnalysisContext>();
+  child->memory.DrawOn(shared);
+  child->memory.SetStopFlag(ctx.memory.StopFlag());
+  child->reports.SetHook([&messages](std::string_view message) { messages.emplace_back(message); });
+  child->parallelFrom = ctx.parallelFrom;
+  child->markWords = ctx.markWords;
+  child->keptScratch = ctx.keptScratch;
+  child->smallCardLimit = ctx.smallCardLimit;
+  child->entries = ctx.entries;
+  child->masks = ctx.masks;
+  child->weights = ctx.weights;
+  child->conditions = ctx.conditions;
+  child->searchImpossibleLayouts = ctx.searchImpossibleLayouts;
+  child->special = ctx.special;
+  return child;
+}
+
+void SearchSubtree(AnalysisContext& child, SubtreeTask& task) {
+  for (int seat = 0; seat < 5; ++seat) child.hands[seat] = task.hands[seat];
+  child.play = task.play;
+  LayoutList layouts = CopyLayoutList(child, task.layouts);
+  if (!layouts) return;  // out of memory: the guard is down
+  task.result = DefenderPlays(child, task.card, layouts);
+}
+
+enum class Searched { kAll, kShort, kRefused };
+
+// Searches every task side by side; when all are found their results, and
+// the memory holding them, become the caller's. When the budget fell short
+// in any (or the analysis was stopped), or the system refused a request,
+// every result goes back where it was made and nothing is the caller's.
+Searched SearchSubtrees(AnalysisContext& ctx, SubtreeFork& fork) {
+  WorkerPool* pool = ctx.combine.Pool(ctx.threads);
+  const auto workers = static_cast<std::size_t>(pool ? pool->Threads() : 1);
+  mem::SharedLimit shared(ctx.memory.FreeMemory());
+  std::vector<std::unique_ptr<AnalysisContext>> children(workers);
+  std::vector<std::vector<std::string>> messages(workers);
+  bool refused = false;
+  try {
+    RunItems(pool, static_cast<int>(fork.tasks.size()), &ctx.memory, [&](int worker, int item) {
+      auto& child = children[static_cast<std::size_t>(worker)];
+      // Worker 0 is the caller's thread: the progress shown is of its products.
+      if (!child) {
+        child = SubtreeContext(ctx, shared, messages[static_cast<std::size_t>(worker)]);
+        if (worker == 0) child->progress = ctx.progress;
+      }
+      SubtreeTask& task = fork.tasks[static_cast<std::size_t>(item)];
+      task.worker = worker;
+      SearchSubtree(*child, task);
+    });
+  } catch (const std::bad_alloc&) {
+    // The system refused a request; the frames it unwound held blocks out of
+    // reach, which go back to the system with that thread's context.
+    refused = true;
+  }
+  ctx.memory.NotePeak(ctx.memory.Used() + shared.Peak());
+  bool failed = refused;
+  for (const auto& child : children) {
+    if (!child) continue;
+    if (!child->memory.Ok()) failed = true;
+    if (child->memory.SystemRefused()) refused = true;
+  }
+  for (std::size_t w = 0; w < workers; ++w)
+    for (const std::string& message : messages[w]) ctx.reports.Report(message);
+  if (failed) {
+    for (SubtreeTask& task : fork.tasks)
+      if (task.result.list) ReleaseStrategyList(*children[static_cast<std::size_t>(task.worker)], task.result.list);
+    return refused ? Searched::kRefused : Searched::kShort;
+  }
+  for (const auto& child : children) {
+    if (!child) continue;
+    child->combine.ReleaseCapacity();
+    DisposeSpareNodes(*child);
+    ctx.combine.joins += child->combine.joins;
+    ctx.memory.Adopt(child->memory);
+  }
+  return Searched::kAll;
+}
+
+void ReleaseSubtrees(AnalysisContext& ctx, SubtreeFork& fork) {
+  for (SubtreeTask& task : fork.tasks) {
+    ReleaseLayoutList(ctx, task.layouts);
+    ReleaseStrategyList(ctx, task.result.list);
+  }
+}
+
+// The shared-out search; false (with nothing left held) when it does not
+// apply, or the budget fell short with the subtrees side by side, where the
+// plain search, holding less at a time, may not.
+bool SharedOutDeclarerChoices(AnalysisContext& ctx, LayoutList layouts, Found& found) {
+  SubtreeFork fork;
+  struct Detach {
+    AnalysisContext& ctx;
+    SubtreeFork& fork;
+    ~Detach() {
+      ReleaseSubtrees(ctx, fork);
+      ctx.fork = nullptr;
+    }
+  } detach{ctx, fork};
+  ctx.fork = &fork;
+  Found walked = DeclarerChoices(ctx, layouts);
+  ReleaseStrategyList(ctx, walked.list);
+  if (fork.tasks.size() < 2 || !ctx.memory.Ok()) return false;
+  const Searched searched = SearchSubtrees(ctx, fork);
+  for (SubtreeTask& task : fork.tasks) ReleaseLayoutList(ctx, task.layouts);
+  if (searched == Searched::kRefused) {
+    // The plain search would meet the system's refusal too, and without the
+    // reserve a refusal may have used up: the combination is too large.
+    ctx.memory.SetOk(false);
+    return true;
+  }
+  if (searched == Searched::kShort) return ctx.memory.Stopped();
+  // From here on the search holds what the plain one holds, but for the
+  // results not yet combined (the subtrees below the first trick, small
+  // beside the lists made of them): where memory runs out now it would run
+  // out for the plain search too, all but always, and searching again would
+  // only put off the message.
+  fork.collecting = false;
+  found = DeclarerChoices(ctx, layouts);
+  return true;
+}
+
+// Every thread's context maps room of its own (and every thread its stack):
+// under a limit of the process's address space not far above the budget,
+// that room would come out of what the search itself may map.
+bool RoomToShareOut(const AnalysisContext& ctx) {
+  constexpr std::size_t kRoomPerThread = std::size_t{64} << 20;
+  const std::size_t limit = AddressSpaceLimit();
+  const std::size_t beyond = limit > ctx.memory.Limit() ? limit - ctx.memory.Limit() : 0;
+  return beyond / kRoomPerThread >= static_cast<std::size_t>(ctx.threads);
+}
+
+}  // namespace
+
+StrategyList DeclarerNode(AnalysisContext& ctx, LayoutList layouts) {
+  if (ctx.threads > 1 && !ctx.fork && RoomToShareOut(ctx)) {
+    Found found;
+    if (SharedOutDeclarerChoices(ctx, layouts, found)) return found.list;
+    if (ctx.memory.Stopped()) return nullptr;
+    // Whatever the shared-out search held is back: the guard goes up again.
+    ctx.memory.Check();
+  }
+  return DeclarerChoices(ctx, layouts).list;
+}
 
 StrategyList TryDeclarerCard(AnalysisContext& ctx, char card, LayoutList layouts) {
   return DeclarerPlays(ctx, card, layouts).list;

@@ -286,4 +286,67 @@ TEST_F(MemoryTest, ScratchVectorGrowsWithinTheBudgetAndThrowsBeyondIt) {
   EXPECT_EQ(budget.Held(), 0u);
 }
 
+// Budgets drawing on one shared limit stay within it together, whatever
+// each of them uses, and give back what they no longer need.
+TEST(SharedLimitTest, BudgetsDrawingOnOneLimitStayWithinItTogether) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  mem::SharedLimit shared(10 * kMiB);
+  mem::Budget first, second;
+  first.DrawOn(shared);
+  second.DrawOn(shared);
+  std::vector<std::pair<mem::Budget*, void*>> blocks;
+  // Large blocks (their own pages) and small ones (slabs), in turn.
+  const auto sizeOf = [](std::size_t i) { return i % 3 ? std::size_t{100} * 1024 : std::size_t{40}; };
+  for (std::size_t i = 0;; ++i) {
+    mem::Budget& budget = i % 2 ? second : first;
+    void* block = budget.Allocate(sizeOf(i));
+    if (!block) break;
+    blocks.emplace_back(&budget, block);
+    ASSERT_LE(shared.Taken(), 10 * kMiB);
+    ASSERT_LE(first.Used() + second.Used(), shared.Taken());
+  }
+  EXPECT_GT(first.Used() + second.Used(), 9 * kMiB) << "the limit serves both, not half each";
+  EXPECT_LE(shared.Peak(), 10 * kMiB);
+  EXPECT_FALSE(first.Ok() && second.Ok());
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i].first->Release(blocks[i].second, sizeOf(i));
+  first.TrimPools();
+  second.TrimPools();
+  EXPECT_EQ(first.Used() + second.Used(), 0u);
+  EXPECT_LE(shared.Taken(), 8 * kMiB) << "room far beyond the use goes back";
+}
+
+// An adopted block is the adopter's: held and used there, released there,
+// and its slab serves the adopter's next requests of its size.
+TEST_F(MemoryTest, AdoptedBlocksAreTheAdoptersOwn) {
+  mem::SharedLimit shared(std::size_t{1} << 20);
+  mem::Budget other;
+  other.DrawOn(shared);
+  budget.SetLimit(std::size_t{1} << 20);
+  void* mine = budget.Allocate(24);
+  void* kept = other.Allocate(24);
+  void* theirs = other.Allocate(24);
+  void* large = other.Allocate(20000);
+  ASSERT_TRUE(mine && kept && theirs && large);
+  std::memset(theirs, 7, 24);
+  other.Release(kept, 24);  // a released block of theirs, kept in its slab
+  const std::size_t usedBoth = budget.Used() + other.Used();
+  budget.Adopt(other);
+  EXPECT_EQ(other.Held(), 0u);
+  EXPECT_EQ(other.Used(), 0u);
+  EXPECT_EQ(shared.Taken(), 0u) << "the adopted budget's grants went back";
+  EXPECT_EQ(budget.Held(), 24u + 24u + 20000u);
+  EXPECT_EQ(budget.Used(), usedBoth);
+  EXPECT_EQ(static_cast<unsigned char*>(theirs)[23], 7);
+  // The kept block of theirs may serve here now; every block goes back here.
+  void* next = budget.Allocate(24);
+  ASSERT_NE(next, nullptr);
+  budget.Release(next, 24);
+  budget.Release(theirs, 24);
+  budget.Release(large, 20000);
+  budget.Release(mine, 24);
+  EXPECT_EQ(budget.Held(), 0u);
+  budget.TrimPools();
+  EXPECT_EQ(budget.Used(), 0u) << "the adopted slabs are the adopter's to give back";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 #include "layouts/layout_list.h"
 #include "platform/memory.h"
@@ -36,17 +37,21 @@ TEST(AnalysisMemoryTest, AnAnalysisNeverUsesMoreThanItsBudget) {
       {"KJ75", "9", 16 * kMiB, false},  {"", "KJ973", 8 * kMiB, false},
   };
   for (const Case& c : cases) {
-    AnalysisContext ctx;
-    ctx.memory.SetLimit(c.budget);
-    AnalysisResult result = RunAnalysis(ctx, Standard(c.north, c.south));
-    EXPECT_EQ(result.complete, c.complete) << c.north << " " << c.south;
-    EXPECT_LE(ctx.memory.Peak(), c.budget) << c.north << " " << c.south;
-    ReleaseResult(ctx, result);
-    EXPECT_EQ(ctx.memory.Held(), 0u) << c.north << " " << c.south;
-    EXPECT_EQ(ctx.memory.ScratchHeld(), 0u) << c.north << " " << c.south;
-    EXPECT_EQ(ctx.memory.Used(), 0u) << "slabs kept after " << c.north << " " << c.south;
-    EXPECT_TRUE(ctx.memory.Ok());
-    EXPECT_EQ(ctx.reports.Count(), 0);
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(c.north) + " " + c.south + ", " + std::to_string(threads) + " threads");
+      AnalysisContext ctx;
+      ctx.threads = threads;
+      ctx.memory.SetLimit(c.budget);
+      AnalysisResult result = RunAnalysis(ctx, Standard(c.north, c.south));
+      EXPECT_EQ(result.complete, c.complete);
+      EXPECT_LE(ctx.memory.Peak(), c.budget);
+      ReleaseResult(ctx, result);
+      EXPECT_EQ(ctx.memory.Held(), 0u);
+      EXPECT_EQ(ctx.memory.ScratchHeld(), 0u);
+      EXPECT_EQ(ctx.memory.Used(), 0u) << "slabs kept";
+      EXPECT_TRUE(ctx.memory.Ok());
+      EXPECT_EQ(ctx.reports.Count(), 0);
+    }
   }
 }
 
@@ -96,6 +101,34 @@ TEST(AnalysisMemoryTest, ReleasingTheResultGivesBackTheScratchAndTheSlabs) {
   EXPECT_EQ(ctx.memory.ScratchHeld(), 0u);
   EXPECT_EQ(ctx.combine.home.Bytes(), 0u);
   EXPECT_EQ(ctx.memory.Used(), 0u);
+}
+
+// The threads search the subtrees of the first trick side by side, holding
+// their results at once; where they do not fit the budget that way, the
+// search goes on as one thread searches it, and finishes alike.
+TEST(AnalysisMemoryTest, SubtreesThatDoNotFitSideBySideAreSearchedOneAfterTheOther) {
+  const Problem problem = Standard("T", "K864");
+  AnalysisContext alone;
+  AnalysisResult expected = RunAnalysis(alone, problem);
+  ASSERT_TRUE(expected.complete);
+  const std::size_t peak = alone.memory.Peak();
+  // Within the plain search's peak the subtrees side by side do not fit.
+  for (const std::size_t budget : {peak, 2 * peak}) {
+    AnalysisContext ctx;
+    ctx.threads = 3;
+    ctx.memory.SetLimit(budget);
+    AnalysisResult result = RunAnalysis(ctx, problem);
+    EXPECT_TRUE(result.complete) << budget << " bytes";
+    EXPECT_EQ(result.strategiesFound, expected.strategiesFound);
+    EXPECT_EQ(result.joins, expected.joins);
+    EXPECT_EQ(result.specialBest, expected.specialBest);
+    EXPECT_LE(ctx.memory.Peak(), budget);
+    ReleaseResult(ctx, result);
+    EXPECT_EQ(ctx.memory.Held(), 0u);
+    EXPECT_EQ(ctx.memory.Used(), 0u);
+    EXPECT_EQ(ctx.reports.Count(), 0);
+  }
+  ReleaseResult(alone, expected);
 }
 
 }  // namespace

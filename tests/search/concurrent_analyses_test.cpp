@@ -73,14 +73,22 @@ TEST(ConcurrentAnalysesTest, TwoThreadsGiveWhatOneAfterTheOtherGives) {
 }
 
 TEST(ConcurrentAnalysesTest, ThreadsOfOneAnalysisChangeNothing) {
-  // The rows of every cross product go to whichever thread is free: the
-  // lists, their order, the letters and every figure stay as one thread
-  // makes them.
-  const std::vector<Problem> problems = {
+  // The subtrees after the first trick's second card, and the rows of every
+  // cross product, go to whichever thread is free: the lists, their order,
+  // the letters and every figure stay as one thread makes them.
+  std::vector<Problem> problems = {
       Make("AQ64", "J97", Scoring::kStandard), Make("KJ2", "A43", Scoring::kMatchpoint),
       Make("AQ93", "J86", Scoring::kImp),      Make("AJ8", "KT", Scoring::kStandard, 3, 1),
       Make("K", "QT8", Scoring::kStandard),    Make("AT63", "K92", Scoring::kMatchpoint),
+      Make("T", "K864", Scoring::kStandard),   Make("", "AJ864", Scoring::kImp),
   };
+  // What declarer knows at the table reaches the threads' subtrees too:
+  // limited entries (the first lead's hand fixed) and placed cards.
+  problems.push_back(Make("AQ93", "J86", Scoring::kStandard));
+  problems.back().entries = EntryLimits{1, 2, kSouth};
+  problems.push_back(Make("KT2", "A943", Scoring::kMatchpoint));
+  problems.back().conditions.westLengths = 0x0C;  // West holds 2 or 3
+  problems.back().conditions.eastHas = "Q";
   for (const Problem& problem : problems) {
     const std::string one = Record(problem, 1);
     for (int threads : {2, 5})
