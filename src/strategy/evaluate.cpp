@@ -26,14 +26,36 @@ bool Goes(const Strategy* s, bool special, bool unbeatenFound) {
 
 }  // namespace
 
+namespace {
+
+void AddToGoalTotals(StrategyContext& ctx, LayoutMask mask, std::uint8_t value, GoalTotals& totals) {
+  const int v = Signed(value);
+  const std::int32_t w = LayoutWeight(ctx, mask);
+  totals.element[0] += v * w;
+  for (int g = 1; g <= 10 && g <= v; ++g) totals.element[g] += w;
+}
+
+}  // namespace
+
 void ComputeGoalTotals(StrategyContext& ctx, LayoutList layouts, GoalTotals& totals) {
   for (std::int32_t& e : totals.element) e = 0;
-  for (LayoutNode* node = layouts; node; node = node->next) {
-    const int v = Signed(node->value);
-    const std::int32_t w = LayoutWeight(ctx, node->mask);
-    totals.element[0] += v * w;
-    for (int g = 1; g <= 10 && g <= v; ++g) totals.element[g] += w;
+  for (LayoutNode* node = layouts; node; node = node->next) AddToGoalTotals(ctx, node->mask, node->value, totals);
+}
+
+void ComputeGoalTotals(StrategyContext& ctx, const Strategy& strategy, GoalTotals& totals) {
+  if (!strategy.layoutsPending) {
+    ComputeGoalTotals(ctx, strategy.layouts, totals);
+    return;
   }
+  // The list waiting for first use would be the covered layouts of the
+  // values, in rising order: the totals are taken from the values, and the
+  // list is made only for the lines kept.
+  for (std::int32_t& e : totals.element) e = 0;
+  ForEachCoverWord(PackedBlockCount(ctx), strategy.coverWords, [&](int w) {
+    for (int mask = 8 * w; mask < 8 * w + 8; ++mask)
+      if (strategy.values[mask] != kAbsent)
+        AddToGoalTotals(ctx, static_cast<LayoutMask>(mask), strategy.values[mask], totals);
+  });
 }
 
 bool SameSuccessLayouts(StrategyContext& ctx, LayoutList first, LayoutList second, int goal) {
@@ -219,7 +241,7 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
       s->goals = mem::New<GoalTotals>(ctx.memory);
       if (!s->goals) ctx.memory.SetOk(false);
     }
-    if (ctx.memory.Ok()) ComputeGoalTotals(ctx, LayoutsOf(ctx, *s), *s->goals);
+    if (ctx.memory.Ok()) ComputeGoalTotals(ctx, *s, *s->goals);
   }
   if (!ctx.memory.Ok()) return;
 
@@ -231,6 +253,10 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
     if (unbeaten == 0) EliminateDominated(ctx, list);
   }
   PruneStrategies(ctx, list, unbeaten > 0);
+  // The lines kept are read by the tables and the walk: their layout lists
+  // are made now, so that nothing shown needs memory the guard may refuse.
+  for (Strategy* s = list; s; s = s->next) LayoutsOf(ctx, *s);
+  if (!ctx.memory.Ok()) return;
 
   const GoalRangeResult range = GoalRange(ctx, list);
   BestPerGoal(list, bestTotals);

@@ -11,12 +11,16 @@
 // Longest letter text kept (the fixed-length texts of the results).
 inline constexpr std::size_t kMaxLetterText = 255;
 
-// Fills the results from the list, which stays with the caller, pruned. When
-// the memory guard is down after the goal totals nothing is filled.
+// Fills the results from the list, which stays with the caller, pruned, with
+// the layout lists of the lines kept made. When the memory guard is down
+// after the goal totals, or after those lists, nothing is filled.
 void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
                         GoalLinesArray& goalLines, std::string& specialBest);
 
 void ComputeGoalTotals(StrategyContext& ctx, LayoutList layouts, GoalTotals& totals);
+// The same for a strategy, from its values where its list waits for first
+// use (LayoutsOf), which it leaves waiting.
+void ComputeGoalTotals(StrategyContext& ctx, const Strategy& strategy, GoalTotals& totals);
 // '<', '>' or '|'; equal expected tricks always give '|'.
 char CompareByGoals(StrategyContext& ctx, const Strategy& first, const Strategy& second);
 // Whether both lists reach the goal on exactly the same layouts.

@@ -112,8 +112,9 @@ TEST(AnalysisMemoryTest, SubtreesThatDoNotFitSideBySideAreSearchedOneAfterTheOth
   AnalysisResult expected = RunAnalysis(alone, problem);
   ASSERT_TRUE(expected.complete);
   const std::size_t peak = alone.memory.Peak();
-  // Within the plain search's peak the subtrees side by side do not fit.
-  for (const std::size_t budget : {peak, 2 * peak}) {
+  // Near the plain search's peak the subtrees' results do not fit side by
+  // side (they take half as much again); at three times it they do.
+  for (const std::size_t budget : {peak + peak / 10, 3 * peak}) {
     AnalysisContext ctx;
     ctx.threads = 3;
     ctx.memory.SetLimit(budget);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "hand_built_lines.h"
 
@@ -41,6 +42,38 @@ TEST_F(EvaluateTest, GoalTotalsAreExactWeightSums) {
   Strategy* t = WithGoals({12, 12, 12, 12, 12, 12, 12, 12});
   EXPECT_EQ(t->goals->element[0], 1200);
   for (int g = 1; g <= 10; ++g) EXPECT_EQ(t->goals->element[g], 100) << g;
+}
+
+// A line given by its values alone has its totals from them, as its list
+// would give them, and keeps its list waiting; the lines the evaluation
+// keeps have their lists made, for the tables to read.
+TEST_F(EvaluateTest, ALineMadeFromValuesHasTheTotalsOfItsList) {
+  const TrickRow row = {1, 2, 0, 1, 2, 1, 2, 3};
+  Strategy* listed = WithGoals(row);
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(PackedValueBytes(ctx)), kAbsent);
+  for (std::size_t mask = 0; mask < row.size(); ++mask) values[mask] = static_cast<std::uint8_t>(row[mask]);
+  values[5] = kAbsent;  // one layout not covered
+  PlayTreeNode* tree = nullptr;
+  Strategy* made = NewStrategyFromValues(ctx, '?', tree, 0, 0, list, values.data());
+  ASSERT_NE(made, nullptr);
+  list = made;
+  ASSERT_TRUE(made->layoutsPending);
+  made->goals = mem::New<GoalTotals>(ctx.memory);
+  ComputeGoalTotals(ctx, *made, *made->goals);
+  EXPECT_TRUE(made->layoutsPending);
+  GoalTotals fromList{};
+  ComputeGoalTotals(ctx, LayoutsOf(ctx, *made), fromList);
+  for (int g = 0; g <= 10; ++g) {
+    EXPECT_EQ(made->goals->element[g], fromList.element[g]) << g;
+    // Layout 5 (weight 13, one trick) is the only difference.
+    EXPECT_EQ(listed->goals->element[g] - made->goals->element[g], g == 0 ? 13 : g == 1 ? 13 : 0) << g;
+  }
+
+  Strategy* waiting = NewStrategyFromValues(ctx, '?', tree, 0, 0, list, values.data());
+  ASSERT_NE(waiting, nullptr);
+  list = waiting;
+  Evaluate();
+  for (Strategy* s = list; s; s = s->next) EXPECT_FALSE(s->layoutsPending);
 }
 
 TEST_F(EvaluateTest, CompareByGoals) {
