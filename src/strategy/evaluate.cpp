@@ -130,11 +130,26 @@ char CompareByGoals(StrategyContext& ctx, const Strategy& first, const Strategy&
   return CompareTotals(ctx, first.goals->element, second.goals->element, first, second);
 }
 
+namespace {
+
+// Whether s is at least t at every goal: what beating needs besides a
+// larger element 0 (and equal successes where they are equal).
+bool ReachesEveryGoal(const std::int32_t* s, const std::int32_t* t) {
+  bool reaches = true;
+  for (int g = 1; g <= 10; ++g) reaches &= s[g] >= t[g];
+  return reaches;
+}
+
+}  // namespace
+
 // A line is marked down when some other line beats it. Beating ('>' of
 // CompareTotals) is a strict order: it needs a larger element 0, and it is
 // transitive, since equal successes per goal are. So every beaten line is
 // beaten by an unbeaten one, and it is enough to test each line, in falling
-// order of element 0, against the unbeaten lines found before it.
+// order of element 0, against the unbeaten lines found before it. Whether
+// one of them beats it does not depend on the order they are tried in: the
+// one that beat the last line is tried first, as lines beaten by the same
+// few come in runs.
 void MarkMaximal(StrategyContext& ctx, StrategyList list) {
   std::vector<Strategy*> members;
   std::vector<GoalTotals> totals;
@@ -150,10 +165,15 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
   });
   std::vector<std::size_t> unbeaten;
   for (std::size_t r : order) {
-    for (std::size_t q : unbeaten) {
-      if (totals[q].element[0] <= totals[r].element[0]) break;  // the rest cannot beat it
-      if (CompareTotals(ctx, totals[q].element, totals[r].element, *members[q], *members[r]) == '>') {
+    const std::int32_t* t = totals[r].element;
+    for (std::size_t k = 0; k < unbeaten.size(); ++k) {
+      const std::size_t q = unbeaten[k];
+      const std::int32_t* s = totals[q].element;
+      if (s[0] <= t[0] || !ReachesEveryGoal(s, t)) continue;
+      if (CompareTotals(ctx, s, t, *members[q], *members[r]) == '>') {
         members[r]->maximal = 0;
+        std::rotate(unbeaten.begin(), unbeaten.begin() + static_cast<std::ptrdiff_t>(k),
+                    unbeaten.begin() + static_cast<std::ptrdiff_t>(k) + 1);
         break;
       }
     }
