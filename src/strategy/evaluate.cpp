@@ -164,7 +164,10 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
     return totals[x].element[0] > totals[y].element[0];
   });
   std::vector<std::size_t> unbeaten;
-  for (std::size_t r : order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // A long list takes long: the analysis may be stopped meanwhile.
+    if (i % 1024 == 0 && ctx.memory.Stopped()) return;
+    const std::size_t r = order[i];
     const std::int32_t* t = totals[r].element;
     for (std::size_t k = 0; k < unbeaten.size(); ++k) {
       const std::size_t q = unbeaten[k];
@@ -272,6 +275,7 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
     unbeaten = FindUnbeaten(ctx, list);
     if (unbeaten == 0) EliminateDominated(ctx, list);
   }
+  if (!ctx.memory.Ok()) return;  // stopped (or out of memory) meanwhile
   PruneStrategies(ctx, list, unbeaten > 0);
   // The lines kept are read by the tables and the walk: their layout lists
   // are made now, so that nothing shown needs memory the guard may refuse.

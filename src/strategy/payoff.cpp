@@ -99,6 +99,7 @@ int FindUnbeaten(StrategyContext& ctx, StrategyList list) {
   for (Strategy* s = list; s; s = s->next) s->beater = nullptr;
   for (Strategy* q = list; q; q = q->next) {
     if (q->beater) continue;
+    if (ctx.memory.Stopped()) return 0;  // the analysis is abandoned
     for (Strategy* s = q->next; s && !q->beater; s = s->next) {
       const std::int32_t v = GetValue(ctx, *q, *s);
       if (v < 0) q->beater = s;
@@ -174,6 +175,7 @@ void EliminateDominated(StrategyContext& ctx, StrategyList list) {
     bool changed = false;
     for (Strategy* s = list; s; s = s->next) {
       if (!Remaining(*s)) continue;
+      if (ctx.memory.Stopped()) return;  // the analysis is abandoned
       for (const Strategy* r = list; r; r = r->next) {
         if (r == s || !Remaining(*r)) continue;
         if (DominatedBy(ctx, *s, *r, list)) {
@@ -193,6 +195,7 @@ void EliminateDominated(StrategyContext& ctx, StrategyList list) {
 
     for (Strategy* s = list; s; s = s->next) {
       if (!Remaining(*s)) continue;
+      if (ctx.memory.Stopped()) return;
       bool mixed = false;
       for (const Strategy* q = list; q && !mixed; q = q->next) {
         if (q == s || !Remaining(*q)) continue;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 #include <vector>
 
 #include "hand_built_lines.h"
+#include "strategy/payoff.h"
 
 namespace {
 
@@ -74,6 +76,23 @@ TEST_F(EvaluateTest, ALineMadeFromValuesHasTheTotalsOfItsList) {
   list = waiting;
   Evaluate();
   for (Strategy* s = list; s; s = s->next) EXPECT_FALSE(s->layoutsPending);
+}
+
+// The comparisons of a long list take long: a stop raised meanwhile ends
+// them, and the evaluation fills nothing.
+TEST_F(EvaluateTest, AStoppedAnalysisEndsTheComparisons) {
+  for (const TrickRow& row : {kTwoButOne, kAllOne}) WithGoals(row);
+  volatile std::sig_atomic_t stop = 1;
+  ctx.memory.SetStopFlag(&stop);
+  MarkMaximal(ctx, list);
+  for (Strategy* s = list; s; s = s->next) EXPECT_EQ(s->maximal, 1) << "not compared";
+  SetMatchpointMode(ctx);
+  EXPECT_EQ(FindUnbeaten(ctx, list), 0);
+  for (Strategy* s = list; s; s = s->next) EXPECT_EQ(s->beater, nullptr);
+  Evaluate();
+  EXPECT_EQ(goalLines[0], "");
+  EXPECT_EQ(LineOf(lines, 'A'), nullptr);
+  ctx.memory.SetStopFlag(nullptr);
 }
 
 TEST_F(EvaluateTest, CompareByGoals) {
