@@ -146,10 +146,9 @@ bool ReachesEveryGoal(const std::int32_t* s, const std::int32_t* t) {
 // CompareTotals) is a strict order: it needs a larger element 0, and it is
 // transitive, since equal successes per goal are. So every beaten line is
 // beaten by an unbeaten one, and it is enough to test each line, in falling
-// order of element 0, against the unbeaten lines found before it. Whether
-// one of them beats it does not depend on the order they are tried in: the
-// one that beat the last line is tried first, as lines beaten by the same
-// few come in runs.
+// order of element 0, against the unbeaten lines found before it. Lines
+// beaten by the same few come in runs: the last few that beat a line are
+// tried first (whether one of them beats it does not depend on the order).
 void MarkMaximal(StrategyContext& ctx, StrategyList list) {
   std::vector<Strategy*> members;
   std::vector<GoalTotals> totals;
@@ -164,23 +163,34 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
     return totals[x].element[0] > totals[y].element[0];
   });
   std::vector<std::size_t> unbeaten;
+  constexpr std::size_t kRecent = 4;
+  std::size_t recent[kRecent];
+  std::size_t recentCount = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     // A long list takes long: the analysis may be stopped meanwhile.
     if (i % 1024 == 0 && ctx.memory.Stopped()) return;
     const std::size_t r = order[i];
     const std::int32_t* t = totals[r].element;
-    for (std::size_t k = 0; k < unbeaten.size(); ++k) {
-      const std::size_t q = unbeaten[k];
+    const auto beats = [&](std::size_t q) {
       const std::int32_t* s = totals[q].element;
-      if (s[0] <= t[0] || !ReachesEveryGoal(s, t)) continue;
-      if (CompareTotals(ctx, s, t, *members[q], *members[r]) == '>') {
-        members[r]->maximal = 0;
-        std::rotate(unbeaten.begin(), unbeaten.begin() + static_cast<std::ptrdiff_t>(k),
-                    unbeaten.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        break;
+      return s[0] > t[0] && ReachesEveryGoal(s, t) && CompareTotals(ctx, s, t, *members[q], *members[r]) == '>';
+    };
+    bool beaten = false;
+    for (std::size_t k = 0; k < recentCount && !beaten; ++k) beaten = beats(recent[k]);
+    for (std::size_t k = 0; k < unbeaten.size() && !beaten; ++k) {
+      const std::size_t q = unbeaten[k];
+      if (totals[q].element[0] <= t[0]) break;  // the rest cannot beat it
+      if (beats(q)) {
+        beaten = true;
+        std::copy_backward(recent, recent + std::min(recentCount, kRecent - 1), recent + std::min(recentCount + 1, kRecent));
+        recent[0] = q;
+        recentCount = std::min(recentCount + 1, kRecent);
       }
     }
-    if (members[r]->maximal) unbeaten.push_back(r);
+    if (beaten)
+      members[r]->maximal = 0;
+    else
+      unbeaten.push_back(r);
   }
 }
 
