@@ -182,7 +182,8 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
       if (totals[q].element[0] <= t[0]) break;  // the rest cannot beat it
       if (beats(q)) {
         beaten = true;
-        std::copy_backward(recent, recent + std::min(recentCount, kRecent - 1), recent + std::min(recentCount + 1, kRecent));
+        // The newest beater first; the oldest of four drops out.
+        for (std::size_t j = std::min(recentCount, kRecent - 1); j > 0; --j) recent[j] = recent[j - 1];
         recent[0] = q;
         recentCount = std::min(recentCount + 1, kRecent);
       }
