@@ -162,6 +162,9 @@ Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts) {
     return {};
   }
   ReleaseLayoutList(ctx, layouts);
+  // Once the analysis is abandoned (stopped, or out of memory) the walk
+  // skips cards, and nothing it makes is used.
+  if (!ctx.memory.Ok()) return {};
   if (fork.next >= fork.tasks.size() || fork.tasks[fork.next].card != card) {
     ctx.reports.Report("Subtree out of order");
     ctx.memory.SetOk(false);
@@ -214,12 +217,10 @@ Searched SearchSubtrees(AnalysisContext& ctx, SubtreeFork& fork) {
   bool refused = false;
   try {
     RunItems(pool, static_cast<int>(fork.tasks.size()), &ctx.memory, [&](int worker, int item) {
+      // The subtrees' products are small beside those made of their results,
+      // whose progress the analysis shows.
       auto& child = children[static_cast<std::size_t>(worker)];
-      // Worker 0 is the caller's thread: the progress shown is of its products.
-      if (!child) {
-        child = SubtreeContext(ctx, shared, messages[static_cast<std::size_t>(worker)]);
-        if (worker == 0) child->progress = ctx.progress;
-      }
+      if (!child) child = SubtreeContext(ctx, shared, messages[static_cast<std::size_t>(worker)]);
       SubtreeTask& task = fork.tasks[static_cast<std::size_t>(item)];
       task.worker = worker;
       SearchSubtree(*child, task);

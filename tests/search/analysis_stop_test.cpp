@@ -46,4 +46,42 @@ TEST(AnalysisStopTest, RaisedFlagStopsTheSearchAndTheNextAnalysisRunsWhole) {
   EXPECT_EQ(ctx.reports.Count(), 0);
 }
 
+// Raises the flag at the n-th cross product the analysis shows: with threads,
+// those made of the results of the subtrees searched side by side.
+class RaiseAtProduct final : public CrossProgress {
+ public:
+  RaiseAtProduct(volatile std::sig_atomic_t& flag, int n) : flag_(flag), left_(n) {}
+  void Started(std::uint64_t, std::uint64_t) override {
+    if (--left_ == 0) flag_ = 1;
+  }
+  void RowStarted(std::uint64_t) override {}
+  void RowDone() override {}
+  void Finished() override {}
+
+ private:
+  volatile std::sig_atomic_t& flag_;
+  int left_;
+};
+
+TEST(AnalysisStopTest, AStopWhileTheThreadsShareTheSearchStopsItCleanly) {
+  Problem problem;
+  problem.north = "T";
+  problem.south = "K864";
+  for (const int n : {1, 2, 3, 5, 8, 13, 21, 34}) {
+    AnalysisContext ctx;
+    ctx.threads = 3;
+    volatile std::sig_atomic_t flag = 0;
+    ctx.memory.SetStopFlag(&flag);
+    RaiseAtProduct raise(flag, n);
+    ctx.progress = &raise;
+    AnalysisResult result = RunAnalysis(ctx, problem);
+    EXPECT_TRUE(!flag || result.stopped) << n;
+    EXPECT_FALSE(flag && result.complete) << n;
+    ReleaseResult(ctx, result);
+    EXPECT_EQ(ctx.memory.Held(), 0u) << n;
+    EXPECT_EQ(ctx.reports.Count(), 0) << n;
+    ctx.memory.SetStopFlag(nullptr);
+  }
+}
+
 }  // namespace
