@@ -24,10 +24,6 @@ bool Goes(const Strategy* s, bool special, bool unbeatenFound) {
   return !Keeps(*s, special, unbeatenFound);
 }
 
-}  // namespace
-
-namespace {
-
 void AddToGoalTotals(StrategyContext& ctx, LayoutMask mask, std::uint8_t value, GoalTotals& totals) {
   const int v = Signed(value);
   const std::int32_t w = LayoutWeight(ctx, mask);

@@ -424,6 +424,22 @@ std::string Describe(StrategyContext& ctx, StrategyList list) {
   return text;
 }
 
+// The union of a and b made with `threads` (the union of plain copies of
+// them in the plain walk, on one thread, beside it), both described; both
+// results go back.
+std::pair<std::string, std::string> UnitedBothWays(StrategyContext& ctx, CombineScratch& scratch, StrategyList a,
+                                                   StrategyList b, int threads) {
+  StrategyList a2 = PlainCopy(ctx, a), b2 = PlainCopy(ctx, b);
+  ctx.threads = threads;
+  StrategyList united = UniteStrategyLists(ctx, scratch, a, b);
+  ctx.threads = 1;
+  StrategyList plain = UniteStrategyLists(ctx, scratch, a2, b2);
+  std::pair<std::string, std::string> texts{Describe(ctx, united), Describe(ctx, plain)};
+  ReleaseStrategyList(ctx, united);
+  ReleaseStrategyList(ctx, plain);
+  return texts;
+}
+
 // Lists of every shape the search makes (the second list's layouts inside
 // the first's, overlapping, apart), small and large, with many equal and
 // comparable joins: the cross product keeps the same joins in the same order
@@ -507,14 +523,10 @@ TEST_F(CombineTest, IndexedUnionMatchesThePlainWalk) {
   for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
   for (int round = 0; round < 12; ++round) {
     const int range = 2 + round % 2;
-    StrategyList a1 = lists.MakeList(ctx, all, 150 + round * 10, range);
-    StrategyList b1 = lists.MakeList(ctx, all, 120, range, a1);
-    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
-    StrategyList indexed = UniteStrategyLists(ctx, scratch_, a1, b1);
-    StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
-    EXPECT_EQ(Describe(ctx, indexed), Describe(ctx, plain)) << "round " << round;
-    ReleaseStrategyList(ctx, indexed);
-    ReleaseStrategyList(ctx, plain);
+    StrategyList a = lists.MakeList(ctx, all, 150 + round * 10, range);
+    StrategyList b = lists.MakeList(ctx, all, 120, range, a);
+    const auto [indexed, plain] = UnitedBothWays(ctx, scratch_, a, b, 1);
+    EXPECT_EQ(indexed, plain) << "round " << round;
   }
 }
 
@@ -528,17 +540,11 @@ TEST_F(CombineTest, SharedOutUnionMatchesThePlainWalk) {
   for (int mask = 0; mask < 64; ++mask) all[static_cast<std::size_t>(mask)] = mask;
   for (int round = 0; round < 16; ++round) {
     const int range = 2 + round % 3;
-    StrategyList a1 = lists.MakeList(ctx, all, 100 + round * 20, range);
-    StrategyList b1 = lists.MakeList(ctx, all, 150, range, round % 2 ? a1 : nullptr);
-    StrategyList a2 = PlainCopy(ctx, a1), b2 = PlainCopy(ctx, b1);
-    ctx.threads = 1 + round % 4;
+    StrategyList a = lists.MakeList(ctx, all, 100 + round * 20, range);
+    StrategyList b = lists.MakeList(ctx, all, 150, range, round % 2 ? a : nullptr);
     ctx.parallelFrom = 0;
-    StrategyList shared = UniteStrategyLists(ctx, scratch_, a1, b1);
-    ctx.threads = 1;
-    StrategyList plain = UniteStrategyLists(ctx, scratch_, a2, b2);
-    EXPECT_EQ(Describe(ctx, shared), Describe(ctx, plain)) << "round " << round;
-    ReleaseStrategyList(ctx, shared);
-    ReleaseStrategyList(ctx, plain);
+    const auto [shared, plain] = UnitedBothWays(ctx, scratch_, a, b, 1 + round % 4);
+    EXPECT_EQ(shared, plain) << "round " << round;
   }
 }
 
