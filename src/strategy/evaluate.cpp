@@ -138,6 +138,54 @@ bool ReachesEveryGoal(const std::int32_t* s, const std::int32_t* t) {
 
 }  // namespace
 
+namespace {
+
+// Lines with the same goal totals stand side by side among the unbeaten
+// lines (the scan is sorted by them after element 0). A line beaten by one
+// of such a run needs less at element 0, no more at any goal, and the same
+// successes as that one at the goals where the totals are equal and neither
+// sure nor hopeless. So a long run is tested once, and its lines are looked
+// up by their successes at one of those goals: an index per goal, made when
+// first needed, of the run's lines by a key of their successes there. Equal
+// keys are then compared in full, so a collision costs a comparison only.
+constexpr std::size_t kIndexedRun = 16;
+
+struct TotalsRun {
+  std::uint32_t begin, end;  // in the unbeaten lines
+  std::int32_t slot;         // of the run's indexes, -1 while it has none
+};
+
+using SuccessIndex = std::vector<std::pair<std::uint64_t, std::uint32_t>>;  // key, line; by key
+
+struct RunIndexes {
+  bool usable;  // every line clean and covering the same layouts
+  SuccessIndex byGoal[11];
+};
+
+std::uint64_t SuccessKey(int words, const Strategy& s, int goal) {
+  const std::uint64_t goals = EveryLane(static_cast<std::uint8_t>(goal));
+  std::uint64_t key = 0;
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t a = PackedWord(s.values + 8 * w);
+    const std::uint64_t present = ~a & kHighLanes;
+    key = (key ^ (LanesAtLeast(a, goals) & present) ^ (present >> 7)) * 0x9E3779B97F4A7C15ull;
+    key ^= key >> 29;
+  }
+  return key;
+}
+
+bool SameCoverage(int words, const Strategy& a, const Strategy& b) {
+  for (int w = 0; w < words; ++w)
+    if ((PackedWord(a.values + 8 * w) ^ PackedWord(b.values + 8 * w)) & kHighLanes) return false;
+  return true;
+}
+
+bool SameTotals(const GoalTotals& a, const GoalTotals& b) {
+  return std::equal(std::begin(a.element), std::end(a.element), std::begin(b.element));
+}
+
+}  // namespace
+
 // A line is marked down when some other line beats it. Beating ('>' of
 // CompareTotals) is a strict order: it needs a larger element 0, and it is
 // transitive, since equal successes per goal are. So every beaten line is
@@ -153,41 +201,122 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
     members.push_back(s);
     totals.push_back(*s->goals);
   }
-  std::vector<std::size_t> order(members.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    return totals[x].element[0] > totals[y].element[0];
+  std::vector<std::uint32_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const std::int32_t* a = totals[x].element;
+    const std::int32_t* b = totals[y].element;
+    if (a[0] != b[0]) return a[0] > b[0];
+    for (int g = 1; g <= 10; ++g)
+      if (a[g] != b[g]) return a[g] > b[g];
+    return x < y;
   });
-  std::vector<std::size_t> unbeaten;
+  const int words = PackedBlockCount(ctx);
+  const std::int32_t total = TotalWeight(ctx);
+  std::vector<std::uint32_t> unbeaten;
+  std::vector<TotalsRun> runs;
+  std::vector<RunIndexes> indexes;
   constexpr std::size_t kRecent = 4;
-  std::size_t recent[kRecent];
+  std::uint32_t recent[kRecent];
   std::size_t recentCount = 0;
+
+  const auto indexOf = [&](TotalsRun& run, int goal) -> const SuccessIndex* {
+    if (run.slot < 0) {
+      run.slot = static_cast<std::int32_t>(indexes.size());
+      RunIndexes& made = indexes.emplace_back();
+      const Strategy& first = *members[unbeaten[run.begin]];
+      made.usable = true;
+      for (std::uint32_t k = run.begin; k < run.end && made.usable; ++k) {
+        const Strategy& s = *members[unbeaten[k]];
+        made.usable = s.packedClean && SameCoverage(words, first, s);
+      }
+    }
+    RunIndexes& at = indexes[static_cast<std::size_t>(run.slot)];
+    if (!at.usable) return nullptr;
+    SuccessIndex& index = at.byGoal[goal];
+    if (index.empty()) {
+      index.reserve(run.end - run.begin);
+      for (std::uint32_t k = run.begin; k < run.end; ++k)
+        index.emplace_back(SuccessKey(words, *members[unbeaten[k]], goal), unbeaten[k]);
+      std::sort(index.begin(), index.end());
+    }
+    return &index;
+  };
+
   for (std::size_t i = 0; i < order.size(); ++i) {
     // A long list takes long: the analysis may be stopped meanwhile.
     if (i % 1024 == 0 && ctx.memory.Stopped()) return;
-    const std::size_t r = order[i];
+    const std::uint32_t r = order[i];
     const std::int32_t* t = totals[r].element;
-    const auto beats = [&](std::size_t q) {
+    const Strategy& line = *members[r];
+    const auto beats = [&](std::uint32_t q) {
       const std::int32_t* s = totals[q].element;
-      return s[0] > t[0] && ReachesEveryGoal(s, t) && CompareTotals(ctx, s, t, *members[q], *members[r]) == '>';
+      return s[0] > t[0] && ReachesEveryGoal(s, t) && CompareTotals(ctx, s, t, *members[q], line) == '>';
     };
     bool beaten = false;
     for (std::size_t k = 0; k < recentCount && !beaten; ++k) beaten = beats(recent[k]);
-    for (std::size_t k = 0; k < unbeaten.size() && !beaten; ++k) {
-      const std::size_t q = unbeaten[k];
-      if (totals[q].element[0] <= t[0]) break;  // the rest cannot beat it
+    const bool beatenByRecent = beaten;
+    std::uint32_t beater = 0;
+    const auto tryLine = [&](std::uint32_t q) {
       if (beats(q)) {
         beaten = true;
-        // The newest beater first; the oldest of four drops out.
-        for (std::size_t j = std::min(recentCount, kRecent - 1); j > 0; --j) recent[j] = recent[j - 1];
-        recent[0] = q;
-        recentCount = std::min(recentCount + 1, kRecent);
+        beater = q;
       }
+    };
+    for (std::size_t k = 0; k < runs.size() && !beaten; ++k) {
+      TotalsRun& run = runs[k];
+      const std::int32_t* s = totals[unbeaten[run.begin]].element;
+      if (s[0] <= t[0]) break;  // the rest cannot beat it
+      if (run.end - run.begin < kIndexedRun) {
+        for (std::uint32_t m = run.begin; m < run.end && !beaten; ++m) tryLine(unbeaten[m]);
+        continue;
+      }
+      if (!ReachesEveryGoal(s, t)) continue;
+      int equalGoals[10];
+      int equalCount = 0;
+      for (int g = 1; g <= 10; ++g)
+        if (s[g] == t[g] && s[g] > 0 && s[g] < total) equalGoals[equalCount++] = g;
+      const SuccessIndex* index = nullptr;
+      if (equalCount > 0 && line.packedClean && SameCoverage(words, *members[unbeaten[run.begin]], line))
+        index = indexOf(run, equalGoals[0]);
+      if (equalCount == 0 || !index) {
+        // Nothing to look up (any line of the run beats it, or none), or lines
+        // the packed values cannot compare: one by one.
+        for (std::uint32_t m = run.begin; m < run.end && !beaten; ++m) tryLine(unbeaten[m]);
+        continue;
+      }
+      // The goal with the fewest lines of equal key narrows the most.
+      SuccessIndex::const_iterator from{}, to{};
+      for (int e = 0; e < equalCount; ++e) {
+        const SuccessIndex& at = *indexOf(run, equalGoals[e]);
+        const std::pair<std::uint64_t, std::uint32_t> low{SuccessKey(words, line, equalGoals[e]), 0};
+        const auto first = std::lower_bound(at.begin(), at.end(), low);
+        auto last = first;
+        while (last != at.end() && last->first == low.first) ++last;
+        if (e == 0 || last - first < to - from) {
+          from = first;
+          to = last;
+        }
+        if (from == to) break;
+      }
+      for (auto it = from; it != to && !beaten; ++it) tryLine(it->second);
     }
-    if (beaten)
+    if (beaten && !beatenByRecent) {
+      // The newest beater first; the oldest of four drops out.
+      for (std::size_t j = std::min(recentCount, kRecent - 1); j > 0; --j) recent[j] = recent[j - 1];
+      recent[0] = beater;
+      recentCount = std::min(recentCount + 1, kRecent);
+    }
+    if (beaten) {
       members[r]->maximal = 0;
+      continue;
+    }
+    const auto at = static_cast<std::uint32_t>(unbeaten.size());
+    unbeaten.push_back(r);
+    if (!runs.empty() && SameTotals(totals[unbeaten[runs.back().begin]], totals[r]))
+      runs.back().end = at + 1;
     else
-      unbeaten.push_back(r);
+      runs.push_back({at, at + 1, -1});
   }
 }
 
@@ -284,10 +413,6 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
   }
   if (!ctx.memory.Ok()) return;  // stopped (or out of memory) meanwhile
   PruneStrategies(ctx, list, unbeaten > 0);
-  // The lines kept are read by the tables and the walk: their layout lists
-  // are made now, so that nothing shown needs memory the guard may refuse.
-  for (Strategy* s = list; s; s = s->next) LayoutsOf(ctx, *s);
-  if (!ctx.memory.Ok()) return;
 
   const GoalRangeResult range = GoalRange(ctx, list);
   BestPerGoal(list, bestTotals);
@@ -314,4 +439,17 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
   specialBest.clear();
   if (special)
     BuildSpecialBest(ctx, list, unbeaten, bestTotals, goalLines, lineTable, nextLetter, specialBest);
+
+  // The lettered lines are those the tables and the walk read: their layout
+  // lists are made now, so that nothing shown needs memory the guard may
+  // refuse. The other lines kept are never shown, and their lists would be
+  // most of the memory where many lines are kept.
+  for (const Strategy* s : lineTable)
+    if (s) LayoutsOf(ctx, *s);
+  if (!ctx.memory.Ok()) {
+    bestTotals.fill(0);
+    lineTable.fill(nullptr);
+    for (std::string& text : goalLines) text.clear();
+    specialBest.clear();
+  }
 }

@@ -12,8 +12,9 @@
 inline constexpr std::size_t kMaxLetterText = 255;
 
 // Fills the results from the list, which stays with the caller, pruned, with
-// the layout lists of the lines kept made. When the memory guard is down
-// after the goal totals, or after those lists, nothing is filled.
+// the layout lists of the lettered lines made. When the memory guard is down
+// after the goal totals, or after the lists of the lettered lines, nothing is
+// filled.
 void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArray& bestTotals, LineTableArray& lineTable,
                         GoalLinesArray& goalLines, std::string& specialBest);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <vector>
@@ -30,6 +31,17 @@ class EvaluateTest : public HandBuiltLinesTest {
     return s;
   }
 
+  // Each line is marked down exactly when some line beats it.
+  void ExpectMarksOfComparingEveryPair(int round) {
+    const std::vector<Strategy*> members = LinesOf(list);
+    for (Strategy* r : members) {
+      bool beaten = false;
+      for (Strategy* q : members)
+        if (q != r && CompareByGoals(ctx, *q, *r) == '>') beaten = true;
+      EXPECT_EQ(r->maximal, beaten ? 0 : 1) << "round " << round;
+    }
+  }
+
   BestTotalsArray best{};
   LineTableArray lines{};
   GoalLinesArray goalLines{};
@@ -47,8 +59,7 @@ TEST_F(EvaluateTest, GoalTotalsAreExactWeightSums) {
 }
 
 // A line given by its values alone has its totals from them, as its list
-// would give them, and keeps its list waiting; the lines the evaluation
-// keeps have their lists made, for the tables to read.
+// would give them, and keeps its list waiting.
 TEST_F(EvaluateTest, ALineMadeFromValuesHasTheTotalsOfItsList) {
   const TrickRow row = {1, 2, 0, 1, 2, 1, 2, 3};
   Strategy* listed = WithGoals(row);
@@ -71,11 +82,32 @@ TEST_F(EvaluateTest, ALineMadeFromValuesHasTheTotalsOfItsList) {
     EXPECT_EQ(listed->goals->element[g] - made->goals->element[g], g == 0 ? 13 : g == 1 ? 13 : 0) << g;
   }
 
-  Strategy* waiting = NewStrategyFromValues(ctx, '?', tree, 0, 0, list, values.data());
-  ASSERT_NE(waiting, nullptr);
-  list = waiting;
+}
+
+// The lettered lines have their lists made, for the tables to read; a line
+// kept without a letter (best at no goal shown) keeps its list waiting.
+TEST_F(EvaluateTest, OnlyTheLetteredLinesHaveTheirListsMade) {
+  const auto fromValues = [&](const TrickRow& row) {
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(PackedValueBytes(ctx)), kAbsent);
+    std::copy(row.begin(), row.end(), values.begin());
+    PlayTreeNode* tree = nullptr;
+    Strategy* made = NewStrategyFromValues(ctx, '?', tree, 0, 0, list, values.data());
+    if (made) list = made;
+    return made;
+  };
+  const Strategy* sure = fromValues(kAllOne);                                // best at goal 1
+  const Strategy* ends = fromValues({0, 0, 0, 0, 0, 0, 0, 3});              // best at goal 3
+  const Strategy* middle = fromValues({0, 2, 2, 2, 2, 2, 2, 0});            // best in expectation and goal 2
+  const Strategy* unlettered = fromValues({1, 1, 1, 1, 1, 1, 0, 2});        // beaten by none, best at none
+  ASSERT_TRUE(sure && ends && middle && unlettered);
   Evaluate();
-  for (Strategy* s = list; s; s = s->next) EXPECT_FALSE(s->layoutsPending);
+  EXPECT_EQ(CountStrategies(list), 4);
+  for (const Strategy* s : {sure, ends, middle}) {
+    EXPECT_NE(s->letter, '?');
+    EXPECT_FALSE(s->layoutsPending) << s->letter;
+  }
+  EXPECT_EQ(unlettered->letter, '?');
+  EXPECT_TRUE(unlettered->layoutsPending);
 }
 
 // The comparisons of a long list take long: a stop raised meanwhile ends
@@ -170,13 +202,36 @@ TEST_F(EvaluateTest, MarkMaximalAgreesWithComparingEveryPair) {
       WithGoals(row);
     }
     MarkMaximal(ctx, list);
-    const std::vector<Strategy*> members = LinesOf(list);
-    for (Strategy* r : members) {
-      bool beaten = false;
-      for (Strategy* q : members)
-        if (q != r && CompareByGoals(ctx, *q, *r) == '>') beaten = true;
-      EXPECT_EQ(r->maximal, beaten ? 0 : 1) << "round " << round;
+    ExpectMarksOfComparingEveryPair(round);
+    ReleaseStrategyList(ctx, list);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Masks 1..6 weigh the same, so the lines that spread one set of values over
+// them in different orders have the same goal totals and different
+// successes: a long run of equal totals. Below it, lines made from such an
+// order with one value lowered, beaten exactly by the run's lines that
+// succeed as they do at the goals left equal, and by no other.
+TEST_F(EvaluateTest, MarkMaximalFindsTheBeatersInALongRunOfEqualTotals) {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 20; ++round) {
+    TrickRow order = {2, 1, 1, 2, 2, 3, 3, 2};
+    const int runLength = 20 + static_cast<int>(random() % 40);
+    for (int i = 0; i < runLength; ++i) {
+      std::shuffle(order.begin() + 1, order.end() - 1, random);
+      WithGoals(order);
     }
+    for (int i = 0; i < 60; ++i) {
+      std::shuffle(order.begin() + 1, order.end() - 1, random);
+      TrickRow lowered = order;
+      const std::size_t at = 1 + random() % 6;
+      lowered[at] = static_cast<std::uint8_t>(lowered[at] - 1);
+      if (random() % 4 == 0) lowered[random() % 2 == 0 ? 0 : 7] = 3;  // above the run at goal 3
+      WithGoals(lowered);
+    }
+    MarkMaximal(ctx, list);
+    ExpectMarksOfComparingEveryPair(round);
     ReleaseStrategyList(ctx, list);
   }
   EXPECT_TRUE(Reports().empty());
