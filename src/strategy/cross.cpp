@@ -397,6 +397,7 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   }
   for (std::size_t k = 0; k < shared; ++k) columnMin_[k] &= sharedRegion_[k];
   columnIndex_.Build(columnBytes_.data(), static_cast<int>(columns), sharedLanes_);
+  TypeColumns();
   columnWords_ = (columns + 63) / 64;
   for (int worker = 0; worker < threads_; ++worker) {
     RowWork& work = Work(worker);
@@ -467,7 +468,13 @@ void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint6
   for (std::size_t k = 0; k < shared; ++k) work.xMin[k] = LaneMin(a[k], columnMin_[k]);
   SharedBytes(a, work.rowBytes.data());
   const int columns = static_cast<int>(columns_.members.size());
-  int marked = 0;
+  // Words of `beaten` with every column marked: when all are, no other row
+  // can add a mark.
+  const std::uint64_t lastFull = columns % 64 ? (std::uint64_t{1} << (columns % 64)) - 1 : ~std::uint64_t{0};
+  const auto full = [&](int w) {
+    return static_cast<std::size_t>(w) + 1 == columnWords_ ? lastFull : ~std::uint64_t{0};
+  };
+  std::size_t fullWords = 0;
   for (const int g : above) {
     if (!AllAtLeast(rows_.groupSharedMax.data() + static_cast<std::size_t>(g) * shared, work.xMin.data(),
                     sharedWords_))
@@ -488,10 +495,11 @@ void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint6
       if (!columnIndex_.KeepAtMost(work.query.data(), 0, sharedLanes_, work.columnSet)) continue;
       for (int w = work.columnSet.lo; w < work.columnSet.hi; ++w) {
         std::uint64_t& word = beaten[w];
-        marked += __builtin_popcountll(work.columnSet.words[static_cast<std::size_t>(w)] & ~word);
+        if (word == full(w)) continue;
         word |= work.columnSet.words[static_cast<std::size_t>(w)];
+        fullWords += word == full(w);
       }
-      if (marked == columns) return;
+      if (fullWords == columnWords_) return;
     }
   }
 }
@@ -512,52 +520,106 @@ void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
   }
 }
 
+void ExactCross::TypeColumns() {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const std::size_t rows = rows_.members.size(), columns = columns_.members.size();
+  // No row is above the rows' lane maxima: a column's joins are those of its
+  // values cut down to them.
+  Vector<std::uint64_t>& top = rowMax_;
+  top.assign(shared, 0);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t k = 0; k < shared; ++k) top[k] = LaneMax(top[k], rows_.shared[r * shared + k]);
+  ColumnTypes& t = types_;
+  t.group.clear();
+  t.values.clear();
+  t.typeOf.resize(columns);
+  std::size_t slots = 16;
+  while (slots < 2 * columns) slots *= 2;
+  Vector<std::uint64_t>& hashes = typeHash_;
+  hashes.clear();
+  order_.assign(slots, -1);  // slot -> type
+  Vector<std::uint64_t>& cut = typeCut_;
+  cut.resize(shared);
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::uint64_t* b = columns_.shared.data() + c * shared;
+    for (std::size_t k = 0; k < shared; ++k) cut[k] = LaneMin(top[k], b[k]);
+    const int group = columns_.groupOf[c];
+    const std::uint64_t hash = HashWords(static_cast<std::uint64_t>(group), cut.data(), shared);
+    std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+    int type = -1;
+    for (; order_[at] >= 0; at = (at + 1) & (slots - 1)) {
+      const auto u = static_cast<std::size_t>(order_[at]);
+      if (hashes[u] == hash && t.group[u] == group && SameWords(cut.data(), t.values.data() + u * shared, shared)) {
+        type = order_[at];
+        break;
+      }
+    }
+    if (type < 0) {
+      type = static_cast<int>(t.group.size());
+      order_[at] = type;
+      t.group.push_back(group);
+      hashes.push_back(hash);
+      t.values.insert(t.values.end(), cut.begin(), cut.end());
+    }
+    t.typeOf[c] = type;
+  }
+  BucketItems(t.typeOf, t.group.size(), t.start, t.members);
+}
+
+void ExactCross::AddClass(RowWork& work, int group, const std::uint64_t* x) const {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
+  const std::uint64_t hash = HashWords(static_cast<std::uint64_t>(group), x, shared);
+  std::size_t slots = work.slot.size();
+  std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
+  for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
+    const auto k = static_cast<std::size_t>(work.slot[at]);
+    if (work.classHash[k] == hash && work.classGroup[k] == group &&
+        SameWords(x, work.classValues.data() + k * shared, shared))
+      return;
+  }
+  work.slot[at] = static_cast<int>(work.classGroup.size());
+  work.classGroup.push_back(group);
+  work.classHash.push_back(hash);
+  work.classValues.insert(work.classValues.end(), x, x + shared);
+  int sum = 0;
+  for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x[k]);
+  work.classSum.push_back(sum);
+  if (2 * work.classGroup.size() < slots) return;
+  // Half full: twice the slots, the classes entered again.
+  slots *= 2;
+  work.slot.assign(slots, -1);
+  for (std::size_t k = 0; k < work.classHash.size(); ++k) {
+    std::size_t to = static_cast<std::size_t>(work.classHash[k]) & (slots - 1);
+    while (work.slot[to] >= 0) to = (to + 1) & (slots - 1);
+    work.slot[to] = static_cast<int>(k);
+  }
+}
+
 void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
-  const auto columns = columns_.members.size();
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   const std::uint64_t* beaten = RowBeaten(row);
+  const auto isBeaten = [&](int c) { return beaten[c / 64] >> (c % 64) & 1; };
   // The joins' shared values, and a class per distinct (group, values), of
   // the columns not beaten from a row above: a class holding a beaten one
   // never survives (the join beating it beats every equal join), so the
   // beaten columns are met again only by the classes that may survive.
-  std::size_t unbeaten = 0;
-  for (std::size_t w = 0; w < columnWords_; ++w) unbeaten += static_cast<std::size_t>(__builtin_popcountll(~beaten[w]));
-  std::size_t slots = 16;
-  while (slots < 2 * unbeaten) slots *= 2;
-  work.slot.assign(slots, -1);
+  work.slot.assign(64, -1);
   work.classValues.clear();
   work.classGroup.clear();
   work.classHash.clear();
   work.classSum.clear();
   std::uint64_t* x = work.x.data();
-  for (std::size_t w = 0; w < columnWords_; ++w) {
-    std::uint64_t open = ~beaten[w];
-    if (w + 1 == columnWords_ && columns % 64) open &= (std::uint64_t{1} << (columns % 64)) - 1;
-    for (; open; open &= open - 1) {
-      const std::size_t c = 64 * w + static_cast<std::size_t>(__builtin_ctzll(open));
-      const std::uint64_t* b = columns_.shared.data() + c * shared;
-      const int group = columns_.groupOf[c];
+  // The columns of one type make equal joins with every row: one class,
+  // when any of them is not beaten.
+  const ColumnTypes& t = types_;
+  for (std::size_t type = 0; type < t.group.size(); ++type) {
+    for (int m = t.start[type]; m < t.start[type + 1]; ++m) {
+      if (isBeaten(t.members[static_cast<std::size_t>(m)])) continue;
+      const std::uint64_t* b = t.values.data() + type * shared;
       for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
-      const std::uint64_t hash = HashWords(static_cast<std::uint64_t>(group), x, shared);
-      std::size_t at = static_cast<std::size_t>(hash) & (slots - 1);
-      bool found = false;
-      for (; work.slot[at] >= 0; at = (at + 1) & (slots - 1)) {
-        const auto k = static_cast<std::size_t>(work.slot[at]);
-        if (work.classHash[k] == hash && work.classGroup[k] == group &&
-            SameWords(x, work.classValues.data() + k * shared, shared)) {
-          found = true;
-          break;
-        }
-      }
-      if (found) continue;
-      work.slot[at] = static_cast<int>(work.classGroup.size());
-      work.classGroup.push_back(group);
-      work.classHash.push_back(hash);
-      work.classValues.insert(work.classValues.end(), x, x + shared);
-      int sum = 0;
-      for (std::size_t k = 0; k < shared; ++k) sum += LaneSum(x[k]);
-      work.classSum.push_back(sum);
+      AddClass(work, t.group[type], x);
+      break;
     }
   }
   // The classes of each group in falling order of their sums (only those

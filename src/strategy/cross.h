@@ -169,6 +169,18 @@ class ExactCross {
     Vector<int> survivors{home_};  // the surviving columns of this round's rows
   };
 
+  // The columns by type: a type's columns are of one group and have the
+  // same shared values cut down to the rows' lane maxima, so that their
+  // joins with any row are equal. Type u: its group, its cut values
+  // (sharedWords_ of them), its columns members[start[u], start[u + 1]).
+  struct ColumnTypes {
+    explicit ColumnTypes(mem::ScratchHome& home)
+        : group(home), typeOf(home), start(home), members(home), values(home) {}
+
+    Vector<int> group, typeOf, start, members;
+    Vector<std::uint64_t> values;
+  };
+
   bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
   // Groups and their shared maxima.
   void Group(Side& side);
@@ -192,6 +204,9 @@ class ExactCross {
   // above: per class its values (the join's shared values) and column
   // group; classes by group.
   void ClassifyColumns(int row, RowWork& work) const;
+  void TypeColumns();
+  // Class (group, x) of the row's joins, unless it is in hand already.
+  void AddClass(RowWork& work, int group, const std::uint64_t* x) const;
   // Whether another class in hand covers class k.
   bool CoveredByClass(int k, RowWork& work) const;
   // Every column of class k, into work.members in rising order; false (the
@@ -240,6 +255,8 @@ class ExactCross {
   Vector<std::uint8_t> columnBytes_{home_};
   Vector<std::uint64_t> columnMin_{home_};
   DominanceIndex columnIndex_{home_};
+  ColumnTypes types_{home_};
+  Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
   // The rows of the current round: where each one's survivors are.
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
   Vector<int> covered_{home_};  // the words of packed values the lists cover
