@@ -388,17 +388,21 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
   const auto columns = columns_.members.size();
   const auto shared = static_cast<std::size_t>(sharedWords_);
-  columnBytes_.resize(columns * static_cast<std::size_t>(sharedLanes_));
   columnMin_.assign(shared, ~std::uint64_t{0});
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t* v = columns_.shared.data() + c * shared;
-    SharedBytes(v, columnBytes_.data() + c * static_cast<std::size_t>(sharedLanes_));
     for (std::size_t k = 0; k < shared; ++k) columnMin_[k] = LaneMin(columnMin_[k], v[k]);
   }
   for (std::size_t k = 0; k < shared; ++k) columnMin_[k] &= sharedRegion_[k];
-  columnIndex_.Build(columnBytes_.data(), static_cast<int>(columns), sharedLanes_);
+  // The questions on columns are asked of their types: a column is at least
+  // (or at most) values no row is above exactly when its cut values are.
   TypeColumns();
-  columnWords_ = (columns + 63) / 64;
+  const std::size_t types = types_.group.size();
+  typeBytes_.resize(types * static_cast<std::size_t>(sharedLanes_));
+  for (std::size_t u = 0; u < types; ++u)
+    SharedBytes(types_.values.data() + u * shared, typeBytes_.data() + u * static_cast<std::size_t>(sharedLanes_));
+  typeIndex_.Build(typeBytes_.data(), static_cast<int>(types), sharedLanes_);
+  typeWords_ = (types + 63) / 64;
   for (int worker = 0; worker < threads_; ++worker) {
     RowWork& work = Work(worker);
     work.rowBytes.resize(static_cast<std::size_t>(sharedLanes_));
@@ -433,7 +437,7 @@ void ExactCross::MarkBeatenRows(int from, int to) {
   // its group, which are not kept (they can run to many times the rows).
   // Each group's rows of the range are marked by one thread, into their own
   // words.
-  rowBeaten_.resize(static_cast<std::size_t>(to - from) * columnWords_);
+  rowBeaten_.resize(static_cast<std::size_t>(to - from) * typeWords_);
   markedFrom_ = from;
   chunkGroups_.clear();
   for (int row = from; row < to; ++row) {
@@ -454,25 +458,23 @@ void ExactCross::MarkBeatenRows(int from, int to) {
     const auto begin = rows_.groupMembers.begin() + rows_.groupStart[group];
     const auto end = rows_.groupMembers.begin() + rows_.groupStart[group + 1];
     for (auto m = std::lower_bound(begin, end, from); m != end && *m < to; ++m)
-      MarkBeatenColumns(*m, work.aboveList, rowBeaten_.data() + static_cast<std::size_t>(*m - from) * columnWords_,
-                        work);
+      MarkBeatenTypes(*m, work.aboveList, rowBeaten_.data() + static_cast<std::size_t>(*m - from) * typeWords_, work);
   });
 }
 
-void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten,
-                                   RowWork& work) const {
-  std::fill(beaten, beaten + columnWords_, 0);
+void ExactCross::MarkBeatenTypes(int row, const Vector<int>& above, std::uint64_t* beaten, RowWork& work) const {
+  std::fill(beaten, beaten + typeWords_, 0);
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   // Every join of the row is at least xMin: a row that is not cannot beat any.
   for (std::size_t k = 0; k < shared; ++k) work.xMin[k] = LaneMin(a[k], columnMin_[k]);
   SharedBytes(a, work.rowBytes.data());
-  const int columns = static_cast<int>(columns_.members.size());
-  // Words of `beaten` with every column marked: when all are, no other row
+  const int types = static_cast<int>(types_.group.size());
+  // Words of `beaten` with every type marked: when all are, no other row
   // can add a mark.
-  const std::uint64_t lastFull = columns % 64 ? (std::uint64_t{1} << (columns % 64)) - 1 : ~std::uint64_t{0};
+  const std::uint64_t lastFull = types % 64 ? (std::uint64_t{1} << (types % 64)) - 1 : ~std::uint64_t{0};
   const auto full = [&](int w) {
-    return static_cast<std::size_t>(w) + 1 == columnWords_ ? lastFull : ~std::uint64_t{0};
+    return static_cast<std::size_t>(w) + 1 == typeWords_ ? lastFull : ~std::uint64_t{0};
   };
   std::size_t fullWords = 0;
   for (const int g : above) {
@@ -491,15 +493,15 @@ void ExactCross::MarkBeatenColumns(int row, const Vector<int>& above, std::uint6
         const auto ul = static_cast<std::size_t>(l);
         work.query[ul] = work.otherBytes[ul] < work.rowBytes[ul] ? work.otherBytes[ul] : 0x7F;
       }
-      columnIndex_.All(columns, work.columnSet);
-      if (!columnIndex_.KeepAtMost(work.query.data(), 0, sharedLanes_, work.columnSet)) continue;
+      typeIndex_.All(types, work.columnSet);
+      if (!typeIndex_.KeepAtMost(work.query.data(), 0, sharedLanes_, work.columnSet)) continue;
       for (int w = work.columnSet.lo; w < work.columnSet.hi; ++w) {
         std::uint64_t& word = beaten[w];
         if (word == full(w)) continue;
         word |= work.columnSet.words[static_cast<std::size_t>(w)];
         fullWords += word == full(w);
       }
-      if (fullWords == columnWords_) return;
+      if (fullWords == typeWords_) return;
     }
   }
 }
@@ -599,7 +601,6 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   const std::uint64_t* beaten = RowBeaten(row);
-  const auto isBeaten = [&](int c) { return beaten[c / 64] >> (c % 64) & 1; };
   // The joins' shared values, and a class per distinct (group, values), of
   // the columns not beaten from a row above: a class holding a beaten one
   // never survives (the join beating it beats every equal join), so the
@@ -610,17 +611,13 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   work.classHash.clear();
   work.classSum.clear();
   std::uint64_t* x = work.x.data();
-  // The columns of one type make equal joins with every row: one class,
-  // when any of them is not beaten.
+  // The columns of one type make equal joins with every row: one class.
   const ColumnTypes& t = types_;
   for (std::size_t type = 0; type < t.group.size(); ++type) {
-    for (int m = t.start[type]; m < t.start[type + 1]; ++m) {
-      if (isBeaten(t.members[static_cast<std::size_t>(m)])) continue;
-      const std::uint64_t* b = t.values.data() + type * shared;
-      for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
-      AddClass(work, t.group[type], x);
-      break;
-    }
+    if (beaten[type / 64] >> (type % 64) & 1) continue;
+    const std::uint64_t* b = t.values.data() + type * shared;
+    for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
+    AddClass(work, t.group[type], x);
   }
   // The classes of each group in falling order of their sums (only those
   // before a class can be at least as good as it), equal sums in rising
@@ -673,22 +670,27 @@ bool ExactCross::ClassMembers(int row, int k, RowWork& work) const {
   // class's members, or make a better join when they are of a group above
   // or, in the same group, give other values.
   SharedBytes(x, work.query.data());
-  columnIndex_.All(static_cast<int>(columns_.members.size()), work.columnSet);
-  columnIndex_.KeepAtLeast(work.query.data(), 0, sharedLanes_, work.columnSet);
+  typeIndex_.All(static_cast<int>(types_.group.size()), work.columnSet);
+  typeIndex_.KeepAtLeast(work.query.data(), 0, sharedLanes_, work.columnSet);
   for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
        i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
     work.groupAbove[static_cast<std::size_t>(columns_.above[static_cast<std::size_t>(i)])] = 1;
   work.members.clear();
-  const bool covered = ForEachMember(work.columnSet, [&](int c) {
-    const int g = columns_.groupOf[static_cast<std::size_t>(c)];
+  int typesIn = 0;
+  const bool covered = ForEachMember(work.columnSet, [&](int type) {
+    const auto u = static_cast<std::size_t>(type);
+    const int g = types_.group[u];
     if (work.groupAbove[static_cast<std::size_t>(g)]) return true;
     if (g != group) return false;
-    const std::uint64_t* b = columns_.shared.data() + static_cast<std::size_t>(c) * shared;
+    const std::uint64_t* b = types_.values.data() + u * shared;
     for (std::size_t w = 0; w < shared; ++w)
       if (LaneMin(a[w], b[w]) != x[w]) return true;
-    work.members.push_back(c);
+    work.members.insert(work.members.end(), types_.members.begin() + types_.start[u],
+                        types_.members.begin() + types_.start[u + 1]);
+    ++typesIn;
     return false;
   });
+  if (typesIn > 1) std::sort(work.members.begin(), work.members.end());
   for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
        i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
     work.groupAbove[static_cast<std::size_t>(columns_.above[static_cast<std::size_t>(i)])] = 0;
@@ -705,8 +707,8 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
   // every column.
   if (CoveredByClass(k, work) || !ClassMembers(row, k, work)) return -1;
   // A better join from a row above this one.
-  const int first = work.members.front();
-  if (RowBeaten(row)[first / 64] >> (first % 64) & 1) return -1;
+  const int type = types_.typeOf[static_cast<std::size_t>(work.members.front())];
+  if (RowBeaten(row)[type / 64] >> (type % 64) & 1) return -1;
   // The columns at least X are the class's own: a better join comes from a
   // row and a column both above X on some shared layout.
   EqualInGroup(rows_, row, x, work.equalRows, work.aboveRows.data());
@@ -769,7 +771,7 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
   roundEnd_.resize(static_cast<std::size_t>(round));
   // The rows' marks are made a stretch of rounds at a time, a bounded room.
   const int stretch = static_cast<int>(
-      std::max<std::size_t>(1, ctx.markWords / std::max<std::size_t>(1, columnWords_) / static_cast<std::size_t>(round)) *
+      std::max<std::size_t>(1, ctx.markWords / std::max<std::size_t>(1, typeWords_) / static_cast<std::size_t>(round)) *
       static_cast<std::size_t>(round));
   int marked = 0;  // rows whose marks were made
   for (int start = 0; start < rows; start += round) {

@@ -194,7 +194,7 @@ class ExactCross {
   void GroupsAbove(int position, RowWork& work, Vector<int>& list) const;
   // The groups above each group, kept in `above`.
   void StoreAbove(Side& side);
-  // MarkBeatenColumns for the rows [from, to), into rowBeaten_.
+  // MarkBeatenTypes for the rows [from, to), into rowBeaten_.
   void MarkBeatenRows(int from, int to);
   // The members of the member's own group at least `x` on the shared
   // layouts, with the lanes where some of them are above x.
@@ -217,12 +217,12 @@ class ExactCross {
   int ClassSurvivor(int row, int k, RowWork& work) const;
   // Appends the row's surviving columns, in rising order, to work.survivors.
   void RowSurvivors(int row, RowWork& work) const;
-  // Marks in `beaten` the columns whose join with the row is beaten by a
-  // join of a row above it on the first list's own layouts (`above`: the
-  // groups above the row's), all columns at once.
-  void MarkBeatenColumns(int row, const Vector<int>& above, std::uint64_t* beaten, RowWork& work) const;
+  // Marks in `beaten` the column types whose joins with the row are beaten
+  // by a join of a row above it on the first list's own layouts (`above`:
+  // the groups above the row's), all types at once.
+  void MarkBeatenTypes(int row, const Vector<int>& above, std::uint64_t* beaten, RowWork& work) const;
   const std::uint64_t* RowBeaten(int row) const {
-    return rowBeaten_.data() + static_cast<std::size_t>(row - markedFrom_) * columnWords_;
+    return rowBeaten_.data() + static_cast<std::size_t>(row - markedFrom_) * typeWords_;
   }
   void SharedBytes(const std::uint64_t* words, std::uint8_t* into) const;
   static const std::uint64_t* GroupOwn(const Side& side, int group) {
@@ -245,17 +245,18 @@ class ExactCross {
   Relation relation_{home_};
   Vector<int> order_{home_}, groupFirst_{home_};
   const Side* related_ = nullptr;  // the side relation_ is of
-  std::size_t columnWords_ = 0;             // words of a set of columns
-  Vector<std::uint64_t> rowBeaten_{home_};  // per row from markedFrom_, its columns marked
+  std::size_t typeWords_ = 0;               // words of a set of column types
+  Vector<std::uint64_t> rowBeaten_{home_};  // per row from markedFrom_, its column types marked
   int markedFrom_ = 0;
   Vector<int> positionOf_{home_};  // of each row group in relation_.bySum
   Vector<int> groupSeen_{home_}, chunkGroups_{home_};  // the row groups of the rows marked
-  // The columns' shared values lane by lane, indexed, and their lane minima.
+  // The column types' cut values lane by lane, indexed; the columns' lane
+  // minima.
   int sharedLanes_ = 0;
-  Vector<std::uint8_t> columnBytes_{home_};
-  Vector<std::uint64_t> columnMin_{home_};
-  DominanceIndex columnIndex_{home_};
   ColumnTypes types_{home_};
+  Vector<std::uint8_t> typeBytes_{home_};
+  DominanceIndex typeIndex_{home_};
+  Vector<std::uint64_t> columnMin_{home_};
   Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
   // The rows of the current round: where each one's survivors are.
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
