@@ -602,8 +602,8 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   const std::uint64_t* a = rows_.shared.data() + static_cast<std::size_t>(row) * shared;
   const std::uint64_t* beaten = RowBeaten(row);
   // The joins' shared values, and a class per distinct (group, values), of
-  // the columns not beaten from a row above: a class holding a beaten one
-  // never survives (the join beating it beats every equal join), so the
+  // the column types not beaten from a row above: a class holding a beaten
+  // one never survives (the join beating it beats every equal join), so the
   // beaten columns are met again only by the classes that may survive.
   work.slot.assign(64, -1);
   work.classValues.clear();
