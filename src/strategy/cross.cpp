@@ -383,6 +383,23 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   Group(rows_);
   Group(columns_);
   StoreAbove(columns_);
+  // The column groups' places in falling order of the sums of their own
+  // values: a group above another comes before it.
+  const std::size_t columnGroups = columns_.groupStart.size() - 1;
+  groupOwnSum_.assign(columnGroups, 0);
+  for (std::size_t g = 0; g < columnGroups; ++g) {
+    const std::uint64_t* own = GroupOwn(columns_, static_cast<int>(g));
+    for (int w = 0; w < columns_.ownWords; ++w) groupOwnSum_[g] += LaneSum(own[w]);
+  }
+  groupOwnRank_.resize(columnGroups);
+  for (std::size_t g = 0; g < columnGroups; ++g) groupOwnRank_[g] = static_cast<int>(g);
+  std::sort(groupOwnRank_.begin(), groupOwnRank_.end(), [&](int p, int q) {
+    const int sp = groupOwnSum_[static_cast<std::size_t>(p)], sq = groupOwnSum_[static_cast<std::size_t>(q)];
+    return sp != sq ? sp > sq : p < q;
+  });
+  for (std::size_t position = 0; position < columnGroups; ++position)
+    groupOwnSum_[static_cast<std::size_t>(groupOwnRank_[position])] = static_cast<int>(position);
+  groupOwnRank_.swap(groupOwnSum_);  // group -> place
   sharedLanes_ = 0;
   for (std::uint64_t region : sharedRegion_)
     for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
@@ -619,44 +636,57 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
     for (std::size_t k = 0; k < shared; ++k) x[k] = LaneMin(a[k], b[k]);
     AddClass(work, t.group[type], x);
   }
-  // The classes of each group in falling order of their sums (only those
-  // before a class can be at least as good as it), equal sums in rising
-  // order: counted out by sum, then by group keeping that order.
+}
+
+void ExactCross::MarkCoveredClasses(RowWork& work) const {
+  const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::size_t classCount = work.classGroup.size();
+  // A class covering another is at least it on the shared layouts, so its
+  // sum is not smaller; with an equal sum it has the same values and its
+  // group is above the other's, with a larger sum of its own values. So in
+  // this order every class comes after those covering it.
+  // Counted out by group in falling order of own sums, then by falling sum
+  // keeping that order.
+  Vector<int>& rank = work.classRank;
+  rank.resize(classCount);
   int low = 0, high = 0;
   for (std::size_t k = 0; k < classCount; ++k) {
+    rank[k] = groupOwnRank_[static_cast<std::size_t>(work.classGroup[k])];
     const int sum = work.classSum[k];
     low = k == 0 || sum < low ? sum : low;
     high = k == 0 || sum > high ? sum : high;
   }
-  work.classRank.resize(classCount);
-  for (std::size_t k = 0; k < classCount; ++k) work.classRank[k] = high - work.classSum[k];
-  BucketItems(work.classRank, static_cast<std::size_t>(high - low) + 1, work.rankStart, work.bySum);
-  BucketItems(work.classGroup, columns_.groupStart.size() - 1, work.groupClassStart, work.groupClasses, &work.bySum);
-}
-
-bool ExactCross::CoveredByClass(int k, RowWork& work) const {
-  const auto shared = static_cast<std::size_t>(sharedWords_);
-  const auto uk = static_cast<std::size_t>(k);
-  const std::uint64_t* x = work.classValues.data() + uk * shared;
-  const int group = work.classGroup[uk];
-  const int sum = work.classSum[uk];
-  auto anyAtLeast = [&](int g) {
-    for (int i = work.groupClassStart[static_cast<std::size_t>(g)];
-         i < work.groupClassStart[static_cast<std::size_t>(g) + 1]; ++i) {
-      const int other = work.groupClasses[static_cast<std::size_t>(i)];
-      if (work.classSum[static_cast<std::size_t>(other)] < sum) break;
-      if (other != k &&
-          AllAtLeast(work.classValues.data() + static_cast<std::size_t>(other) * shared, x, sharedWords_))
-        return true;
+  BucketItems(rank, groupOwnRank_.size(), work.rankStart, work.byOwnSum);
+  for (std::size_t k = 0; k < classCount; ++k) rank[k] = high - work.classSum[k];
+  BucketItems(rank, static_cast<std::size_t>(high - low) + 1, work.rankStart, work.classOrder, &work.byOwnSum);
+  const Vector<int>& order = work.classOrder;
+  // A covered class is covered by one that is not (the groups above a
+  // group's group above are above it too): only those are kept, per group,
+  // to be tried.
+  work.uncoveredHead.assign(columns_.groupStart.size() - 1, -1);
+  work.nextUncovered.resize(classCount);
+  work.classCovered.assign(classCount, 0);
+  for (const int k : order) {
+    const auto uk = static_cast<std::size_t>(k);
+    const std::uint64_t* x = work.classValues.data() + uk * shared;
+    const int group = work.classGroup[uk];
+    const auto coveredFrom = [&](int g) {
+      for (int j = work.uncoveredHead[static_cast<std::size_t>(g)]; j >= 0;
+           j = work.nextUncovered[static_cast<std::size_t>(j)])
+        if (AllAtLeast(work.classValues.data() + static_cast<std::size_t>(j) * shared, x, sharedWords_)) return true;
+      return false;
+    };
+    bool covered = coveredFrom(group);
+    for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
+         i < columns_.aboveEnd[static_cast<std::size_t>(group)] && !covered; ++i)
+      covered = coveredFrom(columns_.above[static_cast<std::size_t>(i)]);
+    if (covered) {
+      work.classCovered[uk] = 1;
+    } else {
+      work.nextUncovered[uk] = work.uncoveredHead[static_cast<std::size_t>(group)];
+      work.uncoveredHead[static_cast<std::size_t>(group)] = k;
     }
-    return false;
-  };
-  if (anyAtLeast(group)) return true;
-  for (int i = columns_.aboveStart[static_cast<std::size_t>(group)];
-       i < columns_.aboveEnd[static_cast<std::size_t>(group)]; ++i)
-    if (anyAtLeast(columns_.above[static_cast<std::size_t>(i)])) return true;
-  return false;
+  }
 }
 
 bool ExactCross::ClassMembers(int row, int k, RowWork& work) const {
@@ -705,7 +735,7 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
   // group above it: its values with the row are at least these (and, in
   // the same group, different). The classes in hand are tried first, then
   // every column.
-  if (CoveredByClass(k, work) || !ClassMembers(row, k, work)) return -1;
+  if (work.classCovered[uk] || !ClassMembers(row, k, work)) return -1;
   // A better join from a row above this one.
   const int type = types_.typeOf[static_cast<std::size_t>(work.members.front())];
   if (RowBeaten(row)[type / 64] >> (type % 64) & 1) return -1;
@@ -745,6 +775,7 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
 
 void ExactCross::RowSurvivors(int row, RowWork& work) const {
   ClassifyColumns(row, work);
+  MarkCoveredClasses(work);
   const auto from = static_cast<std::ptrdiff_t>(work.survivors.size());
   for (std::size_t k = 0; k < work.classGroup.size(); ++k)
     if (const int column = ClassSurvivor(row, static_cast<int>(k), work); column >= 0)

@@ -163,8 +163,9 @@ class ExactCross {
     Vector<std::uint8_t> rowBytes{home_}, otherBytes{home_}, query{home_};
     Vector<int> slot{home_}, classGroup{home_}, members{home_};
     Vector<std::uint8_t> groupAbove{home_};  // per column group, while one class is judged
-    Vector<int> groupClassStart{home_}, groupClasses{home_}, classSum{home_};
-    Vector<int> classRank{home_}, rankStart{home_}, bySum{home_};  // classes counted out by falling sum
+    Vector<int> classSum{home_}, classRank{home_}, rankStart{home_}, byOwnSum{home_}, classOrder{home_};
+    Vector<int> uncoveredHead{home_}, nextUncovered{home_};  // per column group, its classes not covered
+    Vector<std::uint8_t> classCovered{home_};
     Vector<std::uint64_t> classValues{home_}, classHash{home_};
     Vector<int> survivors{home_};  // the surviving columns of this round's rows
   };
@@ -207,8 +208,10 @@ class ExactCross {
   void TypeColumns();
   // Class (group, x) of the row's joins, unless it is in hand already.
   void AddClass(RowWork& work, int group, const std::uint64_t* x) const;
-  // Whether another class in hand covers class k.
-  bool CoveredByClass(int k, RowWork& work) const;
+  // Marks the classes in hand that another class in hand covers (of the
+  // same column group or a group above, at least as good on the shared
+  // layouts): work.classCovered.
+  void MarkCoveredClasses(RowWork& work) const;
   // Every column of class k, into work.members in rising order; false (the
   // members unfinished) when a column makes a better join.
   bool ClassMembers(int row, int k, RowWork& work) const;
@@ -257,6 +260,7 @@ class ExactCross {
   Vector<std::uint8_t> typeBytes_{home_};
   DominanceIndex typeIndex_{home_};
   Vector<std::uint64_t> columnMin_{home_};
+  Vector<int> groupOwnRank_{home_}, groupOwnSum_{home_};  // per column group: its place by own sum; room
   Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
   // The rows of the current round: where each one's survivors are.
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
