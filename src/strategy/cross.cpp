@@ -552,6 +552,16 @@ void ExactCross::TypeColumns() {
   t.group.clear();
   t.values.clear();
   t.typeOf.resize(columns);
+  if (rows < kTypedRows) {
+    // Too few rows to repay the sorting: every column a type of its own.
+    t.group.assign(columns_.groupOf.begin(), columns_.groupOf.end());
+    t.values.assign(columns_.shared.begin(), columns_.shared.end());
+    for (std::size_t c = 0; c < columns; ++c) t.typeOf[c] = static_cast<int>(c);
+    t.start.resize(columns + 1);
+    for (std::size_t c = 0; c <= columns; ++c) t.start[c] = static_cast<int>(c);
+    t.members.assign(t.typeOf.begin(), t.typeOf.end());
+    return;
+  }
   std::size_t slots = 16;
   while (slots < 2 * columns) slots *= 2;
   Vector<std::uint64_t>& hashes = typeHash_;
@@ -622,7 +632,10 @@ void ExactCross::ClassifyColumns(int row, RowWork& work) const {
   // the column types not beaten from a row above: a class holding a beaten
   // one never survives (the join beating it beats every equal join), so the
   // beaten columns are met again only by the classes that may survive.
-  work.slot.assign(64, -1);
+  // Room for as many classes as the last row had, to begin with.
+  std::size_t slots = 64;
+  while (slots < 2 * work.classGroup.size()) slots *= 2;
+  work.slot.assign(slots, -1);
   work.classValues.clear();
   work.classGroup.clear();
   work.classHash.clear();

@@ -174,6 +174,7 @@ class ExactCross {
   // same shared values cut down to the rows' lane maxima, so that their
   // joins with any row are equal. Type u: its group, its cut values
   // (sharedWords_ of them), its columns members[start[u], start[u + 1]).
+  static constexpr std::size_t kTypedRows = 8;  // fewer rows: a type per column
   struct ColumnTypes {
     explicit ColumnTypes(mem::ScratchHome& home)
         : group(home), typeOf(home), start(home), members(home), values(home) {}
