@@ -391,15 +391,15 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     const std::uint64_t* own = GroupOwn(columns_, static_cast<int>(g));
     for (int w = 0; w < columns_.ownWords; ++w) groupOwnSum_[g] += LaneSum(own[w]);
   }
-  groupOwnRank_.resize(columnGroups);
-  for (std::size_t g = 0; g < columnGroups; ++g) groupOwnRank_[g] = static_cast<int>(g);
-  std::sort(groupOwnRank_.begin(), groupOwnRank_.end(), [&](int p, int q) {
+  groupsByOwnSum_.resize(columnGroups);
+  for (std::size_t g = 0; g < columnGroups; ++g) groupsByOwnSum_[g] = static_cast<int>(g);
+  std::sort(groupsByOwnSum_.begin(), groupsByOwnSum_.end(), [&](int p, int q) {
     const int sp = groupOwnSum_[static_cast<std::size_t>(p)], sq = groupOwnSum_[static_cast<std::size_t>(q)];
     return sp != sq ? sp > sq : p < q;
   });
+  groupOwnPlace_.resize(columnGroups);
   for (std::size_t position = 0; position < columnGroups; ++position)
-    groupOwnSum_[static_cast<std::size_t>(groupOwnRank_[position])] = static_cast<int>(position);
-  groupOwnRank_.swap(groupOwnSum_);  // group -> place
+    groupOwnPlace_[static_cast<std::size_t>(groupsByOwnSum_[position])] = static_cast<int>(position);
   sharedLanes_ = 0;
   for (std::uint64_t region : sharedRegion_)
     for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
@@ -664,12 +664,12 @@ void ExactCross::MarkCoveredClasses(RowWork& work) const {
   rank.resize(classCount);
   int low = 0, high = 0;
   for (std::size_t k = 0; k < classCount; ++k) {
-    rank[k] = groupOwnRank_[static_cast<std::size_t>(work.classGroup[k])];
+    rank[k] = groupOwnPlace_[static_cast<std::size_t>(work.classGroup[k])];
     const int sum = work.classSum[k];
     low = k == 0 || sum < low ? sum : low;
     high = k == 0 || sum > high ? sum : high;
   }
-  BucketItems(rank, groupOwnRank_.size(), work.rankStart, work.byOwnSum);
+  BucketItems(rank, groupOwnPlace_.size(), work.rankStart, work.byOwnSum);
   for (std::size_t k = 0; k < classCount; ++k) rank[k] = high - work.classSum[k];
   BucketItems(rank, static_cast<std::size_t>(high - low) + 1, work.rankStart, work.classOrder, &work.byOwnSum);
   const Vector<int>& order = work.classOrder;

@@ -261,7 +261,9 @@ class ExactCross {
   Vector<std::uint8_t> typeBytes_{home_};
   DominanceIndex typeIndex_{home_};
   Vector<std::uint64_t> columnMin_{home_};
-  Vector<int> groupOwnRank_{home_}, groupOwnSum_{home_};  // per column group: its place by own sum; room
+  // Per column group, the sum of its own values and its place in falling
+  // order of them (groupsByOwnSum_).
+  Vector<int> groupOwnSum_{home_}, groupsByOwnSum_{home_}, groupOwnPlace_{home_};
   Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
   // The rows of the current round: where each one's survivors are.
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};

@@ -1,6 +1,7 @@
 #include "strategy/evaluate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -289,10 +290,9 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
       SuccessIndex::const_iterator from{}, to{};
       for (int e = 0; e < equalCount; ++e) {
         const SuccessIndex& at = *indexOf(run, equalGoals[e]);
-        const std::pair<std::uint64_t, std::uint32_t> low{SuccessKey(words, line, equalGoals[e]), 0};
-        const auto first = std::lower_bound(at.begin(), at.end(), low);
-        auto last = first;
-        while (last != at.end() && last->first == low.first) ++last;
+        const std::uint64_t key = SuccessKey(words, line, equalGoals[e]);
+        const auto first = std::lower_bound(at.begin(), at.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
+        const auto last = std::upper_bound(first, at.end(), std::pair<std::uint64_t, std::uint32_t>{key, UINT32_MAX});
         if (e == 0 || last - first < to - from) {
           from = first;
           to = last;
