@@ -438,6 +438,16 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   for (std::size_t position = 0; position < rowGroups; ++position)
     positionOf_[static_cast<std::size_t>(relation_.bySum[position])] = static_cast<int>(position);
   groupSeen_.assign(rowGroups, -1);
+  // The rows go in rounds: the threads find the survivors of a round's rows
+  // (each row alone, as the classes of its joins decide), then Run makes the
+  // joins in the rows' order, so the list is the same for any number of
+  // threads. Everything Run needs beyond its rows' work is made here, where
+  // a shortage leaves the lists as they were.
+  round_ = threads_ > 1 ? 64 * threads_ : 1;
+  roundWorker_.resize(static_cast<std::size_t>(round_));
+  roundBegin_.resize(static_cast<std::size_t>(round_));
+  roundEnd_.resize(static_cast<std::size_t>(round_));
+  CoveredWords(ctx, first, second, covered_);
   return true;
 }
 
@@ -798,21 +808,13 @@ void ExactCross::RowSurvivors(int row, RowWork& work) const {
 
 StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                              std::uint64_t& joins, CrossProgress* progress) {
-  CoveredWords(ctx, first, second, covered_);
   ClearJoin(ctx, join);
   StrategyList acc = nullptr;
   std::uint64_t counter = 0;
   const int rows = static_cast<int>(rows_.members.size());
   const int columns = static_cast<int>(columns_.members.size());
-  // The rows go in rounds: the threads find the survivors of a round's rows
-  // (each row alone, as the classes of its joins decide), then the joins
-  // are made here in the rows' order, so the list is the same for any
-  // number of threads.
-  const int threads = threads_;
-  const int round = threads > 1 ? 64 * threads : 1;
-  roundWorker_.resize(static_cast<std::size_t>(round));
-  roundBegin_.resize(static_cast<std::size_t>(round));
-  roundEnd_.resize(static_cast<std::size_t>(round));
+  // The rows go in rounds (see Prepare).
+  const int round = round_;
   // The rows' marks are made a stretch of rounds at a time, a bounded room.
   const int stretch = static_cast<int>(
       std::max<std::size_t>(1, ctx.markWords / std::max<std::size_t>(1, typeWords_) / static_cast<std::size_t>(round)) *

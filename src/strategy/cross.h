@@ -266,6 +266,7 @@ class ExactCross {
   Vector<int> groupOwnSum_{home_}, groupsByOwnSum_{home_}, groupOwnPlace_{home_};
   Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
   // The rows of the current round: where each one's survivors are.
+  int round_ = 1;
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
   Vector<int> covered_{home_};  // the words of packed values the lists cover
 };
