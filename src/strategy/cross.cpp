@@ -59,16 +59,6 @@ void CoveredWords(StrategyContext& ctx, StrategyList first, StrategyList second,
   ForEachCoverWord(PackedBlockCount(ctx), cover, [&](int w) { covered.push_back(w); });
 }
 
-// Whether two strategies cover the same layouts.
-bool SameCover(int words, const Strategy& a, const Strategy& b) {
-  if (a.coverWords != b.coverWords) return false;
-  bool same = true;
-  ForEachCoverWord(words, a.coverWords, [&](int w) {
-    same = same && ((PackedWord(a.values + 8 * w) ^ PackedWord(b.values + 8 * w)) & kHighLanes) == 0;
-  });
-  return same;
-}
-
 // Every word of the join absent, every sum 0: then only the covered words
 // need making.
 void ClearJoin(StrategyContext& ctx, JoinScratch& join) {
@@ -552,12 +542,6 @@ void ExactCross::EqualInGroup(const Side& side, int member, const std::uint64_t*
 void ExactCross::TypeColumns() {
   const auto shared = static_cast<std::size_t>(sharedWords_);
   const std::size_t rows = rows_.members.size(), columns = columns_.members.size();
-  // No row is above the rows' lane maxima: a column's joins are those of its
-  // values cut down to them.
-  Vector<std::uint64_t>& top = rowMax_;
-  top.assign(shared, 0);
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t k = 0; k < shared; ++k) top[k] = LaneMax(top[k], rows_.shared[r * shared + k]);
   ColumnTypes& t = types_;
   t.group.clear();
   t.values.clear();
@@ -572,6 +556,12 @@ void ExactCross::TypeColumns() {
     t.members.assign(t.typeOf.begin(), t.typeOf.end());
     return;
   }
+  // No row is above the rows' lane maxima: a column's joins are those of its
+  // values cut down to them.
+  Vector<std::uint64_t>& top = rowMax_;
+  top.assign(shared, 0);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t k = 0; k < shared; ++k) top[k] = LaneMax(top[k], rows_.shared[r * shared + k]);
   std::size_t slots = 16;
   while (slots < 2 * columns) slots *= 2;
   Vector<std::uint64_t>& hashes = typeHash_;

@@ -202,10 +202,11 @@ class ExactCross {
   // layouts, with the lanes where some of them are above x.
   void EqualInGroup(const Side& side, int member, const std::uint64_t* x, Vector<int>& equal,
                     std::uint64_t* aboveLanes) const;
-  // The classes of the row's joins with the columns not beaten from a row
-  // above: per class its values (the join's shared values) and column
-  // group; classes by group.
+  // The classes of the row's joins with the column types not beaten from a
+  // row above: per class its values (the join's shared values), its column
+  // group and the sum of its values.
   void ClassifyColumns(int row, RowWork& work) const;
+  // Sorts the columns into types_ (see ColumnTypes).
   void TypeColumns();
   // Class (group, x) of the row's joins, unless it is in hand already.
   void AddClass(RowWork& work, int group, const std::uint64_t* x) const;

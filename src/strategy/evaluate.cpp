@@ -137,10 +137,6 @@ bool ReachesEveryGoal(const std::int32_t* s, const std::int32_t* t) {
   return reaches;
 }
 
-}  // namespace
-
-namespace {
-
 // Lines with the same goal totals stand side by side among the unbeaten
 // lines (the scan is sorted by them after element 0). A line beaten by one
 // of such a run needs less at element 0, no more at any goal, and the same
@@ -173,12 +169,6 @@ std::uint64_t SuccessKey(int words, const Strategy& s, int goal) {
     key ^= key >> 29;
   }
   return key;
-}
-
-bool SameCoverage(int words, const Strategy& a, const Strategy& b) {
-  for (int w = 0; w < words; ++w)
-    if ((PackedWord(a.values + 8 * w) ^ PackedWord(b.values + 8 * w)) & kHighLanes) return false;
-  return true;
 }
 
 bool SameTotals(const GoalTotals& a, const GoalTotals& b) {
@@ -229,7 +219,7 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
       made.usable = true;
       for (std::uint32_t k = run.begin; k < run.end && made.usable; ++k) {
         const Strategy& s = *members[unbeaten[k]];
-        made.usable = s.packedClean && SameCoverage(words, first, s);
+        made.usable = s.packedClean && SameCover(words, first, s);
       }
     }
     RunIndexes& at = indexes[static_cast<std::size_t>(run.slot)];
@@ -278,7 +268,7 @@ void MarkMaximal(StrategyContext& ctx, StrategyList list) {
       for (int g = 1; g <= 10; ++g)
         if (s[g] == t[g] && s[g] > 0 && s[g] < total) equalGoals[equalCount++] = g;
       const SuccessIndex* index = nullptr;
-      if (equalCount > 0 && line.packedClean && SameCoverage(words, *members[unbeaten[run.begin]], line))
+      if (equalCount > 0 && line.packedClean && SameCover(words, *members[unbeaten[run.begin]], line))
         index = indexOf(run, equalGoals[0]);
       if (equalCount == 0 || !index) {
         // Nothing to look up (any line of the run beats it, or none), or lines

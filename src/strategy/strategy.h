@@ -95,6 +95,15 @@ void ForEachCoverWord(int words, std::uint64_t cover, Visit visit) {
   }
   for (; cover; cover &= cover - 1) visit(__builtin_ctzll(cover));
 }
+// Whether two strategies cover the same layouts.
+inline bool SameCover(int words, const Strategy& a, const Strategy& b) {
+  if (a.coverWords != b.coverWords) return false;
+  bool same = true;
+  ForEachCoverWord(words, a.coverWords, [&](int w) {
+    same = same && ((PackedWord(a.values + 8 * w) ^ PackedWord(b.values + 8 * w)) & kHighLanes) == 0;
+  });
+  return same;
+}
 // A strategy given by its packed values alone (trick counts, kAbsent where
 // not covered): its layout list, the covered layouts in rising order with
 // their values, is built on first use.
