@@ -8,8 +8,10 @@
 // threads.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -61,6 +63,17 @@ class Budget;
 // once `budget` is stopped (its analysis is abandoned), and the bad_alloc is
 // thrown here when all are done.
 void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const WorkerPool::Task& task);
+
+// RunItems over [0, count) in stretches of `stretch`: fill(begin, end) for
+// each, on the pool's threads only when there is more than one stretch.
+template <typename Fill>
+void RunStretches(WorkerPool* pool, std::size_t count, std::size_t stretch, const mem::Budget* budget, Fill fill) {
+  const auto stretches = static_cast<int>((count + stretch - 1) / stretch);
+  RunItems(stretches > 1 ? pool : nullptr, stretches, budget, [&](int, int item) {
+    const std::size_t begin = static_cast<std::size_t>(item) * stretch;
+    fill(begin, std::min(count, begin + stretch));
+  });
+}
 
 // The number of threads "all cores" means here (at least one).
 int HardwareThreads();

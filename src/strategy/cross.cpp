@@ -1,6 +1,7 @@
 #include "strategy/cross.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <cstring>
 #include <new>
@@ -131,43 +132,53 @@ Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Stra
                      Sum16(first.switches, second.switches), none);
 }
 
-bool ExactCross::Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion,
-                         Side& side) {
+void ExactCross::Collect(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side) {
   side.members.clear();
-  side.own.clear();
-  side.shared.clear();
-  side.switches.clear();
-  side.crossings.clear();
-  std::vector<int> ownIndex;
-  for (int w = 0; w < words_; ++w)
-    if (ownRegion[static_cast<std::size_t>(w)]) ownIndex.push_back(w);
-  side.ownWords = static_cast<int>(ownIndex.size());
+  for (Strategy* s = list; s; s = s->next) side.members.push_back(s);
   side.ownLanes.clear();
-  for (int w : ownIndex) side.ownLanes.push_back(ownRegion[static_cast<std::size_t>(w)]);
-  // Room for the whole list at once: grown by doubling, the flat values of
-  // a list of many strategies would hold up to twice their size.
-  std::size_t count = 0;
-  for (const Strategy* s = list; s; s = s->next) ++count;
-  side.members.reserve(count);
-  side.switches.reserve(count);
-  side.crossings.reserve(count);
-  side.own.reserve(count * ownIndex.size());
-  side.shared.reserve(count * static_cast<std::size_t>(sharedWords_));
-  const Strategy& reference = *list;
-  for (Strategy* s = list; s; s = s->next) {
-    if (!s->packedClean || !SameCover(words_, *s, reference)) return false;
-    for (int w : ownIndex)
-      side.own.push_back(PackedWord(s->values + 8 * w) & ownRegion[static_cast<std::size_t>(w)]);
-    for (int k = 0; k < sharedWords_; ++k) {
-      const int w = sharedIndex_[static_cast<std::size_t>(k)];
-      side.shared.push_back(PackedWord(s->values + 8 * w) &
-                            sharedRegion_[static_cast<std::size_t>(k)]);
+  side.ownIndex.clear();
+  for (int w = 0; w < words_; ++w)
+    if (const std::uint64_t lanes = ownRegion[static_cast<std::size_t>(w)]) {
+      side.ownIndex.push_back(w);
+      side.ownLanes.push_back(lanes);
     }
-    side.members.push_back(s);
-    side.switches.push_back(s->switches);
-    side.crossings.push_back(s->crossings);
-  }
-  return true;
+  side.ownWords = static_cast<int>(side.ownIndex.size());
+}
+
+bool ExactCross::Flatten(Side& side) {
+  const std::size_t count = side.members.size();
+  const auto ownWords = static_cast<std::size_t>(side.ownWords), shared = static_cast<std::size_t>(sharedWords_);
+  side.own.resize(count * ownWords);
+  side.shared.resize(count * shared);
+  side.switches.resize(count);
+  side.crossings.resize(count);
+  // The members' records lie all over memory: reading them is most of the
+  // work, and it is shared out a stretch of members at a time.
+  constexpr std::size_t kStretch = 2048;
+  const Strategy& reference = *side.members[0];
+  std::atomic<bool> suits{true};
+  RunStretches(pool_, count, kStretch, budget_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Strategy& s = *side.members[i];
+      if (!s.packedClean || !SameCover(words_, s, reference)) {
+        suits.store(false, std::memory_order_relaxed);
+        return;
+      }
+      std::uint64_t* own = side.own.data() + i * ownWords;
+      for (std::size_t k = 0; k < ownWords; ++k) {
+        const int w = side.ownIndex[k];
+        own[k] = PackedWord(s.values + 8 * w) & side.ownLanes[k];
+      }
+      std::uint64_t* values = side.shared.data() + i * shared;
+      for (std::size_t k = 0; k < shared; ++k) {
+        const int w = sharedIndex_[k];
+        values[k] = PackedWord(s.values + 8 * w) & sharedRegion_[k];
+      }
+      side.switches[i] = s.switches;
+      side.crossings[i] = s.crossings;
+    }
+  });
+  return suits.load();
 }
 
 void ExactCross::Group(Side& side) {
@@ -247,15 +258,23 @@ void ExactCross::Relate(const Side& side) {
     r.larger[static_cast<std::size_t>(position)] = larger;
   }
   // The own values lane by lane, groups in falling order of their sums.
-  r.lanes.clear();
-  for (int g : r.bySum) {
-    const std::uint64_t* v = GroupOwn(side, g);
-    for (int k = 0; k < words; ++k)
-      for (int lane = 0; lane < 8; ++lane)
-        if (side.ownLanes[static_cast<std::size_t>(k)] >> (8 * lane) & 0xFF)
-          r.lanes.push_back(static_cast<std::uint8_t>(v[k] >> (8 * lane)));
-  }
-  r.laneCount = groups ? static_cast<int>(r.lanes.size()) / groups : 0;
+  r.laneShift.clear();
+  for (int k = 0; k < words; ++k)
+    for (int lane = 0; lane < 8; ++lane)
+      if (side.ownLanes[static_cast<std::size_t>(k)] >> (8 * lane) & 0xFF) r.laneShift.push_back(64 * k + 8 * lane);
+  r.laneCount = groups ? static_cast<int>(r.laneShift.size()) : 0;
+  const auto laneCount = static_cast<std::size_t>(r.laneCount);
+  r.lanes.resize(static_cast<std::size_t>(groups) * laneCount);
+  RunStretches(pool_, static_cast<std::size_t>(groups), 1024, budget_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t position = begin; position < end; ++position) {
+      const std::uint64_t* v = GroupOwn(side, r.bySum[position]);
+      std::uint8_t* into = r.lanes.data() + position * laneCount;
+      for (std::size_t l = 0; l < laneCount; ++l) {
+        const int shift = r.laneShift[l];
+        into[l] = static_cast<std::uint8_t>(v[shift / 64] >> (shift % 64));
+      }
+    }
+  });
   KeepTellingLanes(groups);
   r.index.Build(r.lanes.data(), groups, r.laneCount);
   related_ = &side;
@@ -269,18 +288,17 @@ void ExactCross::KeepTellingLanes(int groups) {
   const auto lanes = static_cast<std::size_t>(r.laneCount);
   const auto rows = static_cast<std::size_t>(groups);
   auto at = [&](std::size_t g, std::size_t l) { return r.lanes[g * lanes + l]; };
-  r.laneHash.resize(lanes);
+  r.laneHash.assign(lanes, 0xcbf29ce484222325ull);
+  r.laneVaries.assign(lanes, 0);
   r.keptLanes.clear();
-  for (std::size_t l = 0; l < lanes; ++l) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    bool constant = true;
-    for (std::size_t g = 0; g < rows; ++g) {
-      hash = (hash ^ at(g, l)) * 0x100000001B3ull;
-      constant = constant && at(g, l) == at(0, l);
+  // Group by group, so that the values are read in the order they lie.
+  for (std::size_t g = 0; g < rows; ++g)
+    for (std::size_t l = 0; l < lanes; ++l) {
+      r.laneHash[l] = (r.laneHash[l] ^ at(g, l)) * 0x100000001B3ull;
+      r.laneVaries[l] |= at(g, l) != at(0, l);
     }
-    r.laneHash[l] = hash;
-    if (!constant) r.keptLanes.push_back(static_cast<int>(l));
-  }
+  for (std::size_t l = 0; l < lanes; ++l)
+    if (r.laneVaries[l]) r.keptLanes.push_back(static_cast<int>(l));
   // Of lanes with equal values the first stays.
   std::sort(r.keptLanes.begin(), r.keptLanes.end(), [&](int x, int y) {
     const std::uint64_t hx = r.laneHash[static_cast<std::size_t>(x)], hy = r.laneHash[static_cast<std::size_t>(y)];
@@ -365,10 +383,12 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     }
   }
   sharedWords_ = static_cast<int>(sharedIndex_.size());
-  if (!Flatten(first, onlyFirst, rows_) || !Flatten(second, onlySecond, columns_)) return false;
+  Collect(first, onlyFirst, rows_);
+  Collect(second, onlySecond, columns_);
   const std::uint64_t product = std::uint64_t{rows_.members.size()} * columns_.members.size();
   pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
   budget_ = &ctx.memory;
+  if (!Flatten(rows_) || !Flatten(columns_)) return false;
   MakeWorkers(pool_ ? pool_->Threads() : 1);
   Group(rows_);
   Group(columns_);

@@ -129,6 +129,7 @@ class ExactCross {
     Vector<int> aboveStart{home_}, aboveEnd{home_}, above{home_};  // of group g: [start[g], end[g])
     Vector<std::uint64_t> groupSharedMax{home_};  // lane maxima of the group's shared values
     Vector<std::uint64_t> ownLanes{home_};        // region of each own word, lanes 0xFF
+    Vector<int> ownIndex{home_};                  // the packed word of each own word
     int ownWords = 0;
 
     const std::uint64_t* Own(int i) const {
@@ -140,12 +141,22 @@ class ExactCross {
   // sums (`bySum`), with those values lane by lane indexed in that order.
   struct Relation {
     explicit Relation(mem::ScratchHome& home)
-        : bySum(home), sums(home), larger(home), lanes(home), laneHash(home), keptLanes(home), index(home) {}
+        : bySum(home),
+          sums(home),
+          larger(home),
+          laneShift(home),
+          lanes(home),
+          laneHash(home),
+          laneVaries(home),
+          keptLanes(home),
+          index(home) {}
 
     Vector<int> bySum, sums;
     Vector<int> larger;  // per position: the groups with a larger sum
+    Vector<int> laneShift;  // where each own lane lies in a group's own words, in bits
     Vector<std::uint8_t> lanes;
     Vector<std::uint64_t> laneHash;
+    Vector<std::uint8_t> laneVaries;
     Vector<int> keptLanes;
     int laneCount = 0;
     DominanceIndex index;
@@ -183,7 +194,10 @@ class ExactCross {
     Vector<std::uint64_t> values;
   };
 
-  bool Flatten(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
+  // The side's members and own words, then their values: false when the
+  // list does not suit.
+  void Collect(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
+  bool Flatten(Side& side);
   // Groups and their shared maxima.
   void Group(Side& side);
   // Orders and indexes the side's groups into relation_.

@@ -1,6 +1,7 @@
 #include "strategy/dominance.h"
 
 #include <algorithm>
+#include <bit>
 
 void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes) {
   vectors_ = vectors;
@@ -21,16 +22,25 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes) {
   }
   bits_.assign(static_cast<std::size_t>(sets) * static_cast<std::size_t>(words_), 0);
   counts_.assign(static_cast<std::size_t>(sets), 0);
-  for (int i = 0; i < vectors; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    const auto word = static_cast<std::size_t>(i / 64);
+  // 64 vectors at a time (one word of every set), lane by lane. The values
+  // come in no order a branch could guess, so a set's word is made by
+  // comparing all 64 of them.
+  const auto stride = static_cast<std::size_t>(lanes);
+  const auto setWords = static_cast<std::size_t>(words_);
+  for (int w = 0; w < words_; ++w) {
+    const int count = std::min(vectors - 64 * w, 64);
+    const std::uint8_t* block = values + static_cast<std::size_t>(64 * w) * stride;
     for (int l = 0; l < lanes; ++l) {
-      const int v = values[static_cast<std::size_t>(i) * static_cast<std::size_t>(lanes) +
-                           static_cast<std::size_t>(l)];
-      for (int t = 1; t <= v; ++t) {
-        const auto index = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)] + t - 1);
-        bits_[index * static_cast<std::size_t>(words_) + word] |= bit;
-        ++counts_[index];
+      const int top = top_[static_cast<std::size_t>(l)];
+      if (top == 0) continue;
+      std::uint8_t lane[64] = {};
+      for (int i = 0; i < count; ++i) lane[i] = block[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(l)];
+      const auto first = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)]);
+      for (int t = 0; t < top; ++t) {
+        std::uint64_t reaching = 0;
+        for (int i = 0; i < 64; ++i) reaching |= static_cast<std::uint64_t>(lane[i] > t) << i;
+        bits_[(first + static_cast<std::size_t>(t)) * setWords + static_cast<std::size_t>(w)] = reaching;
+        counts_[first + static_cast<std::size_t>(t)] += std::popcount(reaching);
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "strategy/union.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <new>
 
@@ -35,25 +36,43 @@ void DropDominated(StrategyContext& ctx, StrategyList& list, const Strategy& can
 
 namespace {
 
+// Stretches of members that one thread lays out flat at a time.
+constexpr std::size_t kFlatStretch = 2048;
+
 // Fills `flat` from the list; false when some strategy has no packed values
-// or covers other layouts than the first one does.
-bool Flatten(StrategyContext& ctx, StrategyList list, const Strategy& reference, FlatList& flat) {
-  const int words = PackedBlockCount(ctx);
-  const int sumWords = (words + 7) / 8;
+// or covers other layouts than the first one does. The records lie all over
+// memory: reading them is most of the work, and it is shared out.
+bool Flatten(StrategyContext& ctx, StrategyList list, const Strategy& reference, FlatList& flat, WorkerPool* pool) {
+  const auto words = static_cast<std::size_t>(PackedBlockCount(ctx));
+  const std::size_t sumWords = (words + 7) / 8;
   flat.members.clear();
-  flat.values.clear();
-  flat.blocks.clear();
-  for (Strategy* s = list; s; s = s->next) {
-    if (!s->packedClean) return false;
-    for (int w = 0; w < words; ++w) {
-      const std::uint64_t v = PackedWord(s->values + 8 * w);
-      if ((v ^ PackedWord(reference.values + 8 * w)) & kHighLanes) return false;
-      flat.values.push_back(v & ~MarkedLanes(v));
+  for (Strategy* s = list; s; s = s->next) flat.members.push_back(s);
+  const std::size_t count = flat.members.size();
+  flat.values.resize(count * words);
+  flat.blocks.resize(count * sumWords);
+  std::atomic<bool> suits{true};
+  RunStretches(pool, count, kFlatStretch, &ctx.memory, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Strategy& s = *flat.members[i];
+      if (!s.packedClean) {
+        suits.store(false, std::memory_order_relaxed);
+        return;
+      }
+      std::uint64_t* values = flat.values.data() + i * words;
+      for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t v = PackedWord(s.values + 8 * w);
+        if ((v ^ PackedWord(reference.values + 8 * w)) & kHighLanes) {
+          suits.store(false, std::memory_order_relaxed);
+          return;
+        }
+        values[w] = v & ~MarkedLanes(v);
+      }
+      std::uint64_t* blocks = flat.blocks.data() + i * sumWords;
+      for (std::size_t w = 0; w < sumWords; ++w) blocks[w] = PackedWord(s.blockSums + 8 * w);
     }
-    for (int w = 0; w < sumWords; ++w) flat.blocks.push_back(PackedWord(s->blockSums + 8 * w));
-    flat.members.push_back(s);
-  }
-  flat.alive.assign(flat.members.size(), 1);
+  });
+  if (!suits.load()) return false;
+  flat.alive.assign(count, 1);
   return true;
 }
 
@@ -221,10 +240,24 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
   const std::size_t n = scratch.first.members.size();
   const auto uw = static_cast<std::size_t>(words);
   const int sumWords = (words + 7) / 8;
-  scratch.lanes.clear();
-  for (std::size_t i = 0; i < n; ++i)
-    LanesOf(scratch.first.values.data() + i * uw, reference, words, scratch.lanes);
-  const int lanes = static_cast<int>(scratch.lanes.size() / n);
+  // The covered lanes of every strategy, by where they lie in its values.
+  mem::ScratchVector<int>& shifts = scratch.laneShift;
+  shifts.clear();
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t covered = PackedWord(reference.values + 8 * w);
+    for (int lane = 0; lane < 8; ++lane)
+      if (!(covered >> (8 * lane) & 0x80)) shifts.push_back(64 * w + 8 * lane);
+  }
+  const int lanes = static_cast<int>(shifts.size());
+  const auto ul = static_cast<std::size_t>(lanes);
+  scratch.lanes.resize(n * ul);
+  RunStretches(pool, n, kFlatStretch, &budget, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint64_t* values = scratch.first.values.data() + i * uw;
+      std::uint8_t* into = scratch.lanes.data() + i * ul;
+      for (std::size_t l = 0; l < ul; ++l) into[l] = static_cast<std::uint8_t>(values[shifts[l] / 64] >> (shifts[l] % 64));
+    }
+  });
   scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes);
   scratch.index.All(static_cast<int>(n), scratch.live);
   if (pool) {
@@ -280,7 +313,7 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
 // of the walk below is the one DropDominated makes, in the same order.
 bool UniteFlat(StrategyContext& ctx, UnionScratch& scratch, StrategyList& first, StrategyList& second,
                StrategyList& result, WorkerPool* pool) {
-  if (!Flatten(ctx, first, *first, scratch.first) || !Flatten(ctx, second, *first, scratch.second))
+  if (!Flatten(ctx, first, *first, scratch.first, pool) || !Flatten(ctx, second, *first, scratch.second, pool))
     return false;
   const int words = PackedBlockCount(ctx);
   const int sumWords = (words + 7) / 8;
