@@ -276,7 +276,7 @@ void ExactCross::Relate(const Side& side) {
     }
   });
   KeepTellingLanes(groups);
-  r.index.Build(r.lanes.data(), groups, r.laneCount);
+  r.index.Build(r.lanes.data(), groups, r.laneCount, pool_, budget_);
   related_ = &side;
 }
 
@@ -428,7 +428,7 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   typeBytes_.resize(types * static_cast<std::size_t>(sharedLanes_));
   for (std::size_t u = 0; u < types; ++u)
     SharedBytes(types_.values.data() + u * shared, typeBytes_.data() + u * static_cast<std::size_t>(sharedLanes_));
-  typeIndex_.Build(typeBytes_.data(), static_cast<int>(types), sharedLanes_);
+  typeIndex_.Build(typeBytes_.data(), static_cast<int>(types), sharedLanes_, pool_, budget_);
   typeWords_ = (types + 63) / 64;
   for (int worker = 0; worker < threads_; ++worker) {
     RowWork& work = Work(worker);
@@ -457,7 +457,9 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   roundWorker_.resize(static_cast<std::size_t>(round_));
   roundBegin_.resize(static_cast<std::size_t>(round_));
   roundEnd_.resize(static_cast<std::size_t>(round_));
-  CoveredWords(ctx, first, second, covered_);
+  // Every member of a side covers what its first one does (Flatten).
+  covered_.clear();
+  ForEachCoverWord(words_, first->coverWords | second->coverWords, [&](int w) { covered_.push_back(w); });
   return true;
 }
 
@@ -875,10 +877,15 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
 
 namespace {
 
-bool AllPacked(StrategyList list) {
-  for (; list; list = list->next)
-    if (!list->packedClean) return false;
-  return true;
+// The list's length, and whether all its strategies have packed values:
+// one walk for both, as a long list's records lie all over memory.
+std::uint64_t LengthAndPacked(StrategyList list, bool& packed) {
+  std::uint64_t length = 0;
+  for (; list; list = list->next) {
+    ++length;
+    packed = packed && list->packedClean;
+  }
+  return length;
 }
 
 // Whether the strategies of each list cover the same layouts as the rest of
@@ -1005,13 +1012,13 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
     second = nullptr;
     return result;
   }
-  const std::uint64_t rows = ListLength(first), columns = ListLength(second);
+  bool packed = true;
+  const std::uint64_t rows = LengthAndPacked(first, packed), columns = LengthAndPacked(second, packed);
   if (progress) progress->Started(rows, columns);
   // Small products are cheaper walked than prepared.
   CrossScratch& cross = scratch.cross;
   bool exact = false, disjoint = false;
   try {
-    const bool packed = AllPacked(first) && AllPacked(second);
     disjoint = antichains && packed && CoverDisjointLayouts(ctx, first, second);
     exact = !disjoint && rows * columns >= kExactFrom && packed &&
             cross.exact.Prepare(ctx, first, second, scratch.Pool(ctx.threads));

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes) {
+void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes, WorkerPool* pool,
+                           const mem::Budget* budget) {
   vectors_ = vectors;
   lanes_ = lanes;
   words_ = (vectors + 63) / 64;
@@ -22,28 +23,36 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes) {
   }
   bits_.assign(static_cast<std::size_t>(sets) * static_cast<std::size_t>(words_), 0);
   counts_.assign(static_cast<std::size_t>(sets), 0);
-  // 64 vectors at a time (one word of every set), lane by lane. The values
-  // come in no order a branch could guess, so a set's word is made by
-  // comparing all 64 of them.
+  // 64 vectors at a time (one word of every set), lane by lane; stretches
+  // of words shared out. The values come in no order a branch could guess,
+  // so a set's word is made by comparing all 64 of them.
   const auto stride = static_cast<std::size_t>(lanes);
   const auto setWords = static_cast<std::size_t>(words_);
-  for (int w = 0; w < words_; ++w) {
-    const int count = std::min(vectors - 64 * w, 64);
-    const std::uint8_t* block = values + static_cast<std::size_t>(64 * w) * stride;
-    for (int l = 0; l < lanes; ++l) {
-      const int top = top_[static_cast<std::size_t>(l)];
-      if (top == 0) continue;
-      std::uint8_t lane[64] = {};
-      for (int i = 0; i < count; ++i) lane[i] = block[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(l)];
-      const auto first = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)]);
-      for (int t = 0; t < top; ++t) {
-        std::uint64_t reaching = 0;
-        for (int i = 0; i < 64; ++i) reaching |= static_cast<std::uint64_t>(lane[i] > t) << i;
-        bits_[(first + static_cast<std::size_t>(t)) * setWords + static_cast<std::size_t>(w)] = reaching;
-        counts_[first + static_cast<std::size_t>(t)] += std::popcount(reaching);
+  RunStretches(pool, setWords, 64, budget, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t w = begin; w < end; ++w) {
+      const int count = std::min(vectors - 64 * static_cast<int>(w), 64);
+      const std::uint8_t* block = values + 64 * w * stride;
+      for (int l = 0; l < lanes; ++l) {
+        const int top = top_[static_cast<std::size_t>(l)];
+        if (top == 0) continue;
+        std::uint8_t lane[64] = {};
+        for (int i = 0; i < count; ++i) lane[i] = block[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(l)];
+        const auto first = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)]);
+        for (int t = 0; t < top; ++t) {
+          std::uint64_t reaching = 0;
+          for (int i = 0; i < 64; ++i) reaching |= static_cast<std::uint64_t>(lane[i] > t) << i;
+          bits_[(first + static_cast<std::size_t>(t)) * setWords + w] = reaching;
+        }
       }
     }
-  }
+  });
+  RunStretches(pool, static_cast<std::size_t>(sets), 16, budget, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t set = begin; set < end; ++set) {
+      int count = 0;
+      for (std::size_t w = 0; w < setWords; ++w) count += std::popcount(bits_[set * setWords + w]);
+      counts_[set] = count;
+    }
+  });
 }
 
 const std::uint64_t* DominanceIndex::Set(int index) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include "platform/workers.h"
 
 // One lane's condition of a question to the index: a set of the index, or
 // its complement.
@@ -42,8 +43,10 @@ class DominanceIndex {
       : top_(home), first_(home), bits_(home), counts_(home) {}
 
   // Vector i is values[i * lanes .. i * lanes + lanes - 1]; every value is
-  // below 128.
-  void Build(const std::uint8_t* values, int vectors, int lanes);
+  // below 128. The work is shared out over the pool's threads, when given
+  // (see RunItems for `budget`).
+  void Build(const std::uint8_t* values, int vectors, int lanes, WorkerPool* pool = nullptr,
+             const mem::Budget* budget = nullptr);
 
   // The vectors below `limit`.
   void All(int limit, MemberSet& set) const;

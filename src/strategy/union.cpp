@@ -258,7 +258,7 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
       for (std::size_t l = 0; l < ul; ++l) into[l] = static_cast<std::uint8_t>(values[shifts[l] / 64] >> (shifts[l] % 64));
     }
   });
-  scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes);
+  scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes, pool, &budget);
   scratch.index.All(static_cast<int>(n), scratch.live);
   if (pool) {
     WalkShared(scratch, reference, words, lanes, *pool, budget);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/workers.h"
 
 namespace {
 
@@ -30,9 +31,10 @@ TEST_P(DominanceIndexTest, AnswersAsComparingEveryVector) {
   for (std::size_t i = 0; i < values.size(); ++i)
     values[i] = static_cast<std::uint8_t>(c.constantLane && i % static_cast<std::size_t>(c.lanes) == 0 ? c.top
                                                                                                       : value(random));
-  {
+  WorkerPool pool(4);
+  for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
     DominanceIndex index(home);
-    index.Build(values.data(), c.vectors, c.lanes);
+    index.Build(values.data(), c.vectors, c.lanes, threads, &budget);
     MemberSet set(home);
     std::vector<std::uint8_t> query(static_cast<std::size_t>(c.lanes));
     for (int question = 0; question < 60; ++question) {
