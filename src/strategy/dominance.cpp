@@ -46,13 +46,15 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes, W
       }
     }
   });
-  RunStretches(pool, static_cast<std::size_t>(sets), 16, budget, [&](std::size_t begin, std::size_t end) {
+  const auto count = [&](std::size_t begin, std::size_t end) {
     for (std::size_t set = begin; set < end; ++set) {
-      int count = 0;
-      for (std::size_t w = 0; w < setWords; ++w) count += std::popcount(bits_[set * setWords + w]);
-      counts_[set] = count;
+      int reaching = 0;
+      for (std::size_t w = 0; w < setWords; ++w) reaching += std::popcount(bits_[set * setWords + w]);
+      counts_[set] = reaching;
     }
-  });
+  };
+  // The counts are shared out only where the sets are long enough to repay it.
+  RunStretches(setWords > 64 ? pool : nullptr, static_cast<std::size_t>(sets), 16, budget, count);
 }
 
 const std::uint64_t* DominanceIndex::Set(int index) const {

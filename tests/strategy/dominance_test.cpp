@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DominanceIndexTest,
                          ::testing::Values(IndexCase{1, 1, 1, false}, IndexCase{63, 5, 3, false},
                                            IndexCase{64, 4, 2, true}, IndexCase{65, 9, 7, false},
                                            IndexCase{300, 17, 127, false}, IndexCase{1000, 3, 12, true},
-                                           IndexCase{200, 40, 1, false}));
+                                           IndexCase{200, 40, 1, false},
+                                           // Enough vectors for the threads to share the work.
+                                           IndexCase{9000, 6, 5, false}));
 
 }  // namespace
