@@ -82,7 +82,7 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts) {
       // The results found for the previous card serve for this one, with the
       // two cards exchanged in every layout.
       PlayCard(ctx, card);
-      AddEquivalentLayouts(ctx, acc.list, card, previous);
+      AddEquivalentLayouts(ctx, acc.list, card, previous, ctx.combine.Pool(ctx.threads));
       acc.antichain = acc.list == nullptr;
       PlayBackCard(ctx);
     } else {

@@ -132,8 +132,10 @@ Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Stra
                      Sum16(first.switches, second.switches), none);
 }
 
-void ExactCross::Collect(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side) {
+void ExactCross::Collect(StrategyList list, std::uint64_t length, const std::vector<std::uint64_t>& ownRegion,
+                         Side& side) {
   side.members.clear();
+  side.members.reserve(length);  // grown by doubling, it would hold up to twice as much
   for (Strategy* s = list; s; s = s->next) side.members.push_back(s);
   side.ownLanes.clear();
   side.ownIndex.clear();
@@ -366,7 +368,8 @@ void ExactCross::StoreAbove(Side& side) {
   }
 }
 
-bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool) {
+bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, std::uint64_t rows, StrategyList second,
+                         std::uint64_t columns, WorkerPool* pool) {
   words_ = PackedBlockCount(ctx);
   std::vector<std::uint64_t> onlyFirst(static_cast<std::size_t>(words_)),
       onlySecond(static_cast<std::size_t>(words_));
@@ -383,8 +386,8 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
     }
   }
   sharedWords_ = static_cast<int>(sharedIndex_.size());
-  Collect(first, onlyFirst, rows_);
-  Collect(second, onlySecond, columns_);
+  Collect(first, rows, onlyFirst, rows_);
+  Collect(second, columns, onlySecond, columns_);
   const std::uint64_t product = std::uint64_t{rows_.members.size()} * columns_.members.size();
   pool_ = pool && pool->Threads() > 1 && product >= ctx.parallelFrom ? pool : nullptr;
   budget_ = &ctx.memory;
@@ -413,7 +416,6 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, StrategyList 
   sharedLanes_ = 0;
   for (std::uint64_t region : sharedRegion_)
     for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
-  const auto columns = columns_.members.size();
   const auto shared = static_cast<std::size_t>(sharedWords_);
   columnMin_.assign(shared, ~std::uint64_t{0});
   for (std::size_t c = 0; c < columns; ++c) {
@@ -1021,7 +1023,7 @@ StrategyList CrossStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
   try {
     disjoint = antichains && packed && CoverDisjointLayouts(ctx, first, second);
     exact = !disjoint && rows * columns >= kExactFrom && packed &&
-            cross.exact.Prepare(ctx, first, second, scratch.Pool(ctx.threads));
+            cross.exact.Prepare(ctx, first, rows, second, columns, scratch.Pool(ctx.threads));
     if (!exact && !disjoint) cross.covers.Start(static_cast<int>(columns));
   } catch (const std::bad_alloc&) {
     // The scratch could not grow; the lists are as they were.

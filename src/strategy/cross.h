@@ -105,7 +105,9 @@ class ExactCross {
   // covering other layouts than the rest of its list). Throws std::bad_alloc
   // when the scratch cannot grow. The rows' work is shared out over the
   // pool's threads (none given: the caller's alone).
-  bool Prepare(StrategyContext& ctx, StrategyList first, StrategyList second, WorkerPool* pool);
+  // `rows` and `columns`: the lists' lengths.
+  bool Prepare(StrategyContext& ctx, StrategyList first, std::uint64_t rows, StrategyList second,
+               std::uint64_t columns, WorkerPool* pool);
   // Takes both lists over; every join counts in `joins`, made or not.
   StrategyList Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
                    std::uint64_t& joins, CrossProgress* progress);
@@ -196,7 +198,7 @@ class ExactCross {
 
   // The side's members and own words, then their values: false when the
   // list does not suit.
-  void Collect(StrategyList list, const std::vector<std::uint64_t>& ownRegion, Side& side);
+  void Collect(StrategyList list, std::uint64_t length, const std::vector<std::uint64_t>& ownRegion, Side& side);
   bool Flatten(Side& side);
   // Groups and their shared maxima.
   void Group(Side& side);

@@ -1,8 +1,10 @@
 #include "strategy/strategy.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/memory.h"
+#include "platform/workers.h"
 
 namespace {
 
@@ -313,15 +315,24 @@ namespace {
 // the layout with the two exchanged, and each takes the other's value where
 // it had none, the smaller of the two where both had one. False (nothing
 // done) when the two are not both unknown cards.
-bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equivalent) {
+// Whether ExchangePackedValues applies to the analysis at all; it then
+// applies to every strategy.
+bool PackedExchangeApplies(StrategyContext& ctx, char card, char equivalent) {
   const std::uint16_t bit1 = CardBit(ctx, card), bit2 = CardBit(ctx, equivalent);
   if (bit1 == 0 || bit2 == 0) return false;
-  const std::uint32_t high = bit1 > bit2 ? bit1 : bit2, low = bit1 > bit2 ? bit2 : bit1;
-  const std::uint32_t shift = high - low;
+  const std::uint32_t high = bit1 > bit2 ? bit1 : bit2;
   const std::uint32_t bytes = static_cast<std::uint32_t>(ValueBytes(ctx));
   const std::uint32_t layouts = LayoutCount(ctx);
   // Every mask of the card bits is a layout (an image is one too).
-  if (layouts > bytes || (layouts & (layouts - 1)) != 0 || high >= layouts) return false;
+  return layouts <= bytes && (layouts & (layouts - 1)) == 0 && high < layouts;
+}
+
+bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equivalent) {
+  if (!PackedExchangeApplies(ctx, card, equivalent)) return false;
+  const std::uint16_t bit1 = CardBit(ctx, card), bit2 = CardBit(ctx, equivalent);
+  const std::uint32_t high = bit1 > bit2 ? bit1 : bit2, low = bit1 > bit2 ? bit2 : bit1;
+  const std::uint32_t shift = high - low;
+  const std::uint32_t layouts = LayoutCount(ctx);
   // The masks holding the low card and not the high one: low with every
   // subset of the other cards.
   const std::uint32_t others = (layouts - 1) & ~(low | high);
@@ -358,8 +369,32 @@ bool ListIsItsValues(StrategyContext& ctx, const Strategy& s) {
 
 }  // namespace
 
-void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent) {
+void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent, WorkerPool* pool) {
+  // The strategies whose lists wait for first use are exchanged on their
+  // values alone, each in its own record: those of a long list by all
+  // threads at once, a stretch of the list each.
+  constexpr std::size_t kStretch = 1024;
+  std::vector<Strategy*> stretches;
+  if (pool && PackedExchangeApplies(ctx, card, equivalent)) {
+    const Strategy* s = list;
+    for (std::size_t n = 0; s && n < kStretch; ++n) s = s->next;
+    if (s) {  // more than one stretch
+      std::size_t n = 0;
+      for (Strategy* t = list; t; t = t->next)
+        if (n++ % kStretch == 0) stretches.push_back(t);
+    }
+  }
+  const bool shared = stretches.size() > 1;
+  if (shared)
+    RunItems(pool, static_cast<int>(stretches.size()), &ctx.memory, [&](int, int item) {
+      Strategy* s = stretches[static_cast<std::size_t>(item)];
+      for (std::size_t n = 0; s && n < kStretch; ++n, s = s->next)
+        if (s->packedClean && s->layoutsPending) ExchangePackedValues(ctx, *s, card, equivalent);
+    });
   for (Strategy* s = list; s; s = s->next) {
+    // Exchanged above (and still clean, the smaller of two trick counts
+    // being one).
+    if (shared && s->packedClean && s->layoutsPending) continue;
     // Where the values say all of a strategy the exchange is made on them,
     // and its list (built again from them on first use) waits.
     if (s->packedClean && (s->layoutsPending || ListIsItsValues(ctx, *s)) &&

@@ -27,6 +27,8 @@ struct PlayTreeNode {
   PlayTreeNode* sibling;
 };
 
+class WorkerPool;
+
 struct Strategy {
   // The layout list; for a join it is built from the packed values only
   // when first asked for (LayoutsOf), since the values say all it holds.
@@ -74,7 +76,9 @@ void RemoveStrategyAt(StrategyContext& ctx, Strategy*& current, Strategy* before
 int CountStrategies(StrategyList list);
 StrategyList TagStrategies(StrategyContext& ctx, StrategyList list, char card);
 StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card);
-void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent);
+// The pool, when given, shares out the work on a long list.
+void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent,
+                          WorkerPool* pool = nullptr);
 
 // Packed values of the current analysis: bytes for one strategy's values and
 // number of sixteen-layout blocks. Fixed by SetUpLayouts' LayoutCount.

@@ -9,6 +9,7 @@
 
 #include "layouts/masks.h"
 #include "platform/memory.h"
+#include "platform/workers.h"
 #include "strategy/packed.h"
 #include "strategy/strategy.h"
 #include "strategy/strategy_test_support.h"
@@ -335,6 +336,52 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryP
     EXPECT_EQ(pending->coverWords, cover) << "round " << round;
     ReleaseStrategyList(ctx, built);
     ReleaseStrategyList(ctx, pending);
+  }
+}
+
+// A long list is exchanged by the threads where its strategies' lists wait
+// (and in order, as before, where they do not): the same strategies as the
+// exchange by one thread alone.
+TEST_F(StrategyRecordTest, EquivalentLayoutsOfALongListAreTheSameWithThreads) {
+  std::mt19937 random(11);
+  WorkerPool pool(4);
+  for (const auto& [card, equivalent] : {std::pair{'7', '5'}, std::pair{'K', 'J'}}) {
+    StrategyList lists[2] = {nullptr, nullptr};
+    for (int n = 0; n < 3000; ++n) {
+      LayoutList layouts = nullptr;
+      for (int mask = 15; mask >= 0; --mask)
+        if (random() % 3 != 0)
+          layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(random() % 5), layouts);
+      if (!layouts) continue;
+      const bool waiting = random() % 4 != 0;
+      for (StrategyList& list : lists) {
+        PlayTreeNode* tree = nullptr;
+        LayoutList copy = CopyLayoutList(ctx, layouts);
+        Strategy* s = NewStrategy(ctx, copy, '?', tree, 0, 0, list);
+        if (waiting) {
+          StrategyList rest = s->next;
+          s->next = nullptr;
+          StrategyList made = NewStrategyFromValues(ctx, '?', tree, 0, 0, rest, s->values);
+          ReleaseStrategyList(ctx, s);
+          s = made;
+        }
+        list = s;
+      }
+      ReleaseLayoutList(ctx, layouts);
+    }
+    AddEquivalentLayouts(ctx, lists[0], card, equivalent);
+    AddEquivalentLayouts(ctx, lists[1], card, equivalent, &pool);
+    const int bytes = PackedValueBytes(ctx);
+    int n = 0;
+    for (Strategy *a = lists[0], *b = lists[1]; a || b; a = a->next, b = b->next, ++n) {
+      ASSERT_TRUE(a && b) << "strategy " << n;
+      EXPECT_TRUE(std::equal(a->values, a->values + bytes, b->values)) << "strategy " << n;
+      EXPECT_TRUE(std::equal(a->blockSums, a->blockSums + 2, b->blockSums)) << "strategy " << n;
+      EXPECT_EQ(a->coverWords, b->coverWords) << "strategy " << n;
+      EXPECT_EQ(a->layoutsPending, b->layoutsPending) << "strategy " << n;
+      EXPECT_EQ(a->packedClean, b->packedClean) << "strategy " << n;
+    }
+    for (StrategyList& list : lists) ReleaseStrategyList(ctx, list);
   }
 }
 
