@@ -8,13 +8,20 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes, W
   vectors_ = vectors;
   lanes_ = lanes;
   words_ = (vectors + 63) / 64;
-  top_.assign(static_cast<std::size_t>(lanes), 0);
-  for (int i = 0; i < vectors; ++i)
-    for (int l = 0; l < lanes; ++l) {
-      std::uint8_t& top = top_[static_cast<std::size_t>(l)];
-      top = std::max(top, values[static_cast<std::size_t>(i) * static_cast<std::size_t>(lanes) +
-                                 static_cast<std::size_t>(l)]);
-    }
+  // The largest value of every lane: each stretch of vectors its own, then
+  // the largest of those.
+  constexpr std::size_t kTopStretch = 4096;
+  const auto uLanes = static_cast<std::size_t>(lanes);
+  const std::size_t stretches = (static_cast<std::size_t>(vectors) + kTopStretch - 1) / kTopStretch;
+  stretchTop_.assign(stretches * uLanes, 0);
+  RunStretches(pool, static_cast<std::size_t>(vectors), kTopStretch, budget, [&](std::size_t begin, std::size_t end) {
+    std::uint8_t* top = stretchTop_.data() + begin / kTopStretch * uLanes;
+    for (std::size_t i = begin; i < end; ++i)
+      for (std::size_t l = 0; l < uLanes; ++l) top[l] = std::max(top[l], values[i * uLanes + l]);
+  });
+  top_.assign(uLanes, 0);
+  for (std::size_t k = 0; k < stretches; ++k)
+    for (std::size_t l = 0; l < uLanes; ++l) top_[l] = std::max(top_[l], stretchTop_[k * uLanes + l]);
   first_.assign(static_cast<std::size_t>(lanes), 0);
   int sets = 0;
   for (int l = 0; l < lanes; ++l) {
@@ -36,7 +43,8 @@ void DominanceIndex::Build(const std::uint8_t* values, int vectors, int lanes, W
         const int top = top_[static_cast<std::size_t>(l)];
         if (top == 0) continue;
         std::uint8_t lane[64] = {};
-        for (int i = 0; i < count; ++i) lane[i] = block[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(l)];
+        for (int i = 0; i < count; ++i)
+          lane[i] = block[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(l)];
         const auto first = static_cast<std::size_t>(first_[static_cast<std::size_t>(l)]);
         for (int t = 0; t < top; ++t) {
           std::uint64_t reaching = 0;

@@ -40,7 +40,7 @@ struct MemberSet {
 class DominanceIndex {
  public:
   explicit DominanceIndex(mem::ScratchHome& home)
-      : top_(home), first_(home), bits_(home), counts_(home) {}
+      : top_(home), stretchTop_(home), first_(home), bits_(home), counts_(home) {}
 
   // Vector i is values[i * lanes .. i * lanes + lanes - 1]; every value is
   // below 128. The work is shared out over the pool's threads, when given
@@ -66,6 +66,7 @@ class DominanceIndex {
 
   int vectors_ = 0, lanes_ = 0, words_ = 0;
   mem::ScratchVector<std::uint8_t> top_;  // largest value per lane
+  mem::ScratchVector<std::uint8_t> stretchTop_;  // the same of each stretch of vectors, while building
   mem::ScratchVector<int> first_;         // per lane: index of its threshold-1 set
   mem::ScratchVector<std::uint64_t> bits_;
   mem::ScratchVector<int> counts_;  // vectors in each set

@@ -255,7 +255,8 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint64_t* values = scratch.first.values.data() + i * uw;
       std::uint8_t* into = scratch.lanes.data() + i * ul;
-      for (std::size_t l = 0; l < ul; ++l) into[l] = static_cast<std::uint8_t>(values[shifts[l] / 64] >> (shifts[l] % 64));
+      for (std::size_t l = 0; l < ul; ++l)
+        into[l] = static_cast<std::uint8_t>(values[shifts[l] / 64] >> (shifts[l] % 64));
     }
   });
   scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes, pool, &budget);

@@ -16,6 +16,7 @@ namespace {
 struct IndexCase {
   int vectors, lanes, top;  // values 0..top
   bool constantLane;        // lane 0 the same in every vector
+  bool topLast = false;     // only the last vector reaches `top`, in every lane
 };
 
 class DominanceIndexTest : public ::testing::TestWithParam<IndexCase> {};
@@ -31,6 +32,11 @@ TEST_P(DominanceIndexTest, AnswersAsComparingEveryVector) {
   for (std::size_t i = 0; i < values.size(); ++i)
     values[i] = static_cast<std::uint8_t>(c.constantLane && i % static_cast<std::size_t>(c.lanes) == 0 ? c.top
                                                                                                       : value(random));
+  if (c.topLast) {
+    const std::size_t last = values.size() - static_cast<std::size_t>(c.lanes);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<std::uint8_t>(i >= last ? c.top : values[i] % c.top);
+  }
   WorkerPool pool(4);
   for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
     DominanceIndex index(home);
@@ -77,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DominanceIndexTest,
                                            IndexCase{300, 17, 127, false}, IndexCase{1000, 3, 12, true},
                                            IndexCase{200, 40, 1, false},
                                            // Enough vectors for the threads to share the work.
-                                           IndexCase{9000, 6, 5, false}));
+                                           IndexCase{9000, 6, 5, false}, IndexCase{9000, 4, 3, false, true}));
 
 }  // namespace
