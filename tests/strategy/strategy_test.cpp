@@ -302,16 +302,22 @@ TEST_F(StrategyRecordTest, PackedSumsAndCleanlinessAreThoseOfEveryBlock) {
   }
 }
 
+// About two thirds of the 16 layouts of four unknown cards, values 0 to 4.
+LayoutList RandomLayouts(LayoutContext& ctx, std::mt19937& random) {
+  LayoutList layouts = nullptr;
+  for (int mask = 15; mask >= 0; --mask)
+    if (random() % 3 != 0)
+      layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(random() % 5), layouts);
+  return layouts;
+}
+
 // The same for many lists and every pair of the unknown cards, and the same
 // as the exchange of the layout list itself, node by node.
 TEST_F(StrategyRecordTest, EquivalentLayoutsFromValuesMatchTheBuiltListForEveryPairOfCards) {
   std::mt19937 random(3);
   const std::pair<char, char> pairs[] = {{'7', '5'}, {'J', '7'}, {'K', '5'}, {'K', 'J'}, {'5', 'J'}};
   for (int round = 0; round < 200; ++round) {
-    LayoutList layouts = nullptr;
-    for (int mask = 15; mask >= 0; --mask)
-      if (random() % 3 != 0)
-        layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(random() % 5), layouts);
+    LayoutList layouts = RandomLayouts(ctx, random);
     if (!layouts) continue;
     PlayTreeNode* tree = nullptr;
     StrategyList none = nullptr;
@@ -348,10 +354,7 @@ TEST_F(StrategyRecordTest, EquivalentLayoutsOfALongListAreTheSameWithThreads) {
   for (const auto& [card, equivalent] : {std::pair{'7', '5'}, std::pair{'K', 'J'}}) {
     StrategyList lists[2] = {nullptr, nullptr};
     for (int n = 0; n < 3000; ++n) {
-      LayoutList layouts = nullptr;
-      for (int mask = 15; mask >= 0; --mask)
-        if (random() % 3 != 0)
-          layouts = NewLayoutNode(ctx, static_cast<LayoutMask>(mask), static_cast<std::uint8_t>(random() % 5), layouts);
+      LayoutList layouts = RandomLayouts(ctx, random);
       if (!layouts) continue;
       const bool waiting = random() % 4 != 0;
       for (StrategyList& list : lists) {
