@@ -135,7 +135,7 @@ Strategy* JoinStrategies(StrategyContext& ctx, const Strategy& first, const Stra
 void ExactCross::Collect(StrategyList list, std::uint64_t length, const std::vector<std::uint64_t>& ownRegion,
                          Side& side) {
   side.members.clear();
-  side.members.reserve(length);  // grown by doubling, it would hold up to twice as much
+  side.members.reserve(static_cast<std::size_t>(length));  // grown by doubling, it would hold twice as much
   for (Strategy* s = list; s; s = s->next) side.members.push_back(s);
   side.ownLanes.clear();
   side.ownIndex.clear();
