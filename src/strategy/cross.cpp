@@ -261,20 +261,14 @@ void ExactCross::Relate(const Side& side) {
   }
   // The own values lane by lane, groups in falling order of their sums.
   r.laneShift.clear();
-  for (int k = 0; k < words; ++k)
-    for (int lane = 0; lane < 8; ++lane)
-      if (side.ownLanes[static_cast<std::size_t>(k)] >> (8 * lane) & 0xFF) r.laneShift.push_back(64 * k + 8 * lane);
+  AppendLaneShifts(side.ownLanes.data(), static_cast<std::size_t>(words), r.laneShift);
   r.laneCount = groups ? static_cast<int>(r.laneShift.size()) : 0;
   const auto laneCount = static_cast<std::size_t>(r.laneCount);
   r.lanes.resize(static_cast<std::size_t>(groups) * laneCount);
   RunStretches(pool_, static_cast<std::size_t>(groups), 1024, budget_, [&](std::size_t begin, std::size_t end) {
     for (std::size_t position = begin; position < end; ++position) {
-      const std::uint64_t* v = GroupOwn(side, r.bySum[position]);
-      std::uint8_t* into = r.lanes.data() + position * laneCount;
-      for (std::size_t l = 0; l < laneCount; ++l) {
-        const int shift = r.laneShift[l];
-        into[l] = static_cast<std::uint8_t>(v[shift / 64] >> (shift % 64));
-      }
+      GatherLanes(GroupOwn(side, r.bySum[position]), r.laneShift.data(), laneCount,
+                  r.lanes.data() + position * laneCount);
     }
   });
   KeepTellingLanes(groups);
@@ -413,9 +407,9 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, std::uint64_t
   groupOwnPlace_.resize(columnGroups);
   for (std::size_t position = 0; position < columnGroups; ++position)
     groupOwnPlace_[static_cast<std::size_t>(groupsByOwnSum_[position])] = static_cast<int>(position);
-  sharedLanes_ = 0;
-  for (std::uint64_t region : sharedRegion_)
-    for (int lane = 0; lane < 8; ++lane) sharedLanes_ += (region >> (8 * lane) & 0xFF) != 0;
+  sharedShift_.clear();
+  AppendLaneShifts(sharedRegion_.data(), sharedRegion_.size(), sharedShift_);
+  sharedLanes_ = static_cast<int>(sharedShift_.size());
   const auto shared = static_cast<std::size_t>(sharedWords_);
   columnMin_.assign(shared, ~std::uint64_t{0});
   for (std::size_t c = 0; c < columns; ++c) {
@@ -466,11 +460,7 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, std::uint64_t
 }
 
 void ExactCross::SharedBytes(const std::uint64_t* words, std::uint8_t* into) const {
-  for (int k = 0; k < sharedWords_; ++k) {
-    const std::uint64_t region = sharedRegion_[static_cast<std::size_t>(k)];
-    for (int lane = 0; lane < 8; ++lane)
-      if (region >> (8 * lane) & 0xFF) *into++ = static_cast<std::uint8_t>(words[k] >> (8 * lane));
-  }
+  GatherLanes(words, sharedShift_.data(), sharedShift_.size(), into);
 }
 
 void ExactCross::MarkBeatenRows(int from, int to) {

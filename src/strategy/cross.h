@@ -274,6 +274,7 @@ class ExactCross {
   // The column types' cut values lane by lane, indexed; the columns' lane
   // minima.
   int sharedLanes_ = 0;
+  Vector<int> sharedShift_{home_};  // where each shared lane lies in the shared words, in bits
   ColumnTypes types_{home_};
   Vector<std::uint8_t> typeBytes_{home_};
   DominanceIndex typeIndex_{home_};

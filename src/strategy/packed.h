@@ -7,6 +7,7 @@
 // the caller masks them first (MarkedLanes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -93,4 +94,19 @@ inline bool AllAtLeast(const std::uint64_t* a, const std::uint64_t* b, int words
   std::uint64_t missing = 0;
   for (int k = 0; k < words; ++k) missing |= ~LanesAtLeast(a[k], b[k]) & kHighLanes;
   return missing == 0;
+}
+
+// Where the lanes of `count` words lie whose region lanes are not 0, in
+// bits from the first word's lane 0, appended to `shifts`.
+template <typename Shifts>
+void AppendLaneShifts(const std::uint64_t* regions, std::size_t count, Shifts& shifts) {
+  for (std::size_t k = 0; k < count; ++k)
+    for (int lane = 0; lane < 8; ++lane)
+      if (regions[k] >> (8 * lane) & 0xFF) shifts.push_back(static_cast<int>(64 * k) + 8 * lane);
+}
+
+// The lanes of `words` at `shifts`, one byte each.
+inline void GatherLanes(const std::uint64_t* words, const int* shifts, std::size_t count, std::uint8_t* into) {
+  for (std::size_t l = 0; l < count; ++l)
+    into[l] = static_cast<std::uint8_t>(words[shifts[l] / 64] >> (shifts[l] % 64));
 }

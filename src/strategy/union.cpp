@@ -101,14 +101,11 @@ char CompareFlat(const FlatList& a, std::size_t i, const FlatList& b, std::size_
   return ComparisonOf(anyGreater, anyLess);
 }
 
-void LanesOf(const std::uint64_t* values, const Strategy& reference, int words,
-             mem::ScratchVector<std::uint8_t>& into) {
-  for (int w = 0; w < words; ++w) {
-    const std::uint64_t covered = PackedWord(reference.values + 8 * w);
-    for (int lane = 0; lane < 8; ++lane)
-      if (!(covered >> (8 * lane) & 0x80))
-        into.push_back(static_cast<std::uint8_t>(values[w] >> (8 * lane)));
-  }
+// The candidate's question to the index: its covered lanes.
+void QueryOf(const UnionScratch& scratch, std::size_t j, int words, mem::ScratchVector<std::uint8_t>& query) {
+  query.resize(scratch.laneShift.size());
+  GatherLanes(scratch.second.values.data() + j * static_cast<std::size_t>(words), scratch.laneShift.data(),
+              query.size(), query.data());
 }
 
 // Whether strategy i of the first list beats candidate j of the second (the
@@ -158,11 +155,9 @@ constexpr int kCoversKept = 4;
 // first list were live; then, here, each candidate in order stops at the
 // first of those still live and removes the live ones it beats before it:
 // the walk's every test, removal and stop.
-void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int lanes, WorkerPool& pool,
-                const mem::Budget& budget) {
+void WalkShared(UnionScratch& scratch, int words, int lanes, WorkerPool& pool, const mem::Budget& budget) {
   const int n = static_cast<int>(scratch.first.members.size());
   const int sumWords = (words + 7) / 8;
-  const auto uw = static_cast<std::size_t>(words);
   while (scratch.workers.size() < static_cast<std::size_t>(pool.Threads()))
     scratch.workers.push_back(std::make_unique<UnionWork>(scratch.home));
   const int candidates = static_cast<int>(scratch.second.members.size());
@@ -176,8 +171,7 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
       UnionWork& work = *scratch.workers[static_cast<std::size_t>(worker)];
         const auto j = static_cast<std::size_t>(start + item);
         const auto u = static_cast<std::size_t>(item);
-        work.query.clear();
-        LanesOf(scratch.second.values.data() + j * uw, reference, words, work.query);
+        QueryOf(scratch, j, words, work.query);
         scratch.worker[u] = worker;
         scratch.beatenBegin[u] = static_cast<int>(work.found.size());
         scratch.index.All(n, work.beaten);
@@ -214,8 +208,7 @@ void WalkShared(UnionScratch& scratch, const Strategy& reference, int words, int
       for (int k = scratch.coverBegin[u]; k < coverEnd && stop == n; ++k)
         if (scratch.live.Has(work.found[static_cast<std::size_t>(k)])) stop = work.found[static_cast<std::size_t>(k)];
       if (stop == n && more) {
-        scratch.query.clear();
-        LanesOf(scratch.second.values.data() + j * uw, reference, words, scratch.query);
+        QueryOf(scratch, j, words, scratch.query);
         stop = FirstLiveCover(scratch, j, words, lanes);
       }
       for (int k = scratch.beatenBegin[u]; k < scratch.coverBegin[u]; ++k) {
@@ -240,38 +233,30 @@ void WalkIndexed(UnionScratch& scratch, const Strategy& reference, int words, Wo
   const std::size_t n = scratch.first.members.size();
   const auto uw = static_cast<std::size_t>(words);
   const int sumWords = (words + 7) / 8;
-  // The covered lanes of every strategy, by where they lie in its values.
-  mem::ScratchVector<int>& shifts = scratch.laneShift;
-  shifts.clear();
-  for (int w = 0; w < words; ++w) {
-    const std::uint64_t covered = PackedWord(reference.values + 8 * w);
-    for (int lane = 0; lane < 8; ++lane)
-      if (!(covered >> (8 * lane) & 0x80)) shifts.push_back(64 * w + 8 * lane);
-  }
-  const int lanes = static_cast<int>(shifts.size());
+  // The covered lanes of every strategy (those of the reference), by where
+  // they lie in its values.
+  scratch.coveredLanes.resize(uw);
+  for (std::size_t w = 0; w < uw; ++w) scratch.coveredLanes[w] = ~MarkedLanes(PackedWord(reference.values + 8 * w));
+  scratch.laneShift.clear();
+  AppendLaneShifts(scratch.coveredLanes.data(), uw, scratch.laneShift);
+  const int lanes = static_cast<int>(scratch.laneShift.size());
   const auto ul = static_cast<std::size_t>(lanes);
   scratch.lanes.resize(n * ul);
   RunStretches(pool, n, kFlatStretch, &budget, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint64_t* values = scratch.first.values.data() + i * uw;
-      std::uint8_t* into = scratch.lanes.data() + i * ul;
-      for (std::size_t l = 0; l < ul; ++l)
-        into[l] = static_cast<std::uint8_t>(values[shifts[l] / 64] >> (shifts[l] % 64));
-    }
+    for (std::size_t i = begin; i < end; ++i)
+      GatherLanes(scratch.first.values.data() + i * uw, scratch.laneShift.data(), ul, scratch.lanes.data() + i * ul);
   });
   scratch.index.Build(scratch.lanes.data(), static_cast<int>(n), lanes, pool, &budget);
   scratch.index.All(static_cast<int>(n), scratch.live);
   if (pool) {
-    WalkShared(scratch, reference, words, lanes, *pool, budget);
+    WalkShared(scratch, words, lanes, *pool, budget);
     return;
   }
   mem::ScratchVector<std::uint8_t>& query = scratch.query;
   int recentCovers[8];  // strategies that lately covered a candidate, latest first
   std::fill(std::begin(recentCovers), std::end(recentCovers), -1);
   for (std::size_t j = 0; j < scratch.second.members.size(); ++j) {
-    const std::uint64_t* cv = scratch.second.values.data() + j * uw;
-    query.clear();
-    LanesOf(cv, reference, words, query);
+    QueryOf(scratch, j, words, query);
     // The live strategies the candidate beats, wherever they stand.
     scratch.index.All(static_cast<int>(n), scratch.beaten);
     bool beatsSome = false;

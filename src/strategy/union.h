@@ -38,15 +38,17 @@ struct UnionWork {
 // that its vectors keep their capacity; no union reads what another left.
 struct UnionScratch {
   explicit UnionScratch(mem::ScratchHome& room)
-      : home(room), first(room), second(room), index(room), laneShift(room), lanes(room), query(room), members(room),
-        beaten(room), live(room), beatenBegin(room), coverBegin(room), coverEnd(room), worker(room) {}
+      : home(room), first(room), second(room), index(room), coveredLanes(room), laneShift(room), lanes(room),
+        query(room), members(room), beaten(room), live(room), beatenBegin(room), coverBegin(room), coverEnd(room),
+        worker(room) {}
 
   mem::ScratchHome& home;
   FlatList first, second;
   // For large unions: the first list indexed by its values, the candidate's
   // values as a question to the index, and the sets of its answers.
   DominanceIndex index;
-  mem::ScratchVector<int> laneShift;  // where each covered lane lies in the values, in bits
+  mem::ScratchVector<std::uint64_t> coveredLanes;  // per word of values, its covered lanes 0xFF
+  mem::ScratchVector<int> laneShift;               // where each covered lane lies in the values, in bits
   mem::ScratchVector<std::uint8_t> lanes, query;
   MemberSet members, beaten, live;
   // A shared-out union: per thread its room, per candidate of the round
