@@ -92,6 +92,9 @@ class Budget {
   void ReleaseScratch(void* block, std::size_t size);
   // Gives the slabs none of whose blocks is held back to the system.
   void TrimPools();
+  // Held by the thread that makes records while other threads of its
+  // computation may ask for scratch: their requests wait meanwhile.
+  std::unique_lock<std::mutex> LockOutScratch() { return std::unique_lock<std::mutex>(scratchMutex_); }
 
   // From now on the limit is whatever this budget has taken from `shared`,
   // in grants as it grows. Only while nothing is used.

@@ -60,37 +60,81 @@ void WorkerPool::Run(int items, const Task& task) {
     for (int item = 0; item < items; ++item) task(0, item);
     return;
   }
+  Start(items, task);
+  Finish();
+}
+
+void WorkerPool::Start(int items, const Task& task) {
   {
     std::lock_guard lock(mutex_);
     task_ = &task;
-    items_ = items;
+    items_ = std::max(items, 0);
     next_.store(0, std::memory_order_relaxed);
     busy_ = static_cast<int>(threads_.size());
+    if (threads_.empty()) return;
     ++round_;
   }
   wake_.notify_all();
+}
+
+void WorkerPool::Finish() {
+  if (!task_) return;
   Work(0);
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return busy_ == 0; });
   task_ = nullptr;
 }
 
+namespace {
+
+// A task's items as RunItems runs them: skipped once one ran out of memory
+// or the budget's analysis was stopped.
+void RunGuarded(const WorkerPool::Task& task, const mem::Budget* budget, std::atomic<bool>& failed, int worker,
+                int item) {
+  if (failed.load(std::memory_order_relaxed) || (budget && budget->Stopped())) return;
+  try {
+    task(worker, item);
+  } catch (const std::bad_alloc&) {
+    failed.store(true, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
 void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const WorkerPool::Task& task) {
   std::atomic<bool> failed{false};
-  auto guarded = [&](int worker, int item) {
-    if (failed.load(std::memory_order_relaxed) || (budget && budget->Stopped())) return;
-    try {
-      task(worker, item);
-    } catch (const std::bad_alloc&) {
-      failed.store(true, std::memory_order_relaxed);
-    }
-  };
+  auto guarded = [&](int worker, int item) { RunGuarded(task, budget, failed, worker, item); };
   if (pool) {
     pool->Run(items, guarded);
   } else {
     for (int item = 0; item < items; ++item) guarded(0, item);
   }
   if (failed.load()) throw std::bad_alloc();
+}
+
+ItemsInFlight::ItemsInFlight(WorkerPool* pool, int items, const mem::Budget* budget, WorkerPool::Task task)
+    : pool_(pool), items_(items), budget_(budget), task_(std::move(task)) {
+  guarded_ = [this](int worker, int item) { RunGuarded(task_, budget_, failed_, worker, item); };
+  if (pool_) pool_->Start(items_, guarded_);
+}
+
+ItemsInFlight::~ItemsInFlight() {
+  if (finished_) return;
+  try {
+    Finish();
+  } catch (const std::bad_alloc&) {
+    // Only while unwinding: the caller has a failure of its own to handle.
+  }
+}
+
+void ItemsInFlight::Finish() {
+  finished_ = true;
+  if (pool_) {
+    pool_->Finish();
+  } else {
+    for (int item = 0; item < items_; ++item) guarded_(0, item);
+  }
+  if (failed_.load()) throw std::bad_alloc();
 }
 
 int HardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }

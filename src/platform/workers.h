@@ -36,6 +36,13 @@ class WorkerPool {
   // Runs task(worker, item) for every item of [0, items). The task must not
   // throw.
   void Run(int items, const Task& task);
+  // The same in two steps: Start hands the items to the other threads and
+  // returns at once, so that the caller can do other work meanwhile; Finish
+  // takes part in what is left (as worker 0) and returns when every item is
+  // done. Nothing else may run on the pool in between. With no other thread
+  // Start does nothing and Finish runs every item.
+  void Start(int items, const Task& task);
+  void Finish();
 
  private:
   void Serve(int worker);
@@ -63,6 +70,31 @@ class Budget;
 // once `budget` is stopped (its analysis is abandoned), and the bad_alloc is
 // thrown here when all are done.
 void RunItems(WorkerPool* pool, int items, const mem::Budget* budget, const WorkerPool::Task& task);
+
+// RunItems in two steps (WorkerPool::Start and Finish): the items are under
+// way from construction, and Finish throws what RunItems would. Finish must
+// be called before the end, but for an unwinding stack (the items are then
+// waited for, and a failure among them is let go).
+class ItemsInFlight {
+ public:
+  ItemsInFlight(WorkerPool* pool, int items, const mem::Budget* budget, WorkerPool::Task task);
+  ~ItemsInFlight();
+  ItemsInFlight(const ItemsInFlight&) = delete;
+  ItemsInFlight& operator=(const ItemsInFlight&) = delete;
+
+  void Finish();
+
+ private:
+  void Guarded(int worker, int item);
+
+  WorkerPool* pool_;
+  int items_;
+  const mem::Budget* budget_;
+  WorkerPool::Task task_;
+  WorkerPool::Task guarded_;
+  std::atomic<bool> failed_{false};
+  bool finished_ = false;
+};
 
 // RunItems over [0, count) in stretches of `stretch`: fill(begin, end) for
 // each, on the pool's threads only when there is more than one stretch.

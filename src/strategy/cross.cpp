@@ -450,9 +450,9 @@ bool ExactCross::Prepare(StrategyContext& ctx, StrategyList first, std::uint64_t
   // threads. Everything Run needs beyond its rows' work is made here, where
   // a shortage leaves the lists as they were.
   round_ = threads_ > 1 ? 64 * threads_ : 1;
-  roundWorker_.resize(static_cast<std::size_t>(round_));
-  roundBegin_.resize(static_cast<std::size_t>(round_));
-  roundEnd_.resize(static_cast<std::size_t>(round_));
+  roundWorker_.resize(2 * static_cast<std::size_t>(round_));
+  roundBegin_.resize(2 * static_cast<std::size_t>(round_));
+  roundEnd_.resize(2 * static_cast<std::size_t>(round_));
   // Every member of a side covers what its first one does (Flatten).
   covered_.clear();
   ForEachCoverWord(words_, first->coverWords | second->coverWords, [&](int w) { covered_.push_back(w); });
@@ -800,14 +800,33 @@ int ExactCross::ClassSurvivor(int row, int k, RowWork& work) const {
   return bestRow == row ? bestColumn : -1;
 }
 
-void ExactCross::RowSurvivors(int row, RowWork& work) const {
+void ExactCross::RowSurvivors(int row, RowWork& work, Vector<int>& into) const {
   ClassifyColumns(row, work);
   MarkCoveredClasses(work);
-  const auto from = static_cast<std::ptrdiff_t>(work.survivors.size());
+  const auto from = static_cast<std::ptrdiff_t>(into.size());
   for (std::size_t k = 0; k < work.classGroup.size(); ++k)
-    if (const int column = ClassSurvivor(row, static_cast<int>(k), work); column >= 0)
-      work.survivors.push_back(column);
-  std::sort(work.survivors.begin() + from, work.survivors.end());
+    if (const int column = ClassSurvivor(row, static_cast<int>(k), work); column >= 0) into.push_back(column);
+  std::sort(into.begin() + from, into.end());
+}
+
+void ExactCross::StartRound(int start, int& marked, int stretch, std::optional<ItemsInFlight>& flight) {
+  const int rows = static_cast<int>(rows_.members.size());
+  const int count = std::min(round_, rows - start);
+  const int parity = start / round_ % 2;
+  for (int worker = 0; worker < threads_; ++worker) Work(worker).survivors[parity].clear();
+  if (start == marked) {
+    marked = std::min(rows, start + stretch);
+    MarkBeatenRows(start, marked);
+  }
+  flight.emplace(pool_, count, budget_, [this, start, parity](int worker, int item) {
+    RowWork& work = Work(worker);
+    const auto u = static_cast<std::size_t>(parity * round_ + item);
+    Vector<int>& into = work.survivors[parity];
+    roundWorker_[u] = worker;
+    roundBegin_[u] = static_cast<int>(into.size());
+    RowSurvivors(start + item, work, into);
+    roundEnd_[u] = static_cast<int>(into.size());
+  });
 }
 
 StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, StrategyList& second, JoinScratch& join,
@@ -824,44 +843,53 @@ StrategyList ExactCross::Run(StrategyContext& ctx, StrategyList& first, Strategy
       std::max<std::size_t>(1, ctx.markWords / std::max<std::size_t>(1, typeWords_) / static_cast<std::size_t>(round)) *
       static_cast<std::size_t>(round));
   int marked = 0;  // rows whose marks were made
-  for (int start = 0; start < rows; start += round) {
-    const int count = std::min(round, rows - start);
-    if (ctx.memory.Ok()) {
-      for (int worker = 0; worker < threads_; ++worker) Work(worker).survivors.clear();
-      try {
-        if (start == marked) {
-          marked = std::min(rows, start + stretch);
-          MarkBeatenRows(start, marked);
-        }
-        RunItems(pool_, count, budget_, [&](int worker, int item) {
-          RowWork& work = Work(worker);
-          const auto u = static_cast<std::size_t>(item);
-          roundWorker_[u] = worker;
-          roundBegin_[u] = static_cast<int>(work.survivors.size());
-          RowSurvivors(start + item, work);
-          roundEnd_[u] = static_cast<int>(work.survivors.size());
-        });
-      } catch (const std::bad_alloc&) {
-        ctx.memory.SetOk(false);
-      }
+  std::optional<ItemsInFlight> flight;
+  const auto start = [&](int from) {
+    try {
+      StartRound(from, marked, stretch, flight);
+    } catch (const std::bad_alloc&) {
+      ctx.memory.SetOk(false);
     }
+  };
+  const auto finish = [&] {
+    try {
+      if (flight) flight->Finish();
+    } catch (const std::bad_alloc&) {
+      ctx.memory.SetOk(false);
+    }
+    flight.reset();
+  };
+  if (ctx.memory.Ok()) start(0);
+  finish();
+  for (int begin = 0; begin < rows; begin += round) {
+    const int count = std::min(round, rows - begin);
+    const int parity = begin / round % 2;
+    // The threads find the next round's survivors while this one's joins
+    // are made; meanwhile the records are made under the budget's lock, as
+    // the threads may ask it for scratch.
+    if (ctx.memory.Ok() && begin + round < rows) start(begin + round);
+    const bool overlapped = flight && pool_;
     for (int item = 0; item < count; ++item) {
       if (progress) progress->RowStarted(++counter);
-      const Strategy& a = *first;
       joins += static_cast<std::uint64_t>(columns);
-      // Once the guard is down the analysis is abandoned: the row's joins
-      // are only counted.
-      if (ctx.memory.Ok()) {
-        const auto u = static_cast<std::size_t>(item);
-        const RowWork& work = *workers_[static_cast<std::size_t>(roundWorker_[u])];
-        for (int i = roundBegin_[u]; i < roundEnd_[u] && ctx.memory.Ok(); ++i) {
-          const Strategy& b = *columns_.members[static_cast<std::size_t>(work.survivors[static_cast<std::size_t>(i)])];
-          PrependJoin(ctx, a, b, covered_, join, acc);
+      {
+        const auto lock = overlapped ? ctx.memory.LockOutScratch() : std::unique_lock<std::mutex>();
+        // Once the guard is down the analysis is abandoned: the row's joins
+        // are only counted.
+        if (ctx.memory.Ok()) {
+          const Strategy& a = *first;
+          const auto u = static_cast<std::size_t>(parity * round + item);
+          const Vector<int>& survivors = workers_[static_cast<std::size_t>(roundWorker_[u])]->survivors[parity];
+          for (int i = roundBegin_[u]; i < roundEnd_[u] && ctx.memory.Ok(); ++i) {
+            const Strategy& b = *columns_.members[static_cast<std::size_t>(survivors[static_cast<std::size_t>(i)])];
+            PrependJoin(ctx, a, b, covered_, join, acc);
+          }
         }
+        DeleteFirstStrategy(ctx, first);
       }
-      DeleteFirstStrategy(ctx, first);
       if (progress) progress->RowDone();
     }
+    finish();
   }
   ReleaseStrategyList(ctx, second);
   return acc;

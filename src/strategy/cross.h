@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/memory.h"
@@ -180,7 +181,10 @@ class ExactCross {
     Vector<int> uncoveredHead{home_}, nextUncovered{home_};  // per column group, its classes not covered
     Vector<std::uint8_t> classCovered{home_};
     Vector<std::uint64_t> classValues{home_}, classHash{home_};
-    Vector<int> survivors{home_};  // the surviving columns of this round's rows
+    // The surviving columns of a round's rows, for rounds of even and odd
+    // number: the threads find the next round's while Run makes the joins
+    // of this one.
+    Vector<int> survivors[2]{Vector<int>(home_), Vector<int>(home_)};
   };
 
   // The columns by type: a type's columns are of one group and have the
@@ -236,8 +240,11 @@ class ExactCross {
   // The column whose join with the row survives among those of class k, or
   // -1.
   int ClassSurvivor(int row, int k, RowWork& work) const;
-  // Appends the row's surviving columns, in rising order, to work.survivors.
-  void RowSurvivors(int row, RowWork& work) const;
+  // Appends the row's surviving columns, in rising order, to `into`.
+  void RowSurvivors(int row, RowWork& work, Vector<int>& into) const;
+  // The survivors of the rows [start, start + round_), or fewer at the end,
+  // under way on the threads (with their marks made first).
+  void StartRound(int start, int& marked, int stretch, std::optional<ItemsInFlight>& flight);
   // Marks in `beaten` the column types whose joins with the row are beaten
   // by a join of a row above it on the first list's own layouts (`above`:
   // the groups above the row's), all types at once.
@@ -283,7 +290,8 @@ class ExactCross {
   // order of them (groupsByOwnSum_).
   Vector<int> groupOwnSum_{home_}, groupsByOwnSum_{home_}, groupOwnPlace_{home_};
   Vector<std::uint64_t> rowMax_{home_}, typeHash_{home_}, typeCut_{home_};
-  // The rows of the current round: where each one's survivors are.
+  // The rows of a round: where each one's survivors are (rounds of even
+  // number in the first half, odd ones in the second).
   int round_ = 1;
   Vector<int> roundWorker_{home_}, roundBegin_{home_}, roundEnd_{home_};
   Vector<int> covered_{home_};  // the words of packed values the lists cover
