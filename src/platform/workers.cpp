@@ -46,6 +46,9 @@ void WorkerPool::Serve(int worker) {
       if (stopping_) return;
       seen = round_;
     }
+    // The first thread up wakes the others: waking them all takes the
+    // waker a while, better spent by a thread that has no other work yet.
+    if (!relayed_.exchange(true, std::memory_order_relaxed)) wake_.notify_all();
     Work(worker);
     {
       std::lock_guard lock(mutex_);
@@ -72,9 +75,10 @@ void WorkerPool::Start(int items, const Task& task) {
     next_.store(0, std::memory_order_relaxed);
     busy_ = static_cast<int>(threads_.size());
     if (threads_.empty()) return;
+    relayed_.store(false, std::memory_order_relaxed);
     ++round_;
   }
-  wake_.notify_all();
+  wake_.notify_one();
 }
 
 void WorkerPool::Finish() {

@@ -58,6 +58,7 @@ class WorkerPool {
   int busy_ = 0;             // threads still in the current round
   bool stopping_ = false;
   std::atomic<int> next_{0};
+  std::atomic<bool> relayed_{false};  // the round's wake-up passed on to every thread
 };
 
 namespace mem {
