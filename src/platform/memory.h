@@ -284,4 +284,29 @@ class ScratchAllocator {
 template <class T>
 using ScratchVector = std::vector<T, ScratchAllocator<T>>;
 
+// A ScratchAllocator whose vectors leave the elements they add unset where
+// no value is given (resize does not clear them): for large arrays that are
+// written in full, often by several threads, before anything reads them.
+// Clearing them first would cost one thread the pass over fresh pages.
+template <class T>
+class UnsetScratchAllocator : public ScratchAllocator<T> {
+ public:
+  using ScratchAllocator<T>::ScratchAllocator;
+  template <class U>
+  struct rebind {
+    using other = UnsetScratchAllocator<U>;
+  };
+
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(at)) U;
+    else
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+template <class T>
+using UnsetScratchVector = std::vector<T, UnsetScratchAllocator<T>>;
+
 }  // namespace mem

@@ -180,7 +180,8 @@ bool ExactCross::Flatten(Side& side) {
       side.crossings[i] = s.crossings;
     }
   });
-  return suits.load();
+  // A stopped analysis skips stretches, whose values were never set.
+  return suits.load() && !budget_->Stopped();
 }
 
 void ExactCross::Group(Side& side) {

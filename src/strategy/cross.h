@@ -125,7 +125,8 @@ class ExactCross {
 
     mem::ScratchHome& home_;
     Vector<Strategy*> members{home_};
-    Vector<std::uint64_t> own{home_}, shared{home_};  // `ownWords` / `sharedWords` words per member
+    // `ownWords` / `sharedWords` words per member, filled in full before use.
+    mem::UnsetScratchVector<std::uint64_t> own{home_}, shared{home_};
     Vector<std::uint16_t> switches{home_}, crossings{home_};
     Vector<int> groupOf{home_};
     Vector<int> groupStart{home_}, groupMembers{home_};  // members of group g: [start[g], start[g+1])

@@ -71,7 +71,8 @@ bool Flatten(StrategyContext& ctx, StrategyList list, const Strategy& reference,
       for (std::size_t w = 0; w < sumWords; ++w) blocks[w] = PackedWord(s.blockSums + 8 * w);
     }
   });
-  if (!suits.load()) return false;
+  // A stopped analysis skips stretches, whose values were never set.
+  if (!suits.load() || ctx.memory.Stopped()) return false;
   flat.alive.assign(count, 1);
   return true;
 }

@@ -19,7 +19,7 @@ struct FlatList {
       : members(home), values(home), blocks(home), alive(home) {}
 
   mem::ScratchVector<Strategy*> members;
-  mem::ScratchVector<std::uint64_t> values, blocks;
+  mem::UnsetScratchVector<std::uint64_t> values, blocks;  // filled in full before use
   mem::ScratchVector<char> alive;
 };
 
