@@ -86,8 +86,6 @@ class ItemsInFlight {
   void Finish();
 
  private:
-  void Guarded(int worker, int item);
-
   WorkerPool* pool_;
   int items_;
   const mem::Budget* budget_;
