@@ -26,6 +26,14 @@ struct AnalysisContext : StrategyContext {
   // The end-position count's working hands: a count that finds neither
   // defender void reports it and goes on with the hands of the count before.
   EndPositionHands endPosition;
+  // Below declarer's later first-trick cards the strategies are bounded
+  // against the lines of the cards before (search.cpp) where those hold at
+  // most this many lines (0: never); beyond it the test costs more than it
+  // saves. The result does not depend on it.
+  std::uint64_t boundAgainstAtMost = 16384;
+  // What the bounds dropped: strategies, and lists of a card left with none.
+  std::uint64_t boundedStrategies = 0;
+  std::uint64_t boundedLists = 0;
 };
 
 enum class Scoring { kStandard, kMatchpoint, kImp };

@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cards/play.h"
 #include "search/end_position.h"
 #include "strategy/combine.h"
+#include "strategy/known_lines.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ struct Found {
 };
 
 Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts);
-Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts);
-Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts);
+Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts, const Found* known = nullptr);
+Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known = nullptr);
 Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts);
 
 // Every layout of the list takes `tricks`: a line that ends here.
@@ -46,54 +48,69 @@ Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (ctx.memory.Ok() && NextDeclarerCandidate(ctx, card)) {
-    Found next = DeclarerPlays(ctx, card, layouts);
+    Found next = DeclarerPlays(ctx, card, layouts, &acc);
     acc.list = UniteStrategyLists(ctx, ctx.combine, acc.list, next.list);
     acc.antichain = acc.antichain && next.antichain;
   }
   return acc;
 }
 
-Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts) {
+Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts, const Found* known) {
   PlayCard(ctx, card);
-  Found result = DefenderChoices(ctx, layouts);
+  Found result = DefenderChoices(ctx, layouts, known);
   result.list = TagStrategies(ctx, result.list, card);
   PlayBackCard(ctx);
   return result;
 }
 
-Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts) {
+// A defender's card equivalent to the one before it is not searched.
+bool EquivalentToPrevious(AnalysisContext& ctx, char card, char previous) {
+  return previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit(ctx))) &&
+         CardsExchangeable(ctx, card, previous);
+}
+
+// The steps of a defender's choice on the list gathered so far.
+inline void CrossStep(AnalysisContext& ctx, Found& acc, Found next) {
+  // A cross product never keeps a join covered by another; with one side
+  // empty the other is the result, as it was.
+  const bool antichain = acc.list && next.list ? true : acc.list ? acc.antichain : next.antichain;
+  acc.list = CrossStrategyLists(ctx, ctx.combine, acc.list, next.list, ctx.progress,
+                                acc.antichain && next.antichain);
+  acc.antichain = antichain;
+}
+
+// The results found for the previous card serve for this one, with the two
+// cards exchanged in every layout.
+void ExchangeStep(AnalysisContext& ctx, Found& acc, char card, char previous) {
+  PlayCard(ctx, card);
+  AddEquivalentLayouts(ctx, acc.list, card, previous, ctx.combine.Pool(ctx.threads));
+  acc.antichain = acc.list == nullptr;
+  PlayBackCard(ctx);
+}
+
+bool BoundsPay(const AnalysisContext& ctx, const Found* known);
+Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyList known);
+
+// `known`: the lines of declarer's cards tried before this one, at the
+// choice just made.
+Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known) {
+  if (known && known->list && BoundsPay(ctx, known)) return BoundedDefenderChoices(ctx, layouts, known->list);
   const Seat defender = SeatToPlay(ctx);
   Found acc;
-  auto cross = [&](Found next) {
-    // A cross product never keeps a join covered by another; with one side
-    // empty the other is the result, as it was.
-    const bool antichain = acc.list && next.list ? true : acc.list ? acc.antichain : next.antichain;
-    acc.list = CrossStrategyLists(ctx, ctx.combine, acc.list, next.list, ctx.progress,
-                                  acc.antichain && next.antichain);
-    acc.antichain = antichain;
-  };
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
-    const bool equivalent =
-        previous != '-' && (card == NextHigherOf(previous) || !IsHigher(card, SmallCardLimit(ctx))) &&
-        CardsExchangeable(ctx, card, previous);
-    if (equivalent) {
-      // The results found for the previous card serve for this one, with the
-      // two cards exchanged in every layout.
-      PlayCard(ctx, card);
-      AddEquivalentLayouts(ctx, acc.list, card, previous, ctx.combine.Pool(ctx.threads));
-      acc.antichain = acc.list == nullptr;
-      PlayBackCard(ctx);
+    if (EquivalentToPrevious(ctx, card, previous)) {
+      ExchangeStep(ctx, acc, card, previous);
     } else {
       LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
-      if (holding) cross(DefenderPlays(ctx, card, holding));
+      if (holding) CrossStep(ctx, acc, DefenderPlays(ctx, card, holding));
     }
     previous = card;
   }
   if (VoidPossible(ctx)) {
     LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
-    if (out) cross(DefenderPlays(ctx, '-', out));
+    if (out) CrossStep(ctx, acc, DefenderPlays(ctx, '-', out));
   }
   return acc;
 }
@@ -171,6 +188,175 @@ Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts) {
     return {};
   }
   return std::exchange(fork.tasks[fork.next++].result, Found{});
+}
+
+// Bounds at a defender's choice. Below a declarer's card other than his
+// first, the lines of the cards tried before are known (`known`, holding no
+// line that covers another): a strategy of this card whose every completion
+// is bettered by one of them (at least as many tricks on every layout, more
+// on one) is dropped at the union above, and drops nothing there. Where the
+// lists of all the defender's cards are at hand, a bound on those
+// completions is cheap: a join takes the smaller value of its two parts, and
+// an exchange of equivalent cards the smaller of a layout's and its image's,
+// so no completion of a strategy exceeds what the same steps make of it
+// with every other list replaced by its largest value on each layout. Such
+// a strategy, and every join made of it, can go before the crosses; so can
+// every strategy at most as good as one of them, which the crosses would
+// drop for it or lose beside it. What is not so bounded meets the same
+// strategies in the same order, so the crosses keep every other strategy
+// where they kept it, and the union above finds the list it would have
+// found. Where a card's list loses every strategy, no completion is left:
+// the union above would have dropped the whole list.
+bool BoundsPay(const AnalysisContext& ctx, const Found* known) {
+  if (!known || !known->list || !known->antichain) return false;
+  if (ctx.play.trickCount != 1 || TrickPosition(ctx) != 1) return false;
+  std::uint64_t lines = 0;
+  for (const Strategy* s = known->list; s && lines <= ctx.boundAgainstAtMost; s = s->next) ++lines;
+  if (lines > ctx.boundAgainstAtMost) return false;
+  // The first walk of a shared-out search only notes the subtrees.
+  return !(ctx.fork && ctx.fork->collecting);
+}
+
+struct DefenceStep {
+  char card;
+  char previous;  // not '-': the card is equivalent to this one and takes its results
+  Found found;    // otherwise the card's strategies
+};
+
+// The bounds of the strategies of every card's list.
+class DefenceBounds {
+ public:
+  DefenceBounds(AnalysisContext& ctx, std::vector<DefenceStep>& steps)
+      : ctx_(ctx), steps_(steps), bytes_(static_cast<std::size_t>(PackedValueBytes(ctx))), bounds_(ctx.combine.home) {}
+
+  // False when the bounds cannot be had from packed values alone. May throw
+  // std::bad_alloc (the guard down) when the scratch cannot grow.
+  bool Make() {
+    std::vector<std::vector<std::uint8_t>> reach(steps_.size());
+    for (std::size_t j = 0; j < steps_.size(); ++j) {
+      const DefenceStep& step = steps_[j];
+      if (step.previous != '-') {
+        std::vector<std::uint8_t> probe(bytes_, kAbsent);
+        if (!ExchangeValueLanes(ctx_, probe.data(), step.card, step.previous)) return false;
+      } else if (step.found.list) {
+        reach[j].resize(bytes_);
+        if (!ListMaxima(ctx_, step.found.list, reach[j].data())) return false;
+        ExchangeAfter(j, reach[j].data());
+      }
+    }
+    all_.assign(bytes_, kAbsent);
+    for (const auto& r : reach)
+      if (!r.empty()) LowerValues(all_.data(), r.data(), static_cast<int>(bytes_));
+    for (std::size_t j = 0; j < steps_.size(); ++j) {
+      if (reach[j].empty()) continue;
+      std::vector<std::uint8_t> others(bytes_, kAbsent);
+      for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (k != j && !reach[k].empty()) LowerValues(others.data(), reach[k].data(), static_cast<int>(bytes_));
+      for (const Strategy* s = steps_[j].found.list; s; s = s->next) {
+        const std::size_t at = bounds_.size();
+        bounds_.resize(at + bytes_);
+        std::uint8_t* bound = bounds_.data() + at;
+        std::copy_n(s->values, bytes_, bound);
+        ExchangeAfter(j, bound);
+        LowerValues(bound, others.data(), static_cast<int>(bytes_));
+        int sum = 0;
+        for (std::size_t m = 0; m < bytes_; ++m) sum += bound[m] == kAbsent ? 0 : bound[m];
+        least_ = std::min(least_, sum);
+      }
+    }
+    return true;
+  }
+
+  // Every completion covers what the lists together cover; false when the
+  // known lines cover other layouts, or cannot be asked.
+  bool Ask(StrategyList known) {
+    KnownLines& lines = ctx_.combine.knownLines;
+    return lines.Index(ctx_, known, least_, ctx_.combine.Pool(ctx_.threads)) && lines.SameCover(all_.data());
+  }
+
+  // Drops the bounded strategies; false when some card's list has none
+  // left.
+  bool Drop() {
+    const KnownLines& lines = ctx_.combine.knownLines;
+    if (lines.Lines() == 0) return true;
+    const std::uint8_t* bound = bounds_.data();
+    for (DefenceStep& step : steps_) {
+      if (step.previous != '-' || !step.found.list) continue;
+      ctx_.boundedStrategies += static_cast<std::uint64_t>(RemoveStrategiesIf(ctx_, step.found.list, [&](const Strategy&) {
+        const bool bettered = lines.Betters(bound, ctx_.combine.knownQuery);
+        bound += bytes_;
+        return bettered;
+      }));
+      if (!step.found.list) {
+        ++ctx_.boundedLists;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The exchanges of the steps after step j, made on packed values.
+  void ExchangeAfter(std::size_t j, std::uint8_t* values) const {
+    for (std::size_t k = j + 1; k < steps_.size(); ++k)
+      if (steps_[k].previous != '-') ExchangeValueLanes(ctx_, values, steps_[k].card, steps_[k].previous);
+  }
+
+  AnalysisContext& ctx_;
+  std::vector<DefenceStep>& steps_;
+  std::size_t bytes_;
+  std::vector<std::uint8_t> all_;     // what the lists together cover
+  // One per strategy of the lists, in their order (room charged to the
+  // budget: the lists may be long).
+  mem::ScratchVector<std::uint8_t> bounds_;
+  int least_ = std::numeric_limits<int>::max();  // the smallest sum of a bound
+};
+
+void ReleaseSteps(AnalysisContext& ctx, std::vector<DefenceStep>& steps) {
+  for (DefenceStep& step : steps) ReleaseStrategyList(ctx, step.found.list);
+}
+
+// DefenderChoices with the lists of all the defender's cards found first,
+// then bounded against the known lines, then crossed in the same order.
+Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyList known) {
+  const Seat defender = SeatToPlay(ctx);
+  std::vector<DefenceStep> steps;
+  char previous = '-';
+  char card = '-';
+  while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
+    if (EquivalentToPrevious(ctx, card, previous)) {
+      steps.push_back({card, previous, {}});
+    } else {
+      LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
+      if (holding) steps.push_back({card, '-', DefenderPlays(ctx, card, holding)});
+    }
+    previous = card;
+  }
+  if (VoidPossible(ctx)) {
+    LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
+    if (out) steps.push_back({'-', '-', DefenderPlays(ctx, '-', out)});
+  }
+  try {
+    DefenceBounds bounds(ctx, steps);
+    if (ctx.memory.Ok() && bounds.Make() && bounds.Ask(known) && !bounds.Drop()) {
+      ctx.combine.knownLines.Clear();
+      ReleaseSteps(ctx, steps);
+      return {};
+    }
+  } catch (const std::bad_alloc&) {
+    // The scratch could not grow (the guard is down).
+  }
+  ctx.combine.knownLines.Clear();
+  Found acc;
+  for (DefenceStep& step : steps) {
+    if (!ctx.memory.Ok()) break;
+    if (step.previous != '-')
+      ExchangeStep(ctx, acc, step.card, step.previous);
+    else
+      CrossStep(ctx, acc, std::exchange(step.found, Found{}));
+  }
+  ReleaseSteps(ctx, steps);
+  return acc;
 }
 
 // A context for one thread's subtrees: the deal and the layouts of the

@@ -9,6 +9,7 @@
 #include "platform/workers.h"
 #include "strategy/compare.h"
 #include "strategy/cross.h"
+#include "strategy/known_lines.h"
 #include "strategy/union.h"
 
 // The working state of the combinations of one analysis. The caller owns it
@@ -33,6 +34,10 @@ struct CombineScratch {
     std::construct_at(&unite, home);
     std::destroy_at(&cross);
     std::construct_at(&cross, home);
+    std::destroy_at(&knownLines);
+    std::construct_at(&knownLines, home);
+    std::destroy_at(&knownQuery);
+    std::construct_at(&knownQuery, home);
   }
 
   // After a combination: room beyond `kept` bytes goes back, so that what
@@ -55,4 +60,8 @@ struct CombineScratch {
   std::uint64_t joins = 0;
   UnionScratch unite{home};
   CrossScratch cross{home};
+  // The lines a declarer's choice has found, asked of the strategies of
+  // his later cards (see KnownLines).
+  KnownLines knownLines{home};
+  KnownLinesQuery knownQuery{home};
 };

@@ -310,11 +310,6 @@ StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card)
 
 namespace {
 
-// AddExchangedLayouts on the packed values of a strategy whose values say all
-// of it: each layout holding one of the two cards and not the other meets
-// the layout with the two exchanged, and each takes the other's value where
-// it had none, the smaller of the two where both had one. False (nothing
-// done) when the two are not both unknown cards.
 // Whether ExchangePackedValues applies to the analysis at all; it then
 // applies to every strategy.
 bool PackedExchangeApplies(StrategyContext& ctx, char card, char equivalent) {
@@ -327,8 +322,12 @@ bool PackedExchangeApplies(StrategyContext& ctx, char card, char equivalent) {
   return layouts <= bytes && (layouts & (layouts - 1)) == 0 && high < layouts;
 }
 
-bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equivalent) {
-  if (!PackedExchangeApplies(ctx, card, equivalent)) return false;
+// AddExchangedLayouts on the packed values of a strategy whose values say all
+// of it: each layout holding one of the two cards and not the other meets
+// the layout with the two exchanged, and each takes the other's value where
+// it had none, the smaller of the two where both had one. Only where
+// PackedExchangeApplies.
+inline void ExchangeLanes(StrategyContext& ctx, std::uint8_t* values, char card, char equivalent) {
   const std::uint16_t bit1 = CardBit(ctx, card), bit2 = CardBit(ctx, equivalent);
   const std::uint32_t high = bit1 > bit2 ? bit1 : bit2, low = bit1 > bit2 ? bit2 : bit1;
   const std::uint32_t shift = high - low;
@@ -339,8 +338,8 @@ bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equ
   for (std::uint32_t rest = 0;; rest = (rest - others) & others) {
     const std::uint32_t m = low | rest;
     const std::uint32_t image = m + shift;
-    std::uint8_t& a = s.values[m];
-    std::uint8_t& b = s.values[image];
+    std::uint8_t& a = values[m];
+    std::uint8_t& b = values[image];
     if (a != kAbsent || b != kAbsent) {
       const std::uint8_t merged = a == kAbsent ? b : b == kAbsent ? a : a < b ? a : b;
       a = merged;
@@ -348,11 +347,17 @@ bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equ
     }
     if (rest == others) break;
   }
+}
+
+// ExchangeLanes on a strategy; false (nothing done) when the two are not
+// both unknown cards.
+bool ExchangePackedValues(StrategyContext& ctx, Strategy& s, char card, char equivalent) {
+  if (!PackedExchangeApplies(ctx, card, equivalent)) return false;
+  ExchangeLanes(ctx, s.values, card, equivalent);
   ComputeBlockSums(ctx, s);
   MarkClean(ctx, s);
   return true;
 }
-
 
 // Whether the list a strategy's values were packed from is what LayoutsOf
 // would build from them: every mask once, in rising order, within the
@@ -368,6 +373,12 @@ bool ListIsItsValues(StrategyContext& ctx, const Strategy& s) {
 }
 
 }  // namespace
+
+bool ExchangeValueLanes(StrategyContext& ctx, std::uint8_t* values, char card, char equivalent) {
+  if (!PackedExchangeApplies(ctx, card, equivalent)) return false;
+  ExchangeLanes(ctx, values, card, equivalent);
+  return true;
+}
 
 void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent, WorkerPool* pool) {
   // The strategies whose lists wait for first use are exchanged on their

@@ -80,6 +80,12 @@ StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card)
 void AddEquivalentLayouts(StrategyContext& ctx, StrategyList& list, char card, char equivalent,
                           WorkerPool* pool = nullptr);
 
+// The exchange of AddEquivalentLayouts on packed values alone (ValueBytes of
+// them): each layout takes the smaller value of itself and its image, an
+// absent one the other's. False (nothing done) where packed values cannot
+// hold the exchange (see PackedExchangeApplies in the source).
+bool ExchangeValueLanes(StrategyContext& ctx, std::uint8_t* values, char card, char equivalent);
+
 // Packed values of the current analysis: bytes for one strategy's values and
 // number of sixteen-layout blocks. Fixed by SetUpLayouts' LayoutCount.
 int PackedBlockCount(StrategyContext& ctx);
