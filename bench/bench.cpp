@@ -49,6 +49,9 @@ const Combination kCorpus[] = {
     {"AQT86", "972"},      {"A963", "KJ7"},     {"AJ8", "KT"},        {"AJ9", "K8"},
     {"KT8", "A9"},         {"AQ9", "JT"},       {"AQ64", "J97"},      {"Q963", "AJ7"},
     {"AQ93", "J86"},       {"AT63", "K92"},
+    // A king opposite a long suit: the bounds of the later leads drop
+    // strategies before the crosses.
+    {"K2", "QT86"},
 };
 
 struct Row {

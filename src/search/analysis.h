@@ -31,6 +31,9 @@ struct AnalysisContext : StrategyContext {
   // most this many lines (0: never); beyond it the test costs more than it
   // saves. The result does not depend on it.
   std::uint64_t boundAgainstAtMost = 16384;
+  // ... and where the lists of the defender's cards hold at least this many
+  // strategies together: the crosses of shorter ones cost less than the test.
+  std::uint64_t boundListsFrom = 512;
   // What the bounds dropped: strategies, and lists of a card left with none.
   std::uint64_t boundedStrategies = 0;
   std::uint64_t boundedLists = 0;

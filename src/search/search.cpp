@@ -336,9 +336,11 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
     LayoutList out = LayoutsWithFewer(ctx, layouts, defender, TrickCount(ctx));
     if (out) steps.push_back({'-', '-', DefenderPlays(ctx, '-', out)});
   }
+  std::uint64_t strategies = 0;
+  for (const DefenceStep& step : steps) strategies += ListLength(step.found.list);
   try {
     DefenceBounds bounds(ctx, steps);
-    if (ctx.memory.Ok() && bounds.Make() && bounds.Ask(known) && !bounds.Drop()) {
+    if (ctx.memory.Ok() && strategies >= ctx.boundListsFrom && bounds.Make() && bounds.Ask(known) && !bounds.Drop()) {
       ctx.combine.knownLines.Clear();
       ReleaseSteps(ctx, steps);
       return {};

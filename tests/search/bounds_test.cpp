@@ -20,7 +20,10 @@ struct Outcome {
 Outcome Analyse(const Problem& problem, int threads, bool bounds) {
   AnalysisContext ctx;
   ctx.threads = threads;
-  if (!bounds) ctx.boundAgainstAtMost = 0;
+  if (bounds)
+    ctx.boundListsFrom = 0;  // however short the lists
+  else
+    ctx.boundAgainstAtMost = 0;
   AnalysisResult result = RunAnalysis(ctx, problem);
   Outcome outcome;
   if (result.complete) {
