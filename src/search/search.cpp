@@ -282,11 +282,12 @@ class DefenceBounds {
     const std::uint8_t* bound = bounds_.data();
     for (DefenceStep& step : steps_) {
       if (step.previous != '-' || !step.found.list) continue;
-      ctx_.boundedStrategies += static_cast<std::uint64_t>(RemoveStrategiesIf(ctx_, step.found.list, [&](const Strategy&) {
+      const int dropped = RemoveStrategiesIf(ctx_, step.found.list, [&](const Strategy&) {
         const bool bettered = lines.Betters(bound, ctx_.combine.knownQuery);
         bound += bytes_;
         return bettered;
-      }));
+      });
+      ctx_.boundedStrategies += static_cast<std::uint64_t>(dropped);
       if (!step.found.list) {
         ++ctx_.boundedLists;
         return false;

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_output.h"
 #include "search/analysis.h"
-#include "ui/analysis_file.h"
+#include "search/analysis_records.h"
 
 namespace {
 
@@ -26,11 +25,7 @@ Outcome Analyse(const Problem& problem, int threads, bool bounds) {
     ctx.boundAgainstAtMost = 0;
   AnalysisResult result = RunAnalysis(ctx, problem);
   Outcome outcome;
-  if (result.complete) {
-    StringOut out("\n");
-    WriteAnalysisRecord(ctx, out, RecordOptions{true, true, true, false}, problem, result);
-    outcome.record = out.Text();
-  }
+  outcome.record = RecordText(ctx, problem, result);
   outcome.record += " strategies " + std::to_string(result.strategiesFound);
   outcome.strategies = ctx.boundedStrategies;
   outcome.lists = ctx.boundedLists;
@@ -40,34 +35,21 @@ Outcome Analyse(const Problem& problem, int threads, bool bounds) {
   return outcome;
 }
 
-Problem Make(const char* north, const char* south, Scoring scoring = Scoring::kStandard) {
-  Problem p;
-  p.north = north;
-  p.south = south;
-  p.scoring = scoring;
-  if (scoring == Scoring::kImp) {
-    p.contract.level = 4;
-    p.contract.denomination = 3;
-    p.tricksNeeded = 3;
-  }
-  return p;
-}
-
 TEST(BoundsTest, DroppingWhatTheLinesBeforeBetterChangesNoRecord) {
   // Holdings where the bounds drop whole lists of a defender's card (and
   // so a whole lead) and where they drop part of a list, in the three
   // modes, with placed cards, lengths and limited entries.
   std::vector<Problem> problems = {
-      Make("K", "QT86"),  Make("KT5", "86"),          Make("84", "KT6"),
-      Make("T", "K864"),  Make("AJ8", "KT"),          Make("Q", "KT86", Scoring::kMatchpoint),
-      Make("KT6", "85", Scoring::kMatchpoint),        Make("K8", "QT6", Scoring::kImp),
-      Make("KJ7", "9", Scoring::kImp),
+      MakeProblem("K", "QT86"),  MakeProblem("KT5", "86"),          MakeProblem("84", "KT6"),
+      MakeProblem("T", "K864"),  MakeProblem("AJ8", "KT"),          MakeProblem("Q", "KT86", Scoring::kMatchpoint),
+      MakeProblem("KT6", "85", Scoring::kMatchpoint),        MakeProblem("K8", "QT6", Scoring::kImp),
+      MakeProblem("KJ7", "9", Scoring::kImp),
   };
-  problems.push_back(Make("KT5", "863"));
+  problems.push_back(MakeProblem("KT5", "863"));
   problems.back().conditions.westLengths = 0x1C;  // West holds 2 to 4
-  problems.push_back(Make("K9", "QT86", Scoring::kMatchpoint));
+  problems.push_back(MakeProblem("K9", "QT86", Scoring::kMatchpoint));
   problems.back().conditions.eastHas = "J";
-  problems.push_back(Make("K2", "QT86"));
+  problems.push_back(MakeProblem("K2", "QT86"));
   problems.back().entries = EntryLimits{1, 2, kNorth};
   std::uint64_t strategies = 0, lists = 0;
   for (const Problem& problem : problems) {

@@ -6,10 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text_output.h"
 #include "search/analysis.h"
+#include "search/analysis_records.h"
 #include "strategy/tables.h"
-#include "ui/analysis_file.h"
 
 namespace {
 
@@ -21,12 +20,7 @@ std::string Record(const Problem& problem, int threads = 1, std::size_t markWord
   ctx.parallelFrom = 0;  // every cross product shared out, however small
   if (markWords) ctx.markWords = markWords;
   AnalysisResult result = RunAnalysis(ctx, problem);
-  std::string text;
-  if (result.complete) {
-    StringOut out("\n");
-    WriteAnalysisRecord(ctx, out, RecordOptions{true, true, true, false}, problem, result);
-    text = out.Text();
-  }
+  std::string text = RecordText(ctx, problem, result);
   text += " strategies " + std::to_string(result.strategiesFound) + " joins " +
           std::to_string(result.joins);
   ReleaseResult(ctx, result);
@@ -35,29 +29,13 @@ std::string Record(const Problem& problem, int threads = 1, std::size_t markWord
   return text;
 }
 
-Problem Make(const char* north, const char* south, Scoring scoring, int knownWest = 0,
-             int knownEast = 0) {
-  Problem p;
-  p.north = north;
-  p.south = south;
-  p.scoring = scoring;
-  p.knownWest = knownWest;
-  p.knownEast = knownEast;
-  if (scoring == Scoring::kImp) {
-    p.contract.level = 4;
-    p.contract.denomination = 3;
-    p.tricksNeeded = 3;
-  }
-  return p;
-}
-
 TEST(ConcurrentAnalysesTest, TwoThreadsGiveWhatOneAfterTheOtherGives) {
   // Pairs of different shapes and modes, so that the two threads' lists,
   // layouts and scoring differ all the time.
   const std::vector<std::pair<Problem, Problem>> pairs = {
-      {Make("AQ64", "J97", Scoring::kStandard), Make("KJ2", "A43", Scoring::kMatchpoint)},
-      {Make("AQ93", "J86", Scoring::kImp), Make("AJ8", "KT", Scoring::kStandard, 3, 1)},
-      {Make("AQT86", "972", Scoring::kMatchpoint), Make("AT63", "K92", Scoring::kImp)},
+      {MakeProblem("AQ64", "J97", Scoring::kStandard), MakeProblem("KJ2", "A43", Scoring::kMatchpoint)},
+      {MakeProblem("AQ93", "J86", Scoring::kImp), MakeProblem("AJ8", "KT", Scoring::kStandard, 3, 1)},
+      {MakeProblem("AQT86", "972", Scoring::kMatchpoint), MakeProblem("AT63", "K92", Scoring::kImp)},
   };
   for (const auto& [first, second] : pairs) {
     const std::string alone1 = Record(first);
@@ -77,16 +55,16 @@ TEST(ConcurrentAnalysesTest, ThreadsOfOneAnalysisChangeNothing) {
   // cross product, go to whichever thread is free: the lists, their order,
   // the letters and every figure stay as one thread makes them.
   std::vector<Problem> problems = {
-      Make("AQ64", "J97", Scoring::kStandard), Make("KJ2", "A43", Scoring::kMatchpoint),
-      Make("AQ93", "J86", Scoring::kImp),      Make("AJ8", "KT", Scoring::kStandard, 3, 1),
-      Make("K", "QT8", Scoring::kStandard),    Make("AT63", "K92", Scoring::kMatchpoint),
-      Make("T", "K864", Scoring::kStandard),   Make("", "AJ864", Scoring::kImp),
+      MakeProblem("AQ64", "J97", Scoring::kStandard), MakeProblem("KJ2", "A43", Scoring::kMatchpoint),
+      MakeProblem("AQ93", "J86", Scoring::kImp),      MakeProblem("AJ8", "KT", Scoring::kStandard, 3, 1),
+      MakeProblem("K", "QT8", Scoring::kStandard),    MakeProblem("AT63", "K92", Scoring::kMatchpoint),
+      MakeProblem("T", "K864", Scoring::kStandard),   MakeProblem("", "AJ864", Scoring::kImp),
   };
   // What declarer knows at the table reaches the threads' subtrees too:
   // limited entries (the first lead's hand fixed) and placed cards.
-  problems.push_back(Make("AQ93", "J86", Scoring::kStandard));
+  problems.push_back(MakeProblem("AQ93", "J86", Scoring::kStandard));
   problems.back().entries = EntryLimits{1, 2, kSouth};
-  problems.push_back(Make("KT2", "A943", Scoring::kMatchpoint));
+  problems.push_back(MakeProblem("KT2", "A943", Scoring::kMatchpoint));
   problems.back().conditions.westLengths = 0x0C;  // West holds 2 or 3
   problems.back().conditions.eastHas = "Q";
   for (const Problem& problem : problems) {
