@@ -207,8 +207,9 @@ Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts) {
 // where they kept it, and the union above finds the list it would have
 // found. Where a card's list loses every strategy, no completion is left:
 // the union above would have dropped the whole list.
+// `known` holds a line.
 bool BoundsPay(const AnalysisContext& ctx, const Found* known) {
-  if (!known || !known->list || !known->antichain) return false;
+  if (!known->antichain) return false;
   if (ctx.play.trickCount != 1 || TrickPosition(ctx) != 1) return false;
   std::uint64_t lines = 0;
   for (const Strategy* s = known->list; s && lines <= ctx.boundAgainstAtMost; s = s->next) ++lines;

@@ -47,7 +47,6 @@ bool KnownLines::Index(StrategyContext& ctx, StrategyList known, int above, Work
 
 void KnownLines::Clear() {
   lines_ = 0;
-  ++generation_;
   shifts_.clear();
   lanes_.clear();
   sums_.clear();
@@ -79,10 +78,8 @@ bool KnownLines::Betters(const std::uint8_t* values, KnownLinesQuery& query) con
   const auto above = std::partition_point(sums_.begin(), sums_.end(), [sum](int s) { return s > sum; });
   const int limit = static_cast<int>(above - sums_.begin());
   if (limit == 0) return false;
-  if (query.lines != generation_) {
-    query.lines = generation_;
-    query.last = -1;
-  }
+  // The guess is checked on the values: one left by other lines can only
+  // miss.
   if (query.last >= 0 && query.last < limit) {
     const std::uint8_t* line = lanes_.data() + static_cast<std::size_t>(query.last) * lanes;
     bool atLeast = true;

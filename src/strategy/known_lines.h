@@ -27,7 +27,6 @@ struct KnownLinesQuery {
   // The line that bettered the last bound bettered, tried first: bounds
   // asked one after the other are often bettered by the same line.
   int last = -1;
-  int lines = -1;  // the generation of KnownLines that `last` is of
 };
 
 class KnownLines {
@@ -55,7 +54,6 @@ class KnownLines {
 
  private:
   int lines_ = 0;
-  int generation_ = 0;                  // counts the Clears
   int bytes_ = 0;                       // packed values of one line
   mem::ScratchVector<int> shifts_;      // the covered layouts' places in the values
   mem::ScratchVector<std::uint8_t> lanes_;  // the lines' covered values, by falling sum
