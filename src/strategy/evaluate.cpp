@@ -431,11 +431,14 @@ void EvaluateStrategies(StrategyContext& ctx, StrategyList& list, BestTotalsArra
     BuildSpecialBest(ctx, list, unbeaten, bestTotals, goalLines, lineTable, nextLetter, specialBest);
 
   // The lettered lines are those the tables and the walk read: their layout
-  // lists are made now, so that nothing shown needs memory the guard may
-  // refuse. The other lines kept are never shown, and their lists would be
-  // most of the memory where many lines are kept.
-  for (const Strategy* s : lineTable)
-    if (s) LayoutsOf(ctx, *s);
+  // lists and play trees are made now, so that nothing shown needs memory
+  // the guard may refuse. The other lines kept are never shown, and their
+  // lists would be most of the memory where many lines are kept.
+  for (Strategy* s : lineTable) {
+    if (!s) continue;
+    LayoutsOf(ctx, *s);
+    FlattenPlayTree(ctx, s->tree);
+  }
   if (!ctx.memory.Ok()) {
     bestTotals.fill(0);
     lineTable.fill(nullptr);

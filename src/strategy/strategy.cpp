@@ -182,7 +182,11 @@ void ReleasePlayTree(StrategyContext& ctx, PlayTreeNode*& node) {
   }
 }
 
-PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second) {
+namespace {
+
+// The chain of `first` followed by `second`, both plain; takes both
+// references.
+PlayTreeNode* ConcatenateChains(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second) {
   if (!first) return second;
   // Walk the first chain; unshared nodes are relinked in place, and from the
   // first shared node on every node is copied (its continuation shared).
@@ -215,6 +219,31 @@ PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeN
   }
   *link = second;
   return head;
+}
+
+// The plain chain `node` stands for; takes the reference.
+PlayTreeNode* PlainChain(StrategyContext& ctx, PlayTreeNode* node) {
+  if (!node || node->defence != kJoinedChains) return node;
+  PlayTreeNode* first = SharePlayTree(node->continuation);
+  PlayTreeNode* second = SharePlayTree(node->sibling);
+  ReleasePlayTree(ctx, node);
+  first = PlainChain(ctx, first);
+  second = PlainChain(ctx, second);
+  return ConcatenateChains(ctx, first, second);
+}
+
+}  // namespace
+
+PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second) {
+  if (!first) return second;
+  if (!second) return first;
+  return NewPlayTreeNode(ctx, kJoinedChains, '-', first, second);
+}
+
+void FlattenPlayTree(StrategyContext& ctx, PlayTreeNode*& tree) {
+  if (!tree || tree->defence != kJoinedChains) return;
+  tree = PlainChain(ctx, tree);
+  if (!ctx.memory.Ok()) ReleasePlayTree(ctx, tree);
 }
 
 Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,
@@ -302,6 +331,7 @@ StrategyList TagStrategies(StrategyContext& ctx, StrategyList list, char card) {
 
 StrategyList ExtendPlayTrees(StrategyContext& ctx, StrategyList list, char card) {
   for (Strategy* s = list; s; s = s->next) {
+    FlattenPlayTree(ctx, s->tree);
     s->tree = NewPlayTreeNode(ctx, card, s->card, s->tree, nullptr);
     s->card = '?';
   }

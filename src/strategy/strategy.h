@@ -64,7 +64,20 @@ PlayTreeNode* NewPlayTreeNode(StrategyContext& ctx, char defence, char reply, Pl
                               PlayTreeNode* sibling);
 PlayTreeNode* SharePlayTree(PlayTreeNode* node);
 void ReleasePlayTree(StrategyContext& ctx, PlayTreeNode*& node);
+// A join's tree is the chain of the first part's defender cards followed by
+// the second's. It is made as one node holding both chains (kJoinedChains
+// for its defence), and the chain itself only when something reads it
+// (FlattenPlayTree): most joins of a cross product are dropped before that,
+// and a chain copied per join is most of a long list's memory. Takes both
+// references.
+constexpr char kJoinedChains = '\0';
 PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second);
+// Makes a joined tree the plain chain it stands for (nothing when it is one
+// already). Readers of play trees see only plain ones: the search flattens
+// the rows of a cross product, the strategies it extends by a trick and the
+// lettered lines. When no node can be had, the tree is lost and the guard
+// down.
+void FlattenPlayTree(StrategyContext& ctx, PlayTreeNode*& tree);
 
 // Strategies and lists.
 Strategy* NewStrategy(StrategyContext& ctx, LayoutList& layouts, char card, PlayTreeNode*& tree, std::uint16_t crossings,

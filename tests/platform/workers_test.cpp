@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +77,10 @@ TEST(WorkerPoolTest, ItemsInFlightReportARunOutOfMemoryAtTheFinish) {
     ItemsInFlight flight(pool.get(), 200, nullptr, [&](int, int item) {
       ran.fetch_add(1);
       if (item == 3) throw std::bad_alloc();
+      // Items that take a while, so that the other threads cannot have
+      // taken every one before the run-out is seen (on a loaded machine
+      // they could, with items of no work at all).
+      if (item > 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     EXPECT_THROW(flight.Finish(), std::bad_alloc) << threads << " threads";
     EXPECT_LT(ran.load(), 200) << "the items after a run-out are skipped";

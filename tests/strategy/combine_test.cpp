@@ -182,6 +182,7 @@ TEST_F(CombineTest, JoinTakesTheSmallerValueAndSumsTheCounts) {
   EXPECT_EQ(j->crossings, 4);
   EXPECT_EQ(j->switches, 6);
   EXPECT_EQ(j->card, '?');
+  FlattenPlayTree(ctx, j->tree);
   ASSERT_NE(j->tree, nullptr);
   EXPECT_EQ(j->tree->defence, '2');
   EXPECT_EQ(j->tree->sibling->defence, '3');
@@ -416,6 +417,7 @@ std::string Describe(StrategyContext& ctx, StrategyList list) {
   std::string text;
   for (Strategy* s = list; s; s = s->next) {
     EXPECT_EQ(s->coverWords, WordsHoldingACoveredLayout(ctx, *s));
+    FlattenPlayTree(ctx, s->tree);
     for (PlayTreeNode* t = s->tree; t; t = t->sibling) text += t->defence;
     text += ':';
     for (int v : ValuesOf(ctx, *s)) text += static_cast<char>('0' + v);

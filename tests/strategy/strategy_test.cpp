@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,14 @@ TEST_F(PlayTreeTest, JoinWithNoneGivesTheChainItself) {
   ReleasePlayTree(ctx, unchanged);
 }
 
-TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
+// The defender cards of a plain chain, in its order.
+std::string ChainText(const PlayTreeNode* chain) {
+  std::string text;
+  for (; chain; chain = chain->sibling) text += chain->defence;
+  return text;
+}
+
+TEST_F(PlayTreeTest, FlatteningRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
   // Chain 2 -> 3 -> 4 where 3 is also held elsewhere.
   PlayTreeNode* four = NewPlayTreeNode(ctx, '4', 'K', nullptr, nullptr);
   PlayTreeNode* continuation = NewPlayTreeNode(ctx, '9', 'Q', nullptr, nullptr);
@@ -89,6 +97,10 @@ TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
   PlayTreeNode* second = Chain(ctx, {'8'});
 
   PlayTreeNode* joined = JoinPlayTrees(ctx, two, second);
+  ASSERT_EQ(joined->defence, kJoinedChains);  // one node for both chains
+  EXPECT_EQ(joined->continuation, two);
+  EXPECT_EQ(joined->sibling, second);
+  FlattenPlayTree(ctx, joined);
   ASSERT_EQ(joined, two);  // the unshared head is reused
   PlayTreeNode* copy3 = joined->sibling;
   ASSERT_NE(copy3, three);  // the shared node is copied ...
@@ -107,6 +119,43 @@ TEST_F(PlayTreeTest, JoinRelinksUnsharedFrontAndCopiesFromFirstSharedNode) {
 
   ReleasePlayTree(ctx, joined);
   ReleasePlayTree(ctx, elsewhere);
+}
+
+// A cross product joins its rows' trees again at every list, and its rows
+// and columns are shared by many joins: flattening one join gives the whole
+// chain in order and leaves every other join, and the parts, as they were.
+TEST_F(PlayTreeTest, FlatteningNestedSharedJoinsLeavesTheOthersWhole) {
+  PlayTreeNode* row = JoinPlayTrees(ctx, Chain(ctx, {'2'}), Chain(ctx, {'5', '7'}));
+  PlayTreeNode* column = Chain(ctx, {'9'});
+  PlayTreeNode* first = JoinPlayTrees(ctx, SharePlayTree(row), SharePlayTree(column));
+  PlayTreeNode* other = JoinPlayTrees(ctx, SharePlayTree(row), Chain(ctx, {'T'}));
+  PlayTreeNode* shared = SharePlayTree(first);
+  const std::size_t held = ctx.memory.Held();
+
+  FlattenPlayTree(ctx, first);
+  EXPECT_EQ(ChainText(first), "2579");
+  EXPECT_EQ(shared->defence, kJoinedChains);
+  EXPECT_GT(ctx.memory.Held(), held);  // the shared parts were copied
+  FlattenPlayTree(ctx, other);
+  EXPECT_EQ(ChainText(other), "257T");
+  FlattenPlayTree(ctx, shared);
+  EXPECT_EQ(ChainText(shared), "2579");
+  FlattenPlayTree(ctx, row);
+  EXPECT_EQ(ChainText(row), "257");
+  EXPECT_EQ(ChainText(column), "9");
+
+  for (PlayTreeNode* tree : {first, other, shared, row, column}) ReleasePlayTree(ctx, tree);
+}
+
+TEST_F(PlayTreeTest, FlatteningWithoutMemoryLosesTheTreeAndLowersTheGuard) {
+  PlayTreeNode* row = Chain(ctx, {'2', '3'});
+  PlayTreeNode* joined = JoinPlayTrees(ctx, SharePlayTree(row), Chain(ctx, {'4'}));
+  ctx.memory.SetLimit(ctx.memory.Used());  // the shared row cannot be copied
+  FlattenPlayTree(ctx, joined);
+  EXPECT_EQ(joined, nullptr);
+  EXPECT_FALSE(ctx.memory.Ok());
+  EXPECT_EQ(ChainText(row), "23");  // the row is whole
+  ReleasePlayTree(ctx, row);
 }
 
 class StrategyRecordTest : public PlayTreeTest {};
