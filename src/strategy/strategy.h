@@ -29,19 +29,15 @@ struct PlayTreeNode {
 
 class WorkerPool;
 
+// The members are ordered so that the record packs without holes: a long
+// list holds millions of them.
 struct Strategy {
   // The layout list; for a join it is built from the packed values only
   // when first asked for (LayoutsOf), since the values say all it holds.
   mutable LayoutList layouts;
   GoalTotals* goals;
-  std::uint8_t maximal;
   Strategy* beater;
-  std::uint8_t eliminated;
-  char letter;
-  char card;
   PlayTreeNode* tree;
-  std::uint16_t crossings;
-  std::uint16_t switches;
   Strategy* next;
   // Packed values: values[mask] is the value of each layout, blockSums[i] the
   // sum of the covered values of layouts 8i..8i+7 (one 64-bit word of
@@ -53,9 +49,16 @@ struct Strategy {
   // values have more than 64 words). Kept with the values.
   std::uint64_t coverWords;
   std::uint32_t recordBytes;  // size of the record with its packed values
-  std::uint8_t packedClean;   // every covered value is a trick count (0..13)
+  std::uint16_t crossings;
+  std::uint16_t switches;
+  std::uint8_t maximal;
+  std::uint8_t eliminated;
+  char letter;
+  char card;
+  std::uint8_t packedClean;             // every covered value is a trick count (0..13)
   mutable std::uint8_t layoutsPending;  // `layouts` not built yet
 };
+static_assert(sizeof(void*) != 8 || sizeof(Strategy) == 80, "the record has grown a hole");
 
 using StrategyList = Strategy*;
 
