@@ -69,17 +69,17 @@ PlayTreeNode* SharePlayTree(PlayTreeNode* node);
 void ReleasePlayTree(StrategyContext& ctx, PlayTreeNode*& node);
 // A join's tree is the chain of the first part's defender cards followed by
 // the second's. It is made as one node holding both chains (kJoinedChains
-// for its defence), and the chain itself only when something reads it
-// (FlattenPlayTree): most joins of a cross product are dropped before that,
-// and a chain copied per join is most of a long list's memory. Takes both
-// references.
+// for its defence), the first part's being joined nodes too as the lists of
+// one defender's cards are crossed in turn, and the chain itself only when
+// something reads it (FlattenPlayTree): most joins of a cross product are
+// dropped before that, and the chains copied per join were a large share of
+// a long list's memory. Takes both references.
 constexpr char kJoinedChains = '\0';
 PlayTreeNode* JoinPlayTrees(StrategyContext& ctx, PlayTreeNode* first, PlayTreeNode* second);
 // Makes a joined tree the plain chain it stands for (nothing when it is one
 // already). Readers of play trees see only plain ones: the search flattens
-// the rows of a cross product, the strategies it extends by a trick and the
-// lettered lines. When no node can be had, the tree is lost and the guard
-// down.
+// the strategies it extends by a trick, the evaluation the lettered lines.
+// When no node can be had, the tree is lost and the guard down.
 void FlattenPlayTree(StrategyContext& ctx, PlayTreeNode*& tree);
 
 // Strategies and lists.
