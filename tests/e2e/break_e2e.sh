@@ -12,14 +12,15 @@ e2e_setup break "$@"
 e2e_write_tty_runner
 e2e_start
 
-# K opposite QT864 takes many seconds: long enough to be stopped.
+# 6 opposite KJ94 takes seconds even on many cores: long enough to be
+# stopped.
 tmx send-keys -t e2e 1
-e2e_enter_hands K QT864
+e2e_enter_hands 6 KJ94
 wait_for_text "Quorvane is calculating ..."
 tmx send-keys -t e2e C-c
 wait_for_text "enter cards [AKQJT98765432 x]"
 shot=$(screen)
-expect_left "$shot" 4 "North: K"
+expect_left "$shot" 4 "North: 6"
 grep -qF "Goal Succ prob" <<<"$shot" && fail "the results of a stopped calculation were shown"
 [[ ! -e "$WORK/exit.status" ]] || fail "Ctrl+C during the calculation ended the run"
 
@@ -30,8 +31,8 @@ wait_for_left 4 "North:"
 tmx send-keys -t e2e -l AKQ2
 wait_for_left 4 "North: AKQ2"
 tmx send-keys -t e2e Enter
-wait_for_left 5 "South: T864"  # the queen went to North
-tmx send-keys -t e2e BSpace BSpace BSpace BSpace
+wait_for_left 5 "South: J94"  # the king went to North
+tmx send-keys -t e2e BSpace BSpace BSpace
 wait_for_left 5 "South:"
 tmx send-keys -t e2e -l 543
 wait_for_left 5 "South: 543"

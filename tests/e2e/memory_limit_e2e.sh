@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: the interactive program under a limit of the process's address
 # space far below its budget (ulimit -v), so that the system itself refuses
-# memory. KJ75 opposite 9 (it needs about 2 GiB) gives the memory message
+# memory. 6 opposite KJ94 (it needs about 800 MiB) gives the memory message
 # instead of ending the program; afterwards the next combination is analysed
 # as usual, and the program ends normally with nothing leaked and the
 # terminal restored.
@@ -26,7 +26,7 @@ RUN
 
 e2e_start
 tmx send-keys -t e2e 1
-e2e_enter_hands KJ75 9
+e2e_enter_hands 6 KJ94
 wait_for_text "Not enough memory for evaluating this"
 shot=$(screen)
 expect_left "$shot" 7 "Not enough memory for evaluating this"
@@ -37,13 +37,13 @@ grep -qF 'Press "Enter"' <<<"$shot" || fail "no Enter prompt under the memory me
 # Back at the entry, which offers the holdings again; a small combination
 # then gets its results as always.
 tmx send-keys -t e2e Enter
-wait_for_left 4 "North: KJ75"
+wait_for_left 4 "North: 6"
 tmx send-keys -t e2e Escape
 wait_for_left 4 "North:"
 tmx send-keys -t e2e -l AKQ2
 wait_for_left 4 "North: AKQ2"
 tmx send-keys -t e2e Enter
-wait_for_left 5 "South: 9"
+wait_for_left 5 "South: J94"  # the king went to North
 tmx send-keys -t e2e Escape
 wait_for_left 5 "South:"
 tmx send-keys -t e2e -l 543
