@@ -349,6 +349,20 @@ bool UniteFlat(StrategyContext& ctx, UnionScratch& scratch, StrategyList& first,
 
 }  // namespace
 
+namespace {
+
+// Whether the lists' lengths multiply to at least `tests`, walking no more
+// of them than that takes.
+bool ProductAtLeast(StrategyList first, StrategyList second, std::uint64_t tests) {
+  std::uint64_t columns = 0;
+  for (; second && columns < tests; second = second->next) ++columns;
+  std::uint64_t rows = 0;
+  for (; first && rows * columns < tests; first = first->next) ++rows;
+  return rows * columns >= tests;
+}
+
+}  // namespace
+
 StrategyList UniteStrategyLists(StrategyContext& ctx, CombineScratch& scratch, StrategyList& first,
                                 StrategyList& second) {
   constexpr std::uint32_t kFlatFrom = 64;  // tests worth laying the lists out flat
@@ -358,7 +372,15 @@ StrategyList UniteStrategyLists(StrategyContext& ctx, CombineScratch& scratch, S
     ReleaseStrategyList(ctx, second);
     return nullptr;
   }
-  if (first && second && ListLength(first) * ListLength(second) >= kFlatFrom) {
+  // Where one list is empty the other is the union; it is not walked, as
+  // the longest lists lie all over memory.
+  if (!first || !second) {
+    StrategyList result = first ? first : second;
+    first = nullptr;
+    second = nullptr;
+    return result;
+  }
+  if (ProductAtLeast(first, second, kFlatFrom)) {
     StrategyList result;
     try {
       const bool flat = UniteFlat(ctx, scratch.unite, first, second, result, scratch.Pool(ctx.threads));
