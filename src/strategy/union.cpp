@@ -347,10 +347,6 @@ bool UniteFlat(StrategyContext& ctx, UnionScratch& scratch, StrategyList& first,
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the lists' lengths multiply to at least `tests`, walking no more
 // of them than that takes.
 bool ProductAtLeast(StrategyList first, StrategyList second, std::uint64_t tests) {
