@@ -81,6 +81,26 @@ export async function waitForResults(page, timeout = 120_000) {
   }, { timeout, polling: 50 });
 }
 
+// Runs `action` (a click, a new fragment) and waits for the outcome of the
+// analysis it starts: new tables or a new message. The page starts the
+// analysis on the hashchange that follows, so just after the action the
+// previous outcome is still shown, and waitForResults would take it.
+export async function analyseAfter(page, action, timeout = 120_000) {
+  await page.evaluate(() => {
+    window.outcomeBefore = {
+      tables: document.querySelector('#results-body').firstChild,
+      message: document.querySelector('#message').textContent,
+    };
+  });
+  await action();
+  await page.waitForFunction(() => {
+    const before = window.outcomeBefore;
+    const changed = document.querySelector('#results-body').firstChild !== before.tables ||
+      document.querySelector('#message').textContent !== before.message;
+    return document.querySelector('#progress').hidden && changed;
+  }, { timeout, polling: 50 });
+}
+
 // The figures of the tables as the page shows them, row by row.
 export async function tableText(page, id) {
   return page.$$eval(`#${id} tbody tr`, (rows) =>

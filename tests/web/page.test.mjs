@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  SOURCE_DIR, batchJson, openBrowser, openPage, tableText, waitForResults,
+  SOURCE_DIR, analyseAfter, batchJson, openBrowser, openPage, tableText, waitForResults,
 } from './harness.mjs';
 
 const SHOTS = process.env.QUORVANE_WEB_SHOTS ?? join(SOURCE_DIR, 'build', 'web-screenshots');
@@ -231,8 +231,7 @@ describe('entry', () => {
         '--entries-south', '1', '--start', 'north', 'AQ92', 'J43']));
       // The engine's own message for a condition it refuses.
       await page.$eval('#condition-west-length', (input) => { input.value = 'many'; });
-      await page.click('#analyse');
-      await waitForResults(page);
+      await analyseAfter(page, () => page.click('#analyse'));
       assert.match(await message(page), /west-length.*'many' is not a set of lengths/);
     } finally {
       await page.close();
@@ -412,9 +411,7 @@ describe('links and history', () => {
       await page.$eval('#north', (n) => { n.value = 'AQT953'; });
       await page.$eval('#south', (n) => { n.value = '876'; });
       await page.click('input[name="mode"][value="matchpoint"]');
-      await page.click('#analyse');
-      await page.waitForFunction(() => location.hash.includes('AQT953'));
-      await waitForResults(page);
+      await analyseAfter(page, () => page.click('#analyse'));
       assert.equal(await page.evaluate(() => location.hash), '#n=AQT953&s=876&mode=matchpoint');
       await assertPageMatches(page, await batchJson(['--matchpoint', 'AQT953', '876']));
       await page.goBack();
@@ -438,8 +435,7 @@ describe('long and large analyses', () => {
       await page.click('#cancel');
       assert.equal(await message(page), 'Analysis cancelled.');
       assert.equal(await page.$eval('#progress', (p) => p.hidden), true);
-      await page.evaluate(() => { location.hash = '#n=AQ92&s=J43'; });
-      await waitForResults(page);
+      await analyseAfter(page, () => page.evaluate(() => { location.hash = '#n=AQ92&s=J43'; }));
       await assertPageMatches(page, await batchJson(['AQ92', 'J43']));
     } finally {
       await page.close();
