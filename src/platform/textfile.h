@@ -13,6 +13,12 @@ namespace files {
 // in memory and goes to the file at Close in a single write, so that a
 // failure (a full disk, a file-size limit) or a kill leaves the file as it
 // was rather than with a part of the text.
+//
+// Several programs may append to one file at once. Each writes its text
+// under an exclusive lock on the file, held from the moment it learns where
+// the file ends until its text is on the disk, so that texts never mix and
+// a failed write is cut back to exactly the bytes it added: what the others
+// wrote before or after stays.
 class TextFile {
  public:
   TextFile() = default;
@@ -20,37 +26,49 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile() { Close(); }
 
-  bool OpenRead(const std::string& path);
+  // A plain file only (no pipe, device or directory, which could block or
+  // never end), of which at most `maxBytes` are read.
+  bool OpenRead(const std::string& path, std::size_t maxBytes);
   // An existing file only; false when there is none or it cannot be opened.
   bool OpenAppend(const std::string& path);
   // A new file; false when it exists already or cannot be made.
   bool CreateNew(const std::string& path);
+  // The existing file, or a new one where there is none.
+  bool OpenAppendOrCreate(const std::string& path);
 
   bool IsOpen() const { return reader_ != nullptr || fd_ >= 0; }
 
   // One line without its line end, cut to maxLength characters (the rest of
-  // the line is skipped). False at the end of the file or on a read error.
+  // the line is skipped). False at the end of the file, on a read error and
+  // once the bytes allowed at the open are read.
   bool ReadLine(std::string& line, std::size_t maxLength);
 
   // Adds to the text that Close writes; false when the file is not open for
   // writing.
   bool Write(std::string_view text);
-  // Writes the kept text and closes. When anything fails, the file is cut
-  // back to the length it had when it was opened, and a file that CreateNew
-  // made is removed again. True when the whole text reached the file.
+  // Text that Close writes first when the file is empty at that moment: the
+  // header of a new file, which another program may have made meanwhile.
+  void SetHeader(std::string_view header) { header_ = header; }
+  // Writes the kept text and closes. When anything fails, the bytes this
+  // close added are cut off again, and a file that it made and that nobody
+  // else wrote to is removed again. True when the whole text reached the
+  // file; false too when the file stayed locked by another program for
+  // longer than a save may wait.
   bool Close();
 
  private:
   bool OpenForWriting(const std::string& path, int flags, bool created);
-  bool WritePending();
-  // Puts the file back as it was opened; false when even that fails.
-  bool Discard();
+  bool Reopen();
+  bool LockForWriting();
+  bool WritePendingLocked(bool locked);
+  bool StillNamedByPath() const;
 
   std::FILE* reader_ = nullptr;
+  std::size_t readLeft_ = 0;
   int fd_ = -1;
   std::string path_;
+  std::string header_;
   std::string pending_;
-  off_t lengthAtOpen_ = 0;
   bool created_ = false;
 };
 
@@ -61,7 +79,10 @@ bool Exists(const std::string& path);
 // a part. A symbolic link is followed and its target replaced; the new file
 // keeps the permissions (and, where it may, the owner) of the old one. A
 // temporary left behind by an earlier, interrupted call is removed first.
-// False (and the old file untouched) on any failure.
+// A file with several hard links is written in place instead, since a
+// rename would part it from its other names; should that fail, the old
+// contents are written back. False (and the old file as it was) on any
+// failure.
 bool ReplaceAtomically(const std::string& path, std::string_view contents);
 
 // The temporary that ReplaceAtomically writes for a file named `target`.

@@ -19,11 +19,11 @@ namespace {
 // The lines in words are broken to fit a terminal.
 constexpr int kWordsWidth = 78;
 
-void WriteHeader(files::TextFile& file) {
-  file.Write("Quorvane Analyses File\r\n");
-  file.Write("On request, Quorvane appends results of an analysis to this file.\r\n");
-  file.Write("You may delete all or part of this file, if you like.\r\n");
-  file.Write(std::string(68, '-') + "\r\n");
+std::string FileHeader() {
+  return "Quorvane Analyses File\r\n"
+         "On request, Quorvane appends results of an analysis to this file.\r\n"
+         "You may delete all or part of this file, if you like.\r\n" +
+         std::string(68, '-') + "\r\n";
 }
 
 void ShowWriteErrorNotice() {
@@ -106,16 +106,19 @@ void AppendAnalysis(AnalysisContext& ctx, const SaveSettings& settings,
   files::TextFile file;
   // Appending never truncates, and a new file is made only where none
   // exists, so what the user kept in the file is never lost.
-  const bool existed = file.OpenAppend(fileName);
-  if (!existed && !file.CreateNew(fileName)) {
+  if (!file.OpenAppendOrCreate(fileName)) {
     ShowWriteErrorNotice();
     return;
   }
-  if (!existed) WriteHeader(file);
+  // The header goes before the record only where the file is still empty
+  // when the record is written: another instance of the program may make
+  // the file, or save into the one made here, meanwhile.
+  file.SetHeader(FileHeader());
   FileOut out(file);
   WriteAnalysisRecord(ctx, out, CurrentRecordOptions(settings), problem, result);
   // The file gets the header and the record at the close, in one piece; when
-  // that fails (a full disk, a size limit) it is put back as it was, so it
-  // never ends in half a record, and the user learns that nothing was saved.
+  // that fails (a full disk, a size limit) the bytes of this save are cut
+  // off again, so it never ends in half a record, what other instances saved
+  // stays, and the user learns that nothing was saved.
   if (!file.Close()) ShowWriteErrorNotice();
 }

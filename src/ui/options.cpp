@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::size_t kMaxIniLine = 255;
+// Far more than any file of options holds; reading stops there, so that a
+// huge file, or one without line ends, cannot hold up the start.
+constexpr std::size_t kMaxIniBytes = 64 * 1024;
 
 // The field of the option with this digit, or null.
 bool* OptionField(OutputOptionsRecord& options, char digit) {
@@ -51,7 +54,7 @@ void InitOutputOptions(SaveSettings& settings) {
 
 void ReadIniFile(SaveSettings& settings) {
   files::TextFile file;
-  if (!file.OpenRead(settings.iniPath)) return;
+  if (!file.OpenRead(settings.iniPath, kMaxIniBytes)) return;
   std::string line;
   while (file.ReadLine(line, kMaxIniLine)) {
     if (line.size() < 2 || (line[1] != '+' && line[1] != '-')) continue;

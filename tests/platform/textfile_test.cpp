@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -309,6 +312,146 @@ TEST_F(TextFileTest, StaleTemporaryIsRemovedByTheNextReplace) {
     EXPECT_FALSE(IsThere(temp));
     EXPECT_EQ(ReadAll(victim), "not to be written\r\n");
   }
+}
+
+// Two instances of the program saving into one file: the second saves while
+// the first has opened the file and not yet written, then the first's write
+// fails. Only the first's own bytes may go.
+TEST_F(TextFileTest, AFailedWriteKeepsWhatAnotherWriterAddedMeanwhile) {
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no file, the first writer makes it
+  };
+  const Case cases[] = {{"appending to a kept file", "old\r\n"}, {"making the file", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("shared.txt");
+    ::unlink(path.c_str());
+    if (c.old) WriteAll(path, c.old);
+    const std::string before = c.old ? c.old : "";
+    files::TextFile first;
+    ASSERT_TRUE(c.old ? first.OpenAppend(path) : first.CreateNew(path));
+    first.Write(Lines(100));
+    ASSERT_TRUE(Append(path, "second\r\n"));
+    ASSERT_TRUE(Append(path, "third\r\n"));
+    bool closed = true;
+    {
+      FileSizeLimit limit(before.size() + 100);
+      ASSERT_TRUE(limit.ok());
+      closed = first.Close();
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(ReadAll(path), before + "second\r\nthird\r\n");
+  }
+}
+
+// The first save of a new file fails and removes the file again, while
+// another instance has it open to append: that one's text must reach a file
+// by the name, not the removed one.
+TEST_F(TextFileTest, AWriterWhoseFileWasRemovedWritesToTheFileMadeAnew) {
+  const std::string path = dir_.File("new.txt");
+  files::TextFile first, second;
+  ASSERT_TRUE(first.CreateNew(path));
+  first.SetHeader("header\r\n");
+  first.Write(Lines(100));
+  ASSERT_TRUE(second.OpenAppend(path));
+  second.SetHeader("header\r\n");
+  second.Write("second\r\n");
+  {
+    FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(first.Close());
+  }
+  EXPECT_TRUE(second.Close());
+  EXPECT_EQ(ReadAll(path), "header\r\nsecond\r\n");
+}
+
+TEST_F(TextFileTest, TheHeaderIsWrittenOnlyIntoAnEmptyFile) {
+  const std::string path = dir_.File("headed.txt");
+  files::TextFile first, second;
+  // Both find no file; the first makes it, the second then opens it.
+  ASSERT_TRUE(first.OpenAppendOrCreate(path));
+  ASSERT_TRUE(second.OpenAppendOrCreate(path));
+  for (files::TextFile* file : {&first, &second}) file->SetHeader("header\r\n");
+  first.Write("first\r\n");
+  second.Write("second\r\n");
+  // The one that opened the existing file writes first: it gets the header.
+  EXPECT_TRUE(second.Close());
+  EXPECT_TRUE(first.Close());
+  EXPECT_EQ(ReadAll(path), "header\r\nsecond\r\nfirst\r\n");
+}
+
+TEST_F(TextFileTest, TheTextWaitsWhileAnotherWriterHoldsTheFile) {
+  const std::string path = dir_.File("locked.txt");
+  WriteAll(path, "old\r\n");
+  const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  bool closed = false;
+  std::thread writer([&] { closed = Append(path, "new\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The other writer's text, still being written, ends the file meanwhile.
+  EXPECT_EQ(ReadAll(path), "old\r\n");
+  ASSERT_EQ(::write(other, "other\r\n", 7), 7);
+  ::flock(other, LOCK_UN);
+  writer.join();
+  ::close(other);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(ReadAll(path), "old\r\nother\r\nnew\r\n");
+}
+
+TEST_F(TextFileTest, OnlyPlainFilesAreRead) {
+  const std::string directory = dir_.File("dir");
+  const std::string pipe = dir_.File("pipe");
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // A pipe with no writer would block the open; a device such as /dev/zero
+  // never ends.
+  for (const std::string& path : {directory, pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    files::TextFile file;
+    EXPECT_FALSE(file.OpenRead(path, 1000));
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
+TEST_F(TextFileTest, ReadingStopsAtTheBytesAllowed) {
+  const std::string path = dir_.File("long.txt");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t lines;  // the lines read within 100 bytes
+  };
+  const Case cases[] = {
+      {"short lines", Lines(10), 4},               // 30 bytes a line: the fourth is cut
+      {"no line end", std::string(5000, 'x'), 1},  // one line, cut at 100 bytes
+      {"within the bound", Lines(3), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, c.text);
+    files::TextFile file;
+    ASSERT_TRUE(file.OpenRead(path, 100));
+    std::string line;
+    std::size_t read = 0, characters = 0;
+    while (file.ReadLine(line, 1000)) {
+      ++read;
+      characters += line.size();
+    }
+    EXPECT_EQ(read, c.lines);
+    EXPECT_LE(characters, 100u);
+  }
+}
+
+TEST_F(TextFileTest, ReplaceWritesAHardLinkedFileInPlace) {
+  const std::string path = dir_.File("settings.ini");
+  const std::string other = dir_.File("other-name.ini");
+  WriteAll(path, "old contents that are longer\r\n");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  EXPECT_TRUE(files::ReplaceAtomically(path, "new\r\n"));
+  EXPECT_EQ(ReadAll(path), "new\r\n");
+  EXPECT_EQ(ReadAll(other), "new\r\n");
+  EXPECT_FALSE(IsThere(files::TemporaryFor(path)));
 }
 
 }  // namespace

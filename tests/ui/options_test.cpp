@@ -142,6 +142,29 @@ TEST_F(OptionsTest, MissingFileKeepsCurrentValues) {
   EXPECT_FALSE(FileExists());
 }
 
+// A pipe by the name blocked the start for ever, a link to an endless
+// device kept it reading; such a file is passed over like a missing one.
+TEST_F(OptionsTest, AnIniFileThatIsNoPlainFileKeepsTheDefaults) {
+  struct Case {
+    const char* name;
+    bool (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
+      {"directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.make(path_));
+    settings_.options = Options(true, false, false, false, false);
+    InitOutputOptions(settings_);
+    ExpectOptions(settings_.options, kDefaults);
+    ::rmdir(path_.c_str());
+    std::remove(path_.c_str());
+  }
+}
+
 TEST_F(OptionsTest, WriteIniFileWritesTheEightLines) {
   settings_.options = Options(true, false, true, false, true);
   WriteIniFile(settings_);
