@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "app/batch.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kMebibyte = std::size_t{1} << 20;
-constexpr long kMaxMemoryMib = 1L << 20;  // 1 TiB; anything above is a typing error
+constexpr std::uint64_t kSizeMax = std::numeric_limits<std::size_t>::max();
 constexpr int kMaxThreads = 256;
 
 enum class Takes { kFlag, kNumber, kContract, kCondition, kHelp, kVersion };
@@ -76,7 +76,8 @@ constexpr OptionEntry kOptions[] = {
     {"--json", "", "", Takes::kFlag, &BatchSettings::json, nullptr, 0, 0,
      "one JSON object a combination instead of the text; with\n"
      "--stdin also one for a line that fails (see docs/json.md)"},
-    {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1, kMaxMemoryMib,
+    {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1,
+     LargestMemoryMib(kSizeMax),
      "memory budget in MiB (default 1024)"},
     {"--threads", "", "N", Takes::kNumber, nullptr, &BatchSettings::threads, 1, kMaxThreads,
      "threads for one analysis (default: all cores); the results\n"
@@ -326,7 +327,7 @@ std::string TakeCondition(std::string_view key, std::string_view value, std::str
 }
 
 std::size_t BatchSettings::Budget() const {
-  return static_cast<std::size_t>(memoryMib) * kMebibyte;
+  return static_cast<std::size_t>(MemoryBudgetBytes(memoryMib, kSizeMax));
 }
 
 int BatchSettings::Threads() const { return threads > 0 ? threads : std::min(HardwareThreads(), kMaxThreads); }

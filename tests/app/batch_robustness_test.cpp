@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_options.h"
 #include "app/batch_test_support.h"
 #include "app/errors.h"
 #include "platform/memory.h"
@@ -202,6 +204,30 @@ TEST_F(BatchRobustnessTest, BrokenPipeEndsTheRunQuietly) {
   std::fclose(out);
   EXPECT_EQ(r.status, kBatchOk);
   EXPECT_EQ(r.err, "") << "line 2 is not read and nothing is said";
+}
+
+// ---- the memory budget --------------------------------------------------------
+
+// Where size_t has 32 bits (the page's WebAssembly build), 4096 MiB or more
+// would count 0 bytes or wrap; the range of --memory stops below that.
+TEST(MemoryBudgetTest, FitsTheSizeTypeOfTheMachine) {
+  constexpr std::uint64_t k32 = 0xFFFF'FFFFu;
+  constexpr std::uint64_t k64 = ~std::uint64_t{0};
+  EXPECT_EQ(LargestMemoryMib(k32), 4095);
+  EXPECT_EQ(LargestMemoryMib(k64), 1L << 20);
+  struct Case {
+    long mib;
+    std::uint64_t sizeMax, bytes;
+  };
+  const Case cases[] = {
+      {1, k32, 1u << 20},
+      {4095, k32, 4095ull << 20},
+      {4096, k32, k32},  // never 0, should a caller skip the range
+      {1L << 20, k32, k32},
+      {4096, k64, 4096ull << 20},
+      {1L << 20, k64, 1ull << 40},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MemoryBudgetBytes(c.mib, c.sizeMax), c.bytes) << c.mib;
 }
 
 // ---- a heap that runs out -------------------------------------------------
