@@ -196,22 +196,29 @@ std::string ReadCount(std::string_view what, std::string_view text, long& value)
 }
 
 // The KEY=VALUE words at the end of a line, into the line's conditions; the
-// message, or "". `fields` keeps the words before them.
+// message, or "". `fields` keeps the words before them. A key of the line
+// replaces the option of that name for the line; the options it does not
+// name still hold. A key given twice is refused, as an option is: the
+// second value would silently win.
 std::string ReadConditions(std::vector<std::string_view>& fields, Knowledge& knowledge) {
   std::size_t first = fields.size();
   while (first > 0 && fields[first - 1].find('=') != std::string_view::npos) --first;
   for (std::size_t i = 0; i < first; ++i)
     if (fields[i].find('=') != std::string_view::npos)
       return "the conditions (KEY=VALUE) come after the hands and the known counts";
+  std::vector<std::string_view> taken;
   for (std::size_t i = first; i < fields.size(); ++i) {
     const std::string_view word = fields[i];
     const std::size_t eq = word.find('=');
     const std::string_view key = word.substr(0, eq);
+    if (std::find(taken.begin(), taken.end(), key) != taken.end())
+      return "condition " + std::string(key) + " given twice";
     const std::string problem = TakeCondition(key, word.substr(eq + 1), key, knowledge.conditions,
                                               knowledge.entries);
     if (problem == kNoSuchCondition)
       return "unknown condition '" + std::string(word) + "' (see --help)";
     if (!problem.empty()) return problem;
+    taken.push_back(key);
   }
   fields.resize(first);
   return "";

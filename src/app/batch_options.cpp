@@ -65,7 +65,8 @@ constexpr OptionEntry kOptions[] = {
      "blank lines are skipped, and so is a word starting with #\n"
      "and the rest of its line. After the hands and counts, words\n"
      "KEY=VALUE set the line's own conditions, the keys being the\n"
-     "six options above without their dashes:\n"
+     "six options above without their dashes, each once; a key\n"
+     "replaces that option for the line:\n"
      "AQ2 543 west-has=K entries-south=1"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
