@@ -243,6 +243,13 @@ int RunLine(BatchRun& run, HeapGuard& heap, std::vector<std::string_view> fields
   return Run(run, heap, fields[0], fields[1], knowledge, line);
 }
 
+// A read error is not the end of the input: the lines after it were never
+// seen, and the line it cut short is not analysed.
+int ReadFailed(BatchRun& run, int error) {
+  Complain(run.err, "", std::string("read error on standard input: ") + std::strerror(error));
+  return kBatchRead;
+}
+
 int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   int worst = kBatchOk;
   long number = 0;
@@ -250,7 +257,10 @@ int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   while (!run.Ended()) {
     line.clear();
     int c = 0;
+    errno = 0;
     while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && std::ferror(in))
+      return std::max(worst, ReadFailed(run, errno != 0 ? errno : EIO));
     if (c == EOF && line.empty()) break;
     ++number;
     const std::vector<std::string_view> fields = Fields(line);
@@ -296,11 +306,13 @@ int RunCombinations(BatchRun& run, std::FILE* in) {
   return status;
 }
 
-// A write that failed ends the run with status 5 and a message, except a
-// broken pipe: the reader has gone, and nothing more is wanted.
+// A write that failed ends the run with status 5 and a message. A broken
+// pipe gets no message (the reader has gone, as after `| head`), but the
+// status still tells that records were lost.
 int WithWriteError(const BatchRun& run, int status) {
-  if (run.writeError == 0 || run.writeError == EPIPE) return status;
-  Complain(run.err, "", std::string("write error: ") + std::strerror(run.writeError));
+  if (run.writeError == 0) return status;
+  if (run.writeError != EPIPE)
+    Complain(run.err, "", std::string("write error: ") + std::strerror(run.writeError));
   return std::max(status, kBatchWrite);
 }
 

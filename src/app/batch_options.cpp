@@ -109,8 +109,9 @@ const char* const kUsageTail =
     "\n"
     "Exit status: 0 success, 2 bad usage or an impossible combination,\n"
     "3 not enough memory, 4 an internal error was reported, 5 a write to\n"
-    "standard output failed (a full disk, a closed output). With --stdin the\n"
-    "worst status of all lines counts.\n";
+    "standard output failed (a full disk, a closed output, a reader that went\n"
+    "away), 6 standard input could not be read. With --stdin the worst status\n"
+    "of all lines counts.\n";
 
 std::string UsageText() {
   std::string text = kUsageHead;
