@@ -196,22 +196,29 @@ std::string ReadCount(std::string_view what, std::string_view text, long& value)
 }
 
 // The KEY=VALUE words at the end of a line, into the line's conditions; the
-// message, or "". `fields` keeps the words before them.
+// message, or "". `fields` keeps the words before them. A key of the line
+// replaces the option of that name for the line; the options it does not
+// name still hold. A key given twice is refused, as an option is: the
+// second value would silently win.
 std::string ReadConditions(std::vector<std::string_view>& fields, Knowledge& knowledge) {
   std::size_t first = fields.size();
   while (first > 0 && fields[first - 1].find('=') != std::string_view::npos) --first;
   for (std::size_t i = 0; i < first; ++i)
     if (fields[i].find('=') != std::string_view::npos)
       return "the conditions (KEY=VALUE) come after the hands and the known counts";
+  std::vector<std::string_view> taken;
   for (std::size_t i = first; i < fields.size(); ++i) {
     const std::string_view word = fields[i];
     const std::size_t eq = word.find('=');
     const std::string_view key = word.substr(0, eq);
+    if (std::find(taken.begin(), taken.end(), key) != taken.end())
+      return "condition " + std::string(key) + " given twice";
     const std::string problem = TakeCondition(key, word.substr(eq + 1), key, knowledge.conditions,
                                               knowledge.entries);
     if (problem == kNoSuchCondition)
       return "unknown condition '" + std::string(word) + "' (see --help)";
     if (!problem.empty()) return problem;
+    taken.push_back(key);
   }
   fields.resize(first);
   return "";
@@ -236,6 +243,13 @@ int RunLine(BatchRun& run, HeapGuard& heap, std::vector<std::string_view> fields
   return Run(run, heap, fields[0], fields[1], knowledge, line);
 }
 
+// A read error is not the end of the input: the lines after it were never
+// seen, and the line it cut short is not analysed.
+int ReadFailed(BatchRun& run, int error) {
+  Complain(run.err, "", std::string("read error on standard input: ") + std::strerror(error));
+  return kBatchRead;
+}
+
 int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   int worst = kBatchOk;
   long number = 0;
@@ -243,7 +257,10 @@ int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
   while (!run.Ended()) {
     line.clear();
     int c = 0;
+    errno = 0;
     while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && std::ferror(in))
+      return std::max(worst, ReadFailed(run, errno != 0 ? errno : EIO));
     if (c == EOF && line.empty()) break;
     ++number;
     const std::vector<std::string_view> fields = Fields(line);
@@ -289,11 +306,13 @@ int RunCombinations(BatchRun& run, std::FILE* in) {
   return status;
 }
 
-// A write that failed ends the run with status 5 and a message, except a
-// broken pipe: the reader has gone, and nothing more is wanted.
+// A write that failed ends the run with status 5 and a message. A broken
+// pipe gets no message (the reader has gone, as after `| head`), but the
+// status still tells that records were lost.
 int WithWriteError(const BatchRun& run, int status) {
-  if (run.writeError == 0 || run.writeError == EPIPE) return status;
-  Complain(run.err, "", std::string("write error: ") + std::strerror(run.writeError));
+  if (run.writeError == 0) return status;
+  if (run.writeError != EPIPE)
+    Complain(run.err, "", std::string("write error: ") + std::strerror(run.writeError));
   return std::max(status, kBatchWrite);
 }
 

@@ -14,7 +14,8 @@ inline constexpr int kBatchOk = 0;
 inline constexpr int kBatchUsage = 2;     // bad usage or an impossible combination
 inline constexpr int kBatchMemory = 3;    // a combination needs more than the budget
 inline constexpr int kBatchInternal = 4;  // an internal consistency report was made
-inline constexpr int kBatchWrite = 5;     // a write to the output failed
+inline constexpr int kBatchWrite = 5;     // a write to the output failed, or its reader went away
+inline constexpr int kBatchRead = 6;      // standard input could not be read (--stdin)
 
 inline constexpr const char* kBatchVersion = QUORVANE_VERSION;
 

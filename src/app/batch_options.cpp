@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "app/batch.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kMebibyte = std::size_t{1} << 20;
-constexpr long kMaxMemoryMib = 1L << 20;  // 1 TiB; anything above is a typing error
+constexpr std::uint64_t kSizeMax = std::numeric_limits<std::size_t>::max();
 constexpr int kMaxThreads = 256;
 
 enum class Takes { kFlag, kNumber, kContract, kCondition, kHelp, kVersion };
@@ -65,7 +65,8 @@ constexpr OptionEntry kOptions[] = {
      "blank lines are skipped, and so is a word starting with #\n"
      "and the rest of its line. After the hands and counts, words\n"
      "KEY=VALUE set the line's own conditions, the keys being the\n"
-     "six options above without their dashes:\n"
+     "six options above without their dashes, each once; a key\n"
+     "replaces that option for the line:\n"
      "AQ2 543 west-has=K entries-south=1"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
@@ -76,7 +77,8 @@ constexpr OptionEntry kOptions[] = {
     {"--json", "", "", Takes::kFlag, &BatchSettings::json, nullptr, 0, 0,
      "one JSON object a combination instead of the text; with\n"
      "--stdin also one for a line that fails (see docs/json.md)"},
-    {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1, kMaxMemoryMib,
+    {"--memory", "", "MIB", Takes::kNumber, nullptr, &BatchSettings::memoryMib, 1,
+     LargestMemoryMib(kSizeMax),
      "memory budget in MiB (default 1024)"},
     {"--threads", "", "N", Takes::kNumber, nullptr, &BatchSettings::threads, 1, kMaxThreads,
      "threads for one analysis (default: all cores); the results\n"
@@ -107,8 +109,9 @@ const char* const kUsageTail =
     "\n"
     "Exit status: 0 success, 2 bad usage or an impossible combination,\n"
     "3 not enough memory, 4 an internal error was reported, 5 a write to\n"
-    "standard output failed (a full disk, a closed output). With --stdin the\n"
-    "worst status of all lines counts.\n";
+    "standard output failed (a full disk, a closed output, a reader that went\n"
+    "away), 6 standard input could not be read. With --stdin the worst status\n"
+    "of all lines counts.\n";
 
 std::string UsageText() {
   std::string text = kUsageHead;
@@ -326,7 +329,7 @@ std::string TakeCondition(std::string_view key, std::string_view value, std::str
 }
 
 std::size_t BatchSettings::Budget() const {
-  return static_cast<std::size_t>(memoryMib) * kMebibyte;
+  return static_cast<std::size_t>(MemoryBudgetBytes(memoryMib, kSizeMax));
 }
 
 int BatchSettings::Threads() const { return threads > 0 ? threads : std::min(HardwareThreads(), kMaxThreads); }

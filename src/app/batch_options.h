@@ -2,7 +2,9 @@
 // takes and where it goes in the settings, read by one loop.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -45,6 +47,18 @@ enum class ParseOutcome {
 
 ParseOutcome ParseBatchArguments(int argc, char** argv, BatchSettings& settings, std::FILE* out,
                                  std::FILE* err);
+
+// --memory goes up to 1 TiB (anything above is a typing error), and no
+// further than a size_t can count its bytes: 4095 MiB where size_t has 32
+// bits, as in the page's WebAssembly build, where 4096 MiB would wrap to 0.
+inline constexpr long kMaxMemoryMib = 1L << 20;
+constexpr long LargestMemoryMib(std::uint64_t sizeMax) {
+  return static_cast<long>(std::min<std::uint64_t>(kMaxMemoryMib, sizeMax >> 20));
+}
+// The budget of `mib` MiB in bytes, reckoned in 64 bits; never above sizeMax.
+constexpr std::uint64_t MemoryBudgetBytes(long mib, std::uint64_t sizeMax) {
+  return std::min<std::uint64_t>(static_cast<std::uint64_t>(mib) << 20, sizeMax);
+}
 
 // Numbers above this are out of every range the options have.
 inline constexpr long kLargestNumber = 999'999'999;

@@ -80,7 +80,8 @@ void ShowAbout() {
   WriteAt(12, "                Quorvane " QUORVANE_VERSION ", developed by:");
   for (int i = 0; i < 6; ++i) WriteAt(13 + i, std::string(18, ' ') + kContactLines[i]);
   WriteAt(25, " press \"Enter\" to continue");
-  while (GetKey() != kKeyEnter) {
+  // Esc goes back as everywhere: to the menu, which is next either way.
+  for (int key = GetKey(); key != kKeyEnter && key != kKeyEsc; key = GetKey()) {
   }
 }
 

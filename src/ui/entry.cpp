@@ -49,9 +49,11 @@ void RefuseCombination(std::string_view reason) {
   con::Write(reason);
   con::WriteLn();
   con::Write("Press \"Enter\"");
-  // Only Enter is read here: typed text would wrap and scroll the hands out
+  // Only Enter, and Esc that goes back as everywhere, are read here (both
+  // lead back to the hands): typed text would wrap and scroll the hands out
   // of the entry area.
-  while (GetKey() != kKeyEnter && !con::KeyboardGone()) {
+  for (int key = GetKey(); key != kKeyEnter && key != kKeyEsc && !con::KeyboardGone();
+       key = GetKey()) {
   }
   con::WriteLn();
 }

@@ -104,6 +104,25 @@ TEST_F(BatchTest, LinesOfStandardInputGiveTheirOwnConditions) {
                            .out);
 }
 
+// As an option given twice on the command line: the second value would win
+// without a word. The same key of the command line and of a line is no
+// repeat: the line's value replaces it.
+TEST_F(BatchTest, LineGivingAConditionTwiceIsRefused) {
+  const BatchResult r = Batch({"--stdin", "--west-has", "K"},
+                              "AQ2 543 west-has=K west-has=J\n"
+                              "AQ2 543 west-has=J west-has=J\n"
+                              "AQ2 543 start=north entries-south=1 start=south\n"
+                              "AQ2 543 0 2 west-length=2 west-length=3\n"
+                              "AQ2 543 west-has=J\n");
+  EXPECT_EQ(r.status, kBatchUsage);
+  EXPECT_EQ(r.err,
+            "quorvane-batch: line 1: condition west-has given twice\n"
+            "quorvane-batch: line 2: condition west-has given twice\n"
+            "quorvane-batch: line 3: condition start given twice\n"
+            "quorvane-batch: line 4: condition west-length given twice\n");
+  EXPECT_EQ(r.out, Batch({"--west-has", "J", "AQ2", "543"}).out);
+}
+
 TEST_F(BatchTest, JsonHasTheConditionsAndEntriesObjectsOnlyWhenSet) {
   const Json plain = Object(Batch({"--json", "AQ2", "543"}).out);
   EXPECT_FALSE(plain.Has("conditions"));

@@ -1,16 +1,20 @@
 // The batch command against what a shell can hand it: bytes that a terminal
 // takes as commands, numbers of any length, an option given twice, an output
-// that cannot be written, and a heap that runs out.
+// that cannot be written, an input that cannot be read, and a heap that runs
+// out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_options.h"
 #include "app/batch_test_support.h"
 #include "app/errors.h"
 #include "platform/memory.h"
@@ -200,8 +204,103 @@ TEST_F(BatchRobustnessTest, BrokenPipeEndsTheRunQuietly) {
   const BatchResult r = BatchTo(out, {"--stdin"}, "AQJT9 8765\nAK 2\n");
   std::signal(SIGPIPE, previous);
   std::fclose(out);
-  EXPECT_EQ(r.status, kBatchOk);
+  EXPECT_EQ(r.status, kBatchWrite) << "the records after the first were lost";
   EXPECT_EQ(r.err, "") << "line 2 is not read and nothing is said";
+}
+
+// ---- input that cannot be read ----------------------------------------------
+
+// Runs the command with `in` as standard input.
+BatchResult BatchFrom(std::FILE* in, std::vector<std::string> args) {
+  args.insert(args.begin(), "quorvane-batch");
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  MemoryStream out, err;
+  BatchResult result;
+  result.status = RunBatch(static_cast<int>(args.size()), argv.data(), in, out.file(), err.file());
+  result.out = out.Close();
+  result.err = err.Close();
+  return result;
+}
+
+// A stream that gives `text` and then fails with EIO, as a disk might.
+std::FILE* FailingAfter(const std::string& text) {
+  auto* left = new std::string(text);
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto* rest = static_cast<std::string*>(cookie);
+    if (rest->empty()) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = rest->copy(buffer, size);
+    rest->erase(0, n);
+    return static_cast<ssize_t>(n);
+  };
+  io.close = [](void* cookie) {
+    delete static_cast<std::string*>(cookie);
+    return 0;
+  };
+  return fopencookie(left, "r", io);
+}
+
+TEST_F(BatchRobustnessTest, ReadErrorOnStandardInputIsReportedWithStatusSix) {
+  const std::string first = Batch({"AQJT9", "8765"}).out;
+  struct Case {
+    const char* name;
+    std::FILE* in;
+    std::string out;
+    const char* error;
+  };
+  std::FILE* directory = std::fopen("/", "r");
+  // A descriptor closed under its stream, as with `<&-`.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[1]);
+  std::FILE* closed = fdopen(ends[0], "r");
+  ASSERT_NE(closed, nullptr);
+  close(ends[0]);
+  const Case cases[] = {
+      {"a directory", directory, "", "Is a directory"},
+      {"a closed descriptor", closed, "", "Bad file descriptor"},
+      // Line 1 is analysed; line 2, cut short by the error, is not.
+      {"an error after a line", FailingAfter("AQJT9 8765\nAQ9 J8"), first,
+       "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.in, nullptr);
+    const BatchResult r = BatchFrom(c.in, {"--stdin"});
+    std::fclose(c.in);
+    EXPECT_EQ(r.status, kBatchRead);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "quorvane-batch: read error on standard input: "s + c.error + "\n");
+  }
+}
+
+// ---- the memory budget --------------------------------------------------------
+
+// Where size_t has 32 bits (the page's WebAssembly build), 4096 MiB or more
+// would count 0 bytes or wrap; the range of --memory stops below that.
+TEST(MemoryBudgetTest, FitsTheSizeTypeOfTheMachine) {
+  constexpr std::uint64_t k32 = 0xFFFF'FFFFu;
+  constexpr std::uint64_t k64 = ~std::uint64_t{0};
+  EXPECT_EQ(LargestMemoryMib(k32), 4095);
+  EXPECT_EQ(LargestMemoryMib(k64), 1L << 20);
+  struct Case {
+    long mib;
+    std::uint64_t sizeMax, bytes;
+  };
+  const Case cases[] = {
+      {1, k32, 1u << 20},
+      {4095, k32, 4095ull << 20},
+      {4096, k32, k32},  // never 0, should a caller skip the range
+      {1L << 20, k32, k32},
+      {4096, k64, 4096ull << 20},
+      {1L << 20, k64, 1ull << 40},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MemoryBudgetBytes(c.mib, c.sizeMax), c.bytes) << c.mib;
 }
 
 // ---- a heap that runs out -------------------------------------------------

@@ -110,20 +110,22 @@ TEST_F(MenuTest, AboutScreenRowByRow) {
   for (int row : {2, 4, 5, 12, 13, 25}) ExpectRowColour(row, 15);
 }
 
-TEST_F(MenuTest, AboutLeavesOnlyOnEnter) {
-  keys().QueueKey(kKeyEsc);
+TEST_F(MenuTest, AboutLeavesOnEnterOrEscOnly) {
   keys().QueueText(" 1x");
   keys().QueueKey(kKeyUp);
   keys().QueueKey(kKeyCtrlK);
+  keys().QueueKey(kKeyF1);
   EXPECT_THROW(ShowAbout(), std::runtime_error);  // still waiting when the keys ran out
   EXPECT_EQ(Row(25), " press \"Enter\" to continue");
 
-  keys().QueueKey(kKeyEsc);
-  keys().QueueKey(kKeyDown);
-  keys().QueueKey(kKeyEnter);
-  keys().QueueKey('z');
-  ShowAbout();
-  EXPECT_EQ(keys().Pending(), 1u);
+  for (int key : {kKeyEnter, kKeyEsc}) {
+    keys().QueueKey(kKeyDown);
+    keys().QueueKey(key);
+    keys().QueueKey('z');
+    ShowAbout();
+    EXPECT_EQ(keys().Pending(), 1u) << key;
+    EXPECT_EQ(GetKey(), 'z');
+  }
 }
 
 TEST_F(MenuTest, HelpNoticeRowByRowKeepingTheColour) {
@@ -196,8 +198,8 @@ TEST_F(MenuTest, OptionSixShowsAboutAgain) {
 }
 
 TEST_F(MenuTest, MenuStartsWithAboutAndEndsOnEsc) {
-  keys().QueueKey(kKeyEsc);  // ignored by About
-  keys().QueueKey(kKeyEnter);
+  keys().QueueKey('x');  // ignored by About
+  keys().QueueKey(kKeyEsc);  // leaves About for the menu
   keys().QueueKey(kKeyEsc);
   RunMainMenu(ctx, settings_);
   EXPECT_EQ(keys().Pending(), 0u);

@@ -3,7 +3,8 @@
 # holds the same record that quorvane-batch writes for the same combination
 # (apart from the line ends and the date line). Then quorvane-batch as a
 # shell runs it: bytes a terminal obeys in a bad argument, an output that
-# cannot be written or goes away, and a heap limited with ulimit -v.
+# cannot be written or goes away, an input that cannot be read, and a heap
+# limited with ulimit -v.
 #
 # Usage: bash batch_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
@@ -95,10 +96,26 @@ run_batch --json "$NORTH" "$SOUTH" >&-
 expect_status 5 "closed standard output"
 grep -q '^quorvane-batch: write error: ' "$WORK/err" || fail "no write error for a closed output"
 
-# A reader that goes away ends the run quietly, as with any filter.
-for ((i = 0; i < 50; i++)); do echo "$NORTH $SOUTH"; done >"$WORK/many.txt"
-"$BATCH" --stdin <"$WORK/many.txt" 2>"$WORK/err" | head -n 1 >/dev/null || true
+# A reader that goes away ends the run quietly, as with any filter, but with
+# status 5: the records after it were lost. The records (about 300 KiB) fill
+# the pipe long before the reader has gone.
+for ((i = 0; i < 400; i++)); do echo "$NORTH $SOUTH"; done >"$WORK/many.txt"
+set +e
+"$BATCH" --stdin <"$WORK/many.txt" 2>"$WORK/err" | head -n 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
 [[ -s "$WORK/err" ]] && fail "a broken pipe was not quiet: $(cat "$WORK/err")"
+expect_status 5 "a reader that went away"
+
+# Standard input that cannot be read is no empty input: a message and status 6.
+run_batch --stdin <"$WORK" >/dev/null
+expect_status 6 "a directory as standard input"
+[[ "$(cat "$WORK/err")" == "quorvane-batch: read error on standard input: Is a directory" ]] ||
+  fail "unexpected message for a directory: $(cat "$WORK/err")"
+run_batch --stdin <&- >/dev/null
+expect_status 6 "a closed standard input"
+grep -q '^quorvane-batch: read error on standard input: ' "$WORK/err" ||
+  fail "no read error for a closed input: $(cat "$WORK/err")"
 
 # A heap cut short by ulimit -v: the memory message and status 3, never an
 # abort, and no leak report (the search lists are released). The limits lie

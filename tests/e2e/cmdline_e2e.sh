@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command line of the real binary: --help, -h and --version print and end
-# with status 0 without a terminal; bad arguments are refused on standard error
-# with status 2; --memory MIB sets the memory budget (a combination that needs
-# more than 1 MiB is refused at once under --memory 1).
+# with status 0 without a terminal, or 5 when their text cannot be written; bad
+# arguments (a repeated --memory too) are refused on standard error with status
+# 2; --memory MIB sets the memory budget (a combination that needs more than
+# 1 MiB is refused at once under --memory 1).
 #
 # Usage: bash cmdline_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
@@ -50,6 +51,9 @@ bad_cases=(
   "--memory="
   "--memory 64 extra"
   "--help=yes"
+  "--memory 5 --memory 6"
+  "--memory=5 --memory=5"
+  "--memory 99999999999999999999999"
 )
 for case in "${bad_cases[@]}"; do
   read -r -a args <<<"$case"
@@ -60,8 +64,36 @@ for case in "${bad_cases[@]}"; do
     fail "'$case': standard error is not one message: $err"
 done
 
+run_plain --memory 5 --memory 6
+[[ "$err" == "quorvane: option --memory given twice" ]] || fail "a repeated --memory: $err"
+run_plain --memory 99999999999999999999999
+[[ "$err" == "quorvane: --memory: 99999999999999999999999 is out of range 1..4095" ]] ||
+  fail "a budget of many digits: $err"
+
+# --- Help and version that cannot be written: status 5, as the batch command's
+# failed write; a message, but none for a reader that went away. ---
+for case in "--help >/dev/full" "--version >/dev/full" "--help >&-" "--version >&-"; do
+  set +e
+  eval "\"\$BIN\" $case" 2>"$WORK/err"
+  status=$?
+  set -e
+  [[ $status -eq 5 ]] || fail "'$case': status $status, expected 5"
+  grep -q '^quorvane: write error: ' "$WORK/err" || fail "'$case': no write error: $(cat "$WORK/err")"
+done
+# A pipe without a reader: the write end kept open, the read end closed.
+mkfifo "$WORK/fifo"
+exec 7<>"$WORK/fifo" 8>"$WORK/fifo"
+exec 7<&-
+set +e
+"$BIN" --help >&8 2>"$WORK/err"
+status=$?
+set -e
+exec 8>&-
+[[ $status -eq 5 && ! -s "$WORK/err" ]] ||
+  fail "--help to a pipe without a reader: status $status, $(cat "$WORK/err")"
+
 # --- A good budget is taken; without a terminal the program still refuses to run. ---
-for good in "--memory 64" "--memory=4095" "--memory 1"; do
+for good in "--memory 64" "--memory=4095" "--memory 1" "--memory 00000064"; do
   read -r -a args <<<"$good"
   run_plain "${args[@]}"
   [[ $status -eq 1 && "$err" == *"interactive program"* ]] ||

@@ -71,12 +71,9 @@ wait_for_gone 'QuorvaneHelp.txt'
 
 tmx send-keys -t e2e 6
 wait_for_text "Evaluation of suit combinations in Bridge"
-tmx send-keys -t e2e Escape  # About leaves only on Enter
-sleep 0.3
-tmx capture-pane -p -t e2e | grep -qF "Evaluation of suit combinations in Bridge" ||
-  fail "Esc left the About screen"
-tmx send-keys -t e2e Enter
+tmx send-keys -t e2e Escape  # back to the menu, as Enter
 wait_for_text "Select one of the following options"
+wait_for_gone "Evaluation of suit combinations in Bridge"
 
 tmx send-keys -t e2e Escape
 wait_for_exit

@@ -171,12 +171,12 @@ TEST_F(EntryTest, PartnershipSizeLimits) {
 
 // Keys that the refusal does not use leave the screen as it is: a long run of
 // them used to wrap and scroll the hands off the entry area.
-TEST_F(EntryTest, RefusalIgnoresEveryKeyButEnter) {
+TEST_F(EntryTest, RefusalIgnoresEveryKeyButEnterAndEsc) {
   Holding north, south;
   std::uint8_t west = 0, east = 0;
   keys().QueueText("AK\rQJ\r");
   keys().QueueText(std::string(400, 'k') + "\b\x0b");
-  QueueKeys({kKeyUp, kKeyPgDn, kKeyEsc, kKeyF1});
+  QueueKeys({kKeyUp, kKeyPgDn, kKeyF1});
   keys().QueueText("AK");
   EXPECT_THROW(EnterCombination(north, south, west, east), std::runtime_error);
   EXPECT_EQ(Row(4), " North: AK");
@@ -189,17 +189,24 @@ TEST_F(EntryTest, RefusalIgnoresEveryKeyButEnter) {
 }
 
 TEST_F(EntryTest, AfterRefusalNorthGetsACardSouthHeldAndSouthLosesIt) {
-  Holding north, south;
-  std::uint8_t west = 0, east = 0;
-  // 4 cards are refused; the typed line is ignored; then North takes the
-  // queen that South held, and South goes on without it.
-  keys().QueueText("AK\rQJ\rwhatever\rQ\r32\r");
-  EXPECT_TRUE(EnterCombination(north, south, west, east));
-  EXPECT_EQ(north, "AKQ");
-  EXPECT_EQ(south, "J32");
-  EXPECT_EQ(Row(4), " North: AKQ");
-  EXPECT_EQ(Row(5), " South: J32");
-  EXPECT_EQ(Row(6), "");  // the refusal was cleared with the area
+  // Enter or Esc leaves the refusal for the hands. 4 cards are refused; the
+  // typed text is ignored; then North takes the queen that South held, and
+  // South goes on without it.
+  for (int leave : {kKeyEnter, kKeyEsc}) {
+    SCOPED_TRACE(leave);
+    con::Reset();
+    Holding north, south;
+    std::uint8_t west = 0, east = 0;
+    keys().QueueText("AK\rQJ\rwhatever");
+    keys().QueueKey(leave);
+    keys().QueueText("Q\r32\r");
+    EXPECT_TRUE(EnterCombination(north, south, west, east));
+    EXPECT_EQ(north, "AKQ");
+    EXPECT_EQ(south, "J32");
+    EXPECT_EQ(Row(4), " North: AKQ");
+    EXPECT_EQ(Row(5), " South: J32");
+    EXPECT_EQ(Row(6), "");  // the refusal was cleared with the area
+  }
 }
 
 TEST_F(EntryTest, EscOnEmptySouthGoesBackToNorthWithHoldingsKept) {
