@@ -426,6 +426,56 @@ describe('links and history', () => {
   });
 });
 
+describe('links the page cannot have written', () => {
+  // [fragment, the start of the message]
+  const table = [
+    ['#n=AQ92&s=J43&west-has=K%0A--help', 'The link\'s west-has="K\\n--help"'],
+    ['#n=AQ92&s=J43&west-has=%0A--memory%0A4096', 'The link\'s west-has="\\n--memory'],
+    ['#n=AQ92&s=J43&mode=imp&contract=9Z&tricks=3', 'The link\'s contract=9Z'],
+    ['#n=AQ92&s=J43&mode=imp&contract=4S&tricks=99', 'The link\'s tricks=99'],
+    ['#n=AQ92&s=J43&kw=99', 'The link\'s kw=99'],
+    ['#n=AQ92&s=J43&memory=4096', 'The link\'s memory=4096'],
+  ];
+  for (const [fragment, start] of table) {
+    test(`${fragment}: a message names the value, and nothing is analysed`, async () => {
+      const page = await openPage(session);
+      try {
+        await analyseFragment(page, session.origin, fragment);
+        assert.ok((await message(page)).startsWith(start), await message(page));
+        assert.equal(await page.$eval('#results', (r) => r.hidden), true);
+        assert.deepEqual(page.pageErrors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  // The engine's side: whatever a value holds, it stays one argument.
+  test('a value with line ends in it reaches the engine as one argument', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      const answers = await page.evaluate(async () => {
+        const { EngineClient } = await import('./engine-client.js');
+        const client = new EngineClient();
+        await client.ready;
+        const answers = [];
+        for (const value of ['K\n--help', '\n--memory\n4096', 'K\n--memory=4096']) {
+          const { status, text } = await client.analyse(['--west-has', value, 'AQ92', 'J43']);
+          answers.push({ status, text });
+        }
+        return answers;
+      });
+      for (const { status, text } of answers) {
+        assert.equal(status, 2, text.slice(0, 200));
+        assert.match(text, /--west-has: unknown character '\\x0a'/);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('long and large analyses', () => {
   test('Cancel ends the analysis, and the next one runs', async () => {
     const page = await openPage(session);

@@ -28,7 +28,7 @@ const featuresKnown = engine.ready.then((info) => {
     // A link opened before the fields were there has put its conditions
     // into the analysis only.
     const linked = problemFromFragment(location.hash);
-    if (linked) writeConditions(linked);
+    if (linked) writeConditions(linked.problem);
   }
 }, (error) => showMessage(`The engine could not be started: ${error.message}`));
 
@@ -228,11 +228,11 @@ function submitProblem() {
 }
 
 function runFragment() {
-  const problem = problemFromFragment(location.hash);
-  if (!problem) return;
-  const clamped = clampProblem(problem);
+  const linked = problemFromFragment(location.hash);
+  if (!linked) return;
+  const clamped = clampProblem(linked.problem);
   writeForm(clamped);
-  const refused = checkProblem(clamped);
+  const refused = linked.error || checkProblem(clamped);
   if (refused) {
     showMessage(refused);
     ++runToken;
@@ -272,7 +272,16 @@ async function runAnalysis(problem, fragment) {
     $('#walk').hidden = true;
     return;
   }
-  showResults(JSON.parse(answer.text), answer.milliseconds);
+  let result;
+  try {
+    result = JSON.parse(answer.text);
+  } catch {
+    showMessage('The engine gave an answer the page cannot read.');
+    $('#results').hidden = true;
+    $('#walk').hidden = true;
+    return;
+  }
+  showResults(result, answer.milliseconds);
 }
 
 function showProgress() {
