@@ -455,20 +455,27 @@ describe('links the page cannot have written', () => {
     const page = await openPage(session);
     try {
       await page.goto(`${session.origin}/`);
-      const answers = await page.evaluate(async () => {
+      // [West's cards, the message]
+      const values = [
+        ['K\n--help', /--west-has: unknown character '\\x0a'/],
+        ['\n--memory\n4096', /--west-has: unknown character '\\x0a'/],
+        ['K\n--memory=4096', /--west-has: unknown character '\\x0a'/],
+        // A C string would end at the NUL, and the rest be lost unseen.
+        ['K\0--help', /NUL character in the argument "K\\u0000--help"/],
+      ];
+      const answers = await page.evaluate(async (texts) => {
         const { EngineClient } = await import('./engine-client.js');
         const client = new EngineClient();
         await client.ready;
         const answers = [];
-        for (const value of ['K\n--help', '\n--memory\n4096', 'K\n--memory=4096']) {
-          const { status, text } = await client.analyse(['--west-has', value, 'AQ92', 'J43']);
-          answers.push({ status, text });
+        for (const value of texts) {
+          answers.push(await client.analyse(['--west-has', value, 'AQ92', 'J43']));
         }
         return answers;
-      });
-      for (const { status, text } of answers) {
+      }, values.map(([value]) => value));
+      for (const [index, { status, text }] of answers.entries()) {
         assert.equal(status, 2, text.slice(0, 200));
-        assert.match(text, /--west-has: unknown character '\\x0a'/);
+        assert.match(text, values[index][1]);
       }
     } finally {
       await page.close();
