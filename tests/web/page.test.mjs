@@ -604,7 +604,8 @@ describe('updates', () => {
         assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
 
         // Build B: another page, and the engine's downloads break off.
-        await appendFile(join(root, 'main.js'), "\ndocument.documentElement.dataset.build = 'B';\n");
+        await appendFile(join(root, 'main.js'),
+          "\ndocument.documentElement.dataset.build = 'B';\n");
         await appendFile(join(root, 'quorvane-engine.js'), '\n// build B\n');
         await stamp(root);
         host.cut.add('quorvane-engine.js').add('quorvane-engine.wasm');

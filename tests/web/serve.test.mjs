@@ -49,7 +49,8 @@ async function raw(port, requestLine, extraHeaders = '') {
 
 async function assertStillServing(server, path) {
   assert.equal(server.child.exitCode, null, 'the server ended');
-  assert.equal((await raw(server.port, `GET ${path} HTTP/1.1`)).status, 200, 'no answer afterwards');
+  const answer = await raw(server.port, `GET ${path} HTTP/1.1`);
+  assert.equal(answer.status, 200, 'no answer afterwards');
 }
 
 // Each test has a server of its own, so that one that ends the server
@@ -124,7 +125,8 @@ describe('a file that cannot be read', () => {
 
   test('a read error after the header ends that answer only', async () => {
     const answer = await raw(server.port, 'GET /mem HTTP/1.1');
-    assert.ok(!answer.whole || answer.status === 500, `${answer.status}, ${answer.body.length} bytes`);
+    assert.ok(!answer.whole || answer.status === 500,
+              `${answer.status}, ${answer.body.length} bytes`);
     await assertStillServing(server, '/status');
   });
 });

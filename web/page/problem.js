@@ -216,7 +216,8 @@ export function problemFromFragment(fragment) {
   if (!params.has('n') && !params.has('s')) return null;
   const problem = emptyProblem();
   const errors = [];
-  const refuse = (name, why) => errors.push(`The link's ${name}=${shown(params.get(name))} ${why}.`);
+  const refuse = (name, why) =>
+    errors.push(`The link's ${name}=${shown(params.get(name))} ${why}.`);
 
   const seen = new Set();
   for (const [name, value] of params) {
@@ -266,10 +267,13 @@ export function problemFromFragment(fragment) {
     const value = params.get(field.name);
     if (value === null) continue;
     // The page's choosers give these; the texts typed are the engine's to check.
-    if (field.kind === 'count' && !/^\d$/.test(value)) refuse(field.name, 'is not a number from 0 to 9');
-    else if (field.kind === 'start' && value !== 'north' && value !== 'south') {
+    if (field.kind === 'count' && !/^\d$/.test(value)) {
+      refuse(field.name, 'is not a number from 0 to 9');
+    } else if (field.kind === 'start' && value !== 'north' && value !== 'south') {
       refuse(field.name, 'is not north or south');
-    } else problem.conditions[field.name] = value;
+    } else {
+      problem.conditions[field.name] = value;
+    }
   }
   problem.memory = number('memory', 1, MAX_MEMORY_MIB, 0);
   return { problem, error: errors[0] ?? '' };
