@@ -3,7 +3,6 @@
 #include <emscripten/emscripten.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/batch.h"
@@ -19,24 +18,16 @@ namespace {
 // out of the module's memory without a free of its own.
 std::string g_answer;
 
-std::vector<std::string> SplitArguments(std::string_view joined) {
-  std::vector<std::string> arguments;
-  if (joined.empty()) return arguments;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = joined.find('\n', start);
-    arguments.emplace_back(joined.substr(start, end - start));
-    if (end == std::string_view::npos) return arguments;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
-// `arguments`: the batch command's arguments, one a line. The answer is the
-// exit status, a line end, then the JSON object (status 0) or the message.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneBatchJson(const char* arguments) {
+// `arguments`: the batch command's `count` arguments, each a string of its
+// own, so that no value can hold another option. The answer is the exit
+// status, a line end, then the JSON object (status 0) or the message.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* QuorvaneBatchJson(int count,
+                                                             const char* const* arguments) {
+  const std::vector<std::string> words(arguments, arguments + (count > 0 ? count : 0));
   std::string json, message;
-  const int status = BatchJson(SplitArguments(arguments), json, message);
+  const int status = BatchJson(words, json, message);
   g_answer = std::to_string(status) + "\n" + (status == kBatchOk ? json : message);
   return g_answer.c_str();
 }

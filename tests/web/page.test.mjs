@@ -3,12 +3,17 @@
 // button, Cancel, the memory budget, and screenshots at desktop and phone
 // width.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
+import { execFile } from 'node:child_process';
+import { appendFile, cp, mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
 
 import {
-  SOURCE_DIR, analyseAfter, batchJson, openBrowser, openPage, tableText, waitForResults,
+  PAGE_DIR, SOURCE_DIR, analyseAfter, batchJson, openBrowser, openPage, tableText,
+  waitForResults,
 } from './harness.mjs';
 
 const SHOTS = process.env.QUORVANE_WEB_SHOTS ?? join(SOURCE_DIR, 'build', 'web-screenshots');
@@ -426,6 +431,63 @@ describe('links and history', () => {
   });
 });
 
+describe('links the page cannot have written', () => {
+  // [fragment, the start of the message]
+  const table = [
+    ['#n=AQ92&s=J43&west-has=K%0A--help', 'The link\'s west-has="K\\n--help"'],
+    ['#n=AQ92&s=J43&west-has=%0A--memory%0A4096', 'The link\'s west-has="\\n--memory'],
+    ['#n=AQ92&s=J43&mode=imp&contract=9Z&tricks=3', 'The link\'s contract=9Z'],
+    ['#n=AQ92&s=J43&mode=imp&contract=4S&tricks=99', 'The link\'s tricks=99'],
+    ['#n=AQ92&s=J43&kw=99', 'The link\'s kw=99'],
+    ['#n=AQ92&s=J43&memory=4096', 'The link\'s memory=4096'],
+  ];
+  for (const [fragment, start] of table) {
+    test(`${fragment}: a message names the value, and nothing is analysed`, async () => {
+      const page = await openPage(session);
+      try {
+        await analyseFragment(page, session.origin, fragment);
+        assert.ok((await message(page)).startsWith(start), await message(page));
+        assert.equal(await page.$eval('#results', (r) => r.hidden), true);
+        assert.deepEqual(page.pageErrors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  // The engine's side: whatever a value holds, it stays one argument.
+  test('a value with line ends in it reaches the engine as one argument', async () => {
+    const page = await openPage(session);
+    try {
+      await page.goto(`${session.origin}/`);
+      // [West's cards, the message]
+      const values = [
+        ['K\n--help', /--west-has: unknown character '\\x0a'/],
+        ['\n--memory\n4096', /--west-has: unknown character '\\x0a'/],
+        ['K\n--memory=4096', /--west-has: unknown character '\\x0a'/],
+        // A C string would end at the NUL, and the rest be lost unseen.
+        ['K\0--help', /NUL character in the argument "K\\u0000--help"/],
+      ];
+      const answers = await page.evaluate(async (texts) => {
+        const { EngineClient } = await import('./engine-client.js');
+        const client = new EngineClient();
+        await client.ready;
+        const answers = [];
+        for (const value of texts) {
+          answers.push(await client.analyse(['--west-has', value, 'AQ92', 'J43']));
+        }
+        return answers;
+      }, values.map(([value]) => value));
+      for (const [index, { status, text }] of answers.entries()) {
+        assert.equal(status, 2, text.slice(0, 200));
+        assert.match(text, values[index][1]);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('long and large analyses', () => {
   test('Cancel ends the analysis, and the next one runs', async () => {
     const page = await openPage(session);
@@ -459,14 +521,139 @@ describe('offline', () => {
     const page = await openPage(session);
     try {
       await analyseFragment(page, session.origin, '#n=AQ92&s=J43');
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
-        { timeout: 30_000 });
+      // The first visit's page stays with the network; the next is the
+      // service worker's.
+      await page.evaluate(() => navigator.serviceWorker.ready);
       await page.setOfflineMode(true);
       await page.goto(`${session.origin}/index.html#n=AQT953&s=876`);
       await waitForResults(page);
       await assertPageMatches(page, await batchJson(['AQT953', '876']));
     } finally {
       await page.setOfflineMode(false);
+      await page.close();
+    }
+  });
+});
+
+// A host in the middle of an update: it serves the files of a folder, and
+// breaks off halfway through the body of those named in `cut`.
+async function startHost(root) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+    '.svg': 'image/svg+xml', '.wasm': 'application/wasm' };
+  const cut = new Set();
+  const server = createServer(async (request, response) => {
+    const name = new URL(request.url, 'http://host').pathname.slice(1) || 'index.html';
+    let body;
+    try {
+      body = await readFile(join(root, name));
+    } catch {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[extname(name)] ?? 'text/plain',
+      'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+    if (!cut.has(name)) {
+      response.end(body);
+      return;
+    }
+    response.write(body.subarray(0, body.length >> 1));
+    response.destroy();
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { cut, origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((done) => server.close(done)) };
+}
+
+describe('updates', () => {
+  // Waits until the service worker's update check is over and gives what
+  // became of the new worker: 'none' when there was none to install.
+  const updateOutcome = (page) => page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing ?? registration.waiting;
+    if (!worker) return 'none';
+    await new Promise((done) => {
+      const settled = () => ['redundant', 'activated'].includes(worker.state);
+      if (settled()) done();
+      worker.addEventListener('statechange', () => settled() && done());
+    });
+    return worker.state;
+  });
+  const build = (page) => page.evaluate(() => document.documentElement.dataset.build ?? 'A');
+  // The service worker of the build in the folder, as `make web` writes it.
+  const stamp = async (root) => {
+    const names = (await readdir(root)).filter((name) => name !== 'service-worker.js');
+    const project = await readFile(join(SOURCE_DIR, 'CMakeLists.txt'), 'utf8');
+    const version = /project\(Quorvane VERSION (\S+)/.exec(project)[1];
+    await promisify(execFile)(process.execPath, [join(SOURCE_DIR, 'web', 'stamp.mjs'),
+      join(SOURCE_DIR, 'web', 'page', 'service-worker.js'), root, version, ...names]);
+  };
+
+  test('a new build is used whole once all of it is there, never beside the old one',
+    async () => {
+      const root = await mkdtemp(join(tmpdir(), 'quorvane-host-'));
+      await cp(PAGE_DIR, root, { recursive: true });
+      const host = await startHost(root);
+      const page = await openPage(session);
+      try {
+        await page.goto(`${host.origin}/index.html#n=AQ92&s=J43`);
+        await waitForResults(page);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.reload();
+        await waitForResults(page);
+        assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+
+        // Build B: another page, and the engine's downloads break off.
+        await appendFile(join(root, 'main.js'),
+          "\ndocument.documentElement.dataset.build = 'B';\n");
+        await appendFile(join(root, 'quorvane-engine.js'), '\n// build B\n');
+        await stamp(root);
+        host.cut.add('quorvane-engine.js').add('quorvane-engine.wasm');
+        assert.equal(await updateOutcome(page), 'redundant');
+        await page.evaluate(() => { location.hash = '#n=AQT953&s=876'; });
+        await page.reload();
+        await waitForResults(page);
+        assert.equal(await build(page), 'A', 'the page of build B ran on the engine of build A');
+        assert.equal(await message(page), '');
+        await assertPageMatches(page, await batchJson(['AQT953', '876']));
+
+        // The whole of build B can be had: it takes over, and the page
+        // reloads on it.
+        host.cut.clear();
+        page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()))
+          .catch(() => {}); // the page reloads meanwhile
+        await page.waitForFunction(() => document.documentElement.dataset.build === 'B',
+          { timeout: 60_000 });
+        await waitForResults(page);
+        await assertPageMatches(page, await batchJson(['AQT953', '876']));
+        const kept = await page.evaluate(() => caches.keys());
+        assert.equal(kept.length, 1, kept.join(', '));
+      } finally {
+        await page.close();
+        await host.close();
+        await rm(root, { recursive: true, force: true });
+      }
+    });
+
+  test('an engine of another version than the page is refused with a message', async () => {
+    const page = await openPage(session);
+    try {
+      // The page's files straight from the server, one of them an old one.
+      await page.setBypassServiceWorker(true);
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        if (new URL(request.url()).pathname === '/version.js') {
+          request.respond({ contentType: 'text/javascript',
+            body: "export const PAGE_VERSION = '0.9.0';\n" });
+        } else {
+          request.continue();
+        }
+      });
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43');
+      assert.match(await message(page),
+        /^This page is version 0\.9\.0 but its engine is version \d+\.\d+\.\d+: reload/);
+      assert.equal(await page.$eval('#results', (r) => r.hidden), true);
+    } finally {
       await page.close();
     }
   });

@@ -9,6 +9,7 @@ import {
 import {
   el, layoutTable, lineList, payoffTable, problemSummary, resultsTable, strategyGoalTable,
 } from './render.js';
+import { PAGE_VERSION } from './version.js';
 import { showWalk } from './walk.js';
 
 const $ = (selector) => document.querySelector(selector);
@@ -17,7 +18,18 @@ const engine = new EngineClient();
 
 // What this engine can do beyond the standard options, read off its help.
 let features = { conditions: false, explain: false };
+// Why the engine is not used: a page and an engine of two versions (a
+// browser's or a host's cache mixing two builds) would give figures of one
+// with the other's meaning.
+let engineRefused = '';
 const featuresKnown = engine.ready.then((info) => {
+  if (info.version !== PAGE_VERSION) {
+    engineRefused = `This page is version ${PAGE_VERSION} but its engine is version ` +
+      `${info.version}: reload the page to have both of one version.`;
+    $('#version').textContent = `Page ${PAGE_VERSION}, engine ${info.version}.`;
+    showMessage(engineRefused);
+    return;
+  }
   features = {
     conditions: info.help.includes('--west-length'),
     explain: info.help.includes('--explain'),
@@ -28,7 +40,7 @@ const featuresKnown = engine.ready.then((info) => {
     // A link opened before the fields were there has put its conditions
     // into the analysis only.
     const linked = problemFromFragment(location.hash);
-    if (linked) writeConditions(linked);
+    if (linked) writeConditions(linked.problem);
   }
 }, (error) => showMessage(`The engine could not be started: ${error.message}`));
 
@@ -228,11 +240,11 @@ function submitProblem() {
 }
 
 function runFragment() {
-  const problem = problemFromFragment(location.hash);
-  if (!problem) return;
-  const clamped = clampProblem(problem);
+  const linked = problemFromFragment(location.hash);
+  if (!linked) return;
+  const clamped = clampProblem(linked.problem);
   writeForm(clamped);
-  const refused = checkProblem(clamped);
+  const refused = linked.error || checkProblem(clamped);
   if (refused) {
     showMessage(refused);
     ++runToken;
@@ -251,6 +263,12 @@ async function runAnalysis(problem, fragment) {
   shownFragment = fragment;
   showProgress();
   await featuresKnown;
+  if (engineRefused) {
+    if (token !== runToken) return;
+    hideProgress();
+    showMessage(engineRefused);
+    return;
+  }
   let answer;
   try {
     answer = await engine.analyse(batchArguments(problem, features));
@@ -272,7 +290,16 @@ async function runAnalysis(problem, fragment) {
     $('#walk').hidden = true;
     return;
   }
-  showResults(JSON.parse(answer.text), answer.milliseconds);
+  let result;
+  try {
+    result = JSON.parse(answer.text);
+  } catch {
+    showMessage('The engine gave an answer the page cannot read.');
+    $('#results').hidden = true;
+    $('#walk').hidden = true;
+    return;
+  }
+  showResults(result, answer.milliseconds);
 }
 
 function showProgress() {
@@ -334,5 +361,11 @@ syncForm();
 runFragment();
 
 if ('serviceWorker' in navigator && window.isSecureContext) {
+  // A new build's worker takes over once its cache is whole; a page of the
+  // old build reloads then, rather than fetch its next worker's files from
+  // the new cache.
+  if (navigator.serviceWorker.controller) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+  }
   navigator.serviceWorker.register('service-worker.js').catch(() => {});
 }

@@ -200,7 +200,7 @@ export function batchArguments(problem, features = {}) {
     }
   }
   if (features.explain) args.push('--explain');
-  if (problem.memory) args.push('--memory', String(problem.memory));
+  if (problem.memory) args.push('--memory', String(Math.min(MAX_MEMORY_MIB, problem.memory)));
   args.push(handForFragment(problem.north), handForFragment(problem.south));
   return args;
 }
@@ -208,34 +208,87 @@ export function batchArguments(problem, features = {}) {
 // ---- the URL's fragment ------------------------------------------------------
 
 // "#n=AQ92&s=J43&kw=1&mode=imp&contract=4SX&vul=1&tricks=3&west-length=2-4".
-// Gives the problem, or null when the fragment names no hands.
+// Gives { problem, error }, or null when the fragment names no hands. A
+// value the page cannot have written is not replaced: `error` names it, and
+// the problem holds the default in its place.
 export function problemFromFragment(fragment) {
   const params = new URLSearchParams(fragment.replace(/^#/, ''));
   if (!params.has('n') && !params.has('s')) return null;
   const problem = emptyProblem();
+  const errors = [];
+  const refuse = (name, why) =>
+    errors.push(`The link's ${name}=${shown(params.get(name))} ${why}.`);
+
+  const seen = new Set();
+  for (const [name, value] of params) {
+    if (!LINK_FIELDS.has(name)) errors.push(`The link has an unknown field: ${shown(name)}.`);
+    else if (seen.has(name)) errors.push(`The link gives ${name} twice.`);
+    else if (CONTROL.test(value)) refuse(name, 'holds a control character');
+    seen.add(name);
+  }
+  if (errors.length) return { problem, error: errors[0] };
+
   problem.north = params.get('n') ?? '';
   problem.south = params.get('s') ?? '';
-  problem.knownWest = integerParam(params, 'kw', 0);
-  problem.knownEast = integerParam(params, 'ke', 0);
+  const hands = resolveHands(problem.north, problem.south);
+  const number = (name, low, high, fallback) => {
+    const text = params.get(name);
+    if (text === null) return fallback;
+    const n = /^\d{1,4}$/.test(text) ? Number(text) : NaN;
+    if (n >= low && n <= high) return n;
+    refuse(name, `is not a number from ${low} to ${high}`);
+    return fallback;
+  };
+  problem.knownWest = number('kw', 0, 13, 0);
+  const ns = hands.error ? 0 : hands.north.length + hands.south.length;
+  problem.knownEast = number('ke', 0, hands.error ? 13 : knownEastHigh(problem.knownWest, ns), 0);
+
   const mode = params.get('mode');
-  if (mode === 'matchpoint' || mode === 'imp') problem.mode = mode;
+  if (['standard', 'matchpoint', 'imp'].includes(mode)) problem.mode = mode;
+  else if (mode !== null) refuse('mode', 'is not matchpoint or imp');
   if (problem.mode === 'imp') {
-    const contract = parseContract(params.get('contract') ?? '');
+    const contract = parseContract(params.get('contract') ?? '1C');
     if (contract) Object.assign(problem, contract);
-    problem.vulnerable = params.get('vul') === '1';
-    problem.tricks = integerParam(params, 'tricks', problem.level + 6);
+    else refuse('contract', 'is not a contract such as 4S, 3NT, 6HX or 2CXX');
+    const vul = params.get('vul');
+    if (vul !== null && vul !== '0' && vul !== '1') refuse('vul', 'is not 1 or 0');
+    problem.vulnerable = vul === '1';
+    const longest = hands.error ? 0 : Math.max(hands.north.length, hands.south.length);
+    const { low, high } = hands.error ? { low: 0, high: 13 }
+      : tricksRange(problem.level, longest);
+    problem.tricks = number('tricks', low, high, problem.level + 6);
+  } else {
+    for (const name of ['contract', 'vul', 'tricks']) {
+      if (params.has(name)) refuse(name, 'needs mode=imp');
+    }
   }
+
   for (const field of CONDITION_FIELDS) {
-    if (params.has(field.name)) problem.conditions[field.name] = params.get(field.name);
+    const value = params.get(field.name);
+    if (value === null) continue;
+    // The page's choosers give these; the texts typed are the engine's to check.
+    if (field.kind === 'count' && !/^\d$/.test(value)) {
+      refuse(field.name, 'is not a number from 0 to 9');
+    } else if (field.kind === 'start' && value !== 'north' && value !== 'south') {
+      refuse(field.name, 'is not north or south');
+    } else {
+      problem.conditions[field.name] = value;
+    }
   }
-  problem.memory = Math.min(MAX_MEMORY_MIB, integerParam(params, 'memory', 0, 4));
-  return problem;
+  problem.memory = number('memory', 1, MAX_MEMORY_MIB, 0);
+  return { problem, error: errors[0] ?? '' };
 }
 
-function integerParam(params, name, fallback, digits = 3) {
-  const text = params.get(name);
-  if (text === null || !new RegExp(`^\\d{1,${digits}}$`).test(text)) return fallback;
-  return Number(text);
+// The names fragmentOf writes.
+const LINK_FIELDS = new Set(['n', 's', 'kw', 'ke', 'mode', 'contract', 'vul', 'tricks',
+  ...CONDITION_FIELDS.map((field) => field.name), 'memory']);
+const CONTROL = /\p{Cc}/u;
+
+// A value of a link as a message shows it: quoted with escapes when it holds
+// a control character, cut short when long.
+function shown(value) {
+  const text = CONTROL.test(value) ? JSON.stringify(value) : value;
+  return text.length > 40 ? `${text.slice(0, 40)}…` : text;
 }
 
 // The fragment of a problem; the hands as typed but without blanks, "-" for

@@ -23,11 +23,30 @@ async function start(module) {
 }
 
 // The batch command's answer: its exit status and the JSON object or the
-// message.
+// message. The arguments go over as an array of C strings, each one word
+// whatever it holds; a NUL would end a word early, so it is refused.
 function call(args) {
-  const answer = engine.ccall('QuorvaneBatchJson', 'string', ['string'], [args.join('\n')]);
-  const end = answer.indexOf('\n');
-  return { status: Number(answer.slice(0, end)), text: answer.slice(end + 1) };
+  const refused = args.find((arg) => arg.includes('\0'));
+  if (refused !== undefined) {
+    return { status: 2, text: `a NUL character in the argument ${JSON.stringify(refused)}` };
+  }
+  const words = args.map((arg) => {
+    const size = engine.lengthBytesUTF8(arg) + 1;
+    const word = engine._malloc(size);
+    engine.stringToUTF8(arg, word, size);
+    return word;
+  });
+  const array = engine._malloc(4 * Math.max(1, words.length));
+  try {
+    words.forEach((word, i) => engine.setValue(array + 4 * i, word, '*'));
+    const answer = engine.ccall('QuorvaneBatchJson', 'string', ['number', 'number'],
+      [words.length, array]);
+    const end = answer.indexOf('\n');
+    return { status: Number(answer.slice(0, end)), text: answer.slice(end + 1) };
+  } finally {
+    engine._free(array);
+    for (const word of words) engine._free(word);
+  }
 }
 
 function handle(request) {
