@@ -351,7 +351,7 @@ def test_a_heap_that_runs_out_raises_memory_error_and_the_next_analysis_runs():
 # little before it in a thread: the interrupted one must be back while that
 # one still runs, where it would end after it if it ran on to its end.
 INTERRUPT_SCRIPT = """
-import os, signal, threading, time
+import os, signal, sys, threading, time
 import quorvane
 
 other_done = threading.Event()
@@ -360,8 +360,7 @@ def other():
     quorvane.analyse("6", "KJ94")
     other_done.set()
 
-thread = threading.Thread(target=other)
-thread.start()
+threading.Thread(target=other).start()
 time.sleep(0.3)
 threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
 try:
@@ -369,8 +368,10 @@ try:
     print("not interrupted")
 except KeyboardInterrupt:
     print("KeyboardInterrupt;", "the other had ended" if other_done.is_set() else "the other runs")
-thread.join()
 print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
+# Without waiting for the other.
+sys.stdout.flush()
+os._exit(0)
 """
 
 
