@@ -38,8 +38,9 @@ int BatchJson(const std::vector<std::string>& arguments, std::string& json, std:
 // What a caller inside the process may add to an analysis of BatchJson:
 // null for none.
 struct BatchControls {
-  // Raised (by another thread, or a signal handler) while the analysis
-  // runs, it stops the analysis as Ctrl+C stops the interactive program's.
+  // Raised before or while the analysis runs (by another thread, or a
+  // signal handler), it stops the analysis as Ctrl+C stops the interactive
+  // program's.
   const volatile std::sig_atomic_t* stop = nullptr;
   // A limit that the analysis draws on besides its own budget (--memory),
   // shared with the caller's other analyses: once it is used up the
