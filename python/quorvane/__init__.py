@@ -12,15 +12,23 @@ it also holds the same value as "fraction", a fractions.Fraction.
 
 The search runs without the interpreter's lock: threads (a
 concurrent.futures.ThreadPoolExecutor, say) analyse several combinations at
-once on several cores.
+once on several cores. Besides its own budget (memory=...), every analysis
+draws on one limit of the whole process, which all analyses running at once
+share: by default the physical memory less an eighth of it or 512 MiB,
+whichever is more (see set_memory_limit).
+
+Ctrl+C (SIGINT, or any signal whose handler raises) stops an analysis of the
+main thread within a fraction of a second: analyse() then raises the
+handler's exception, KeyboardInterrupt for Ctrl+C.
 """
 
 import json as _json
+import re as _re
 from fractions import Fraction
 
 from . import _quorvane
 
-__all__ = ["analyse", "MODES"]
+__all__ = ["analyse", "MODES", "memory_limit", "set_memory_limit"]
 
 __version__ = _quorvane.VERSION
 
@@ -71,18 +79,25 @@ def analyse(
                    tree ("description", "partings", "playTree")
 
     Returns the analysis object of ``quorvane-batch --json`` as a dict, its
-    "line" being None. Raises ValueError for a bad combination or setting,
-    with the batch command's message; MemoryError when the combination needs
-    more memory than the budget; RuntimeError when the engine reported an
-    internal error.
+    "line" being None. Raises TypeError for an argument of the wrong type
+    (doubled, redoubled, vulnerable and explain take only True or False);
+    ValueError for a bad combination or setting, with the batch command's
+    message in the names of these arguments (known_west, not --known-west);
+    MemoryError when the combination needs more memory than its budget, or
+    than is left of the process's limit (set_memory_limit); RuntimeError when
+    the engine reported an internal error; and what a signal handler raised
+    meanwhile (KeyboardInterrupt for Ctrl+C), which stopped the analysis.
     """
     arguments = _arguments(
         north, south, known_west, known_east, mode, contract, doubled, redoubled,
         vulnerable, tricks, memory, threads,
     )
-    arguments[-3:-3] = _knowledge(conditions, entries) + (["--explain"] if explain else [])
-    status, text, message = _quorvane.batch_json(arguments)
-    message = message.decode("utf-8", "backslashreplace")
+    arguments[-3:-3] = _knowledge(conditions, entries) + (
+        ["--explain"] if _flag("explain", explain) else [])
+    status, text, message, raised = _quorvane.batch_json(arguments)
+    if raised is not None:
+        raise raised
+    message = _python_names(message.decode("utf-8", "backslashreplace"))
     if status == _quorvane.OK:
         return _with_fractions(_json.loads(text))
     if status == _quorvane.USAGE:
@@ -90,6 +105,33 @@ def analyse(
     if status == _quorvane.MEMORY:
         raise MemoryError(message)
     raise RuntimeError(message)
+
+
+# Beyond it a limit is no limit: 2**64 bytes.
+_UNLIMITED_MIB = 2**44
+
+
+def set_memory_limit(mib):
+    """Sets the limit, in MiB, that all analyses of the process draw on
+    together, whatever their own budgets (memory=...): an analysis that
+    would take the total beyond it raises MemoryError, as at its own budget.
+    Analyses already running keep what they hold; a lower limit refuses them
+    more until enough came back.
+
+    By default it is the physical memory less an eighth of it or 512 MiB,
+    whichever is more (but at least half of it).
+    """
+    if isinstance(mib, bool) or not isinstance(mib, int):
+        raise TypeError(f"mib must be an int, not {type(mib).__name__}")
+    if mib < 1:
+        raise ValueError(f"mib: {mib} is below 1")
+    _quorvane.set_memory_limit(min(mib, _UNLIMITED_MIB))
+
+
+def memory_limit():
+    """The limit, in MiB, that all analyses of the process draw on together
+    (set_memory_limit)."""
+    return _quorvane.memory_limit()
 
 
 def _arguments(north, south, known_west, known_east, mode, contract, doubled, redoubled,
@@ -105,6 +147,8 @@ def _arguments(north, south, known_west, known_east, mode, contract, doubled, re
     ]
     if mode == "matchpoint":
         arguments.append("--matchpoint")
+    _flag("doubled", doubled)
+    _flag("redoubled", redoubled)
     if mode == "imp":
         arguments.append("--imp=" + _contract(contract, doubled, redoubled))
     elif doubled or redoubled:
@@ -113,7 +157,7 @@ def _arguments(north, south, known_west, known_east, mode, contract, doubled, re
     # not belong, with its own message.
     if tricks is not None:
         arguments.append("--tricks=" + _count("tricks", tricks))
-    if vulnerable:
+    if _flag("vulnerable", vulnerable):
         arguments.append("--vulnerable")
     if memory is not None:
         arguments.append("--memory=" + _count("memory", memory))
@@ -133,6 +177,9 @@ def _options(name, given, known):
         return []
     if not isinstance(given, dict):
         raise TypeError(f"{name} must be a dict, not {type(given).__name__}")
+    for key in given:
+        if not isinstance(key, str):
+            raise TypeError(f"{name}: key {key!r} must be a str, not {type(key).__name__}")
     unknown = sorted(set(given) - set(known))
     if unknown:
         raise ValueError(f"{name}: unknown key {unknown[0]!r} (known: {', '.join(known)})")
@@ -143,7 +190,8 @@ def _options(name, given, known):
         value = given[key]
         if isinstance(value, bool) or not isinstance(value, (str, int)):
             raise TypeError(f"{name}[{key!r}] must be a str or an int, not {type(value).__name__}")
-        options.append(option + "=" + str(value))
+        options.append(option + "=" + (_text(f"{name}[{key!r}]", value)
+                                       if isinstance(value, str) else str(value)))
     return options
 
 
@@ -158,21 +206,71 @@ def _count(name, value):
     return str(value)
 
 
+def _flag(name, value):
+    # "no" or 0 would be taken for its truth value.
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    return value
+
+
+def _text(name, value):
+    """The str, if it can go to the engine: a lone surrogate (from
+    os.fsdecode, say) has no UTF-8, and the engine's words end at a NUL."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError as error:
+        raise ValueError(
+            f"{name}: {value!r} holds {value[error.start]!r}, a lone surrogate") from None
+    if "\0" in value:
+        raise ValueError(f"{name}: {value!r} holds a NUL")
+    return value
+
+
 def _hand(name, cards):
     if not isinstance(cards, str):
         raise TypeError(f"{name} must be a str, not {type(cards).__name__}")
-    return cards
+    return _text(name, cards)
 
 
 def _contract(contract, doubled, redoubled):
     if not isinstance(contract, str):
         raise TypeError(f"contract must be a str, not {type(contract).__name__}")
+    _text("contract", contract)
     if not (doubled or redoubled):
         return contract
     if contract.upper().endswith("X"):
         raise ValueError(
             f"contract {contract!r} is already doubled: give doubled or redoubled, or the X")
     return contract + ("XX" if redoubled else "X")
+
+
+# The batch command's options as analyse() names them, for its messages.
+_PYTHON_NAMES = {
+    "--known-west": "known_west",
+    "--known-east": "known_east",
+    "--matchpoint": 'mode="matchpoint"',
+    "--imp": 'mode="imp"',
+    "--tricks N": "tricks",
+    "--tricks": "tricks",
+    "--vulnerable": "vulnerable",
+    "--memory": "memory",
+    "--threads": "threads",
+    "--explain": "explain",
+    **{option: f"conditions[{key!r}]" for key, option in _CONDITIONS.items()},
+    **{option: f"entries[{key!r}]" for key, option in _ENTRIES.items()},
+}
+# Quoted text first, to be left alone: it is what was given.
+_OPTION_OR_QUOTED = _re.compile(
+    "'[^']*'|\"[^\"]*\"|(" + "|".join(
+        _re.escape(option) for option in sorted(_PYTHON_NAMES, key=len, reverse=True))
+    + ")(?![\\w-])")
+
+
+def _python_names(message):
+    """The message with the names of analyse()'s arguments for the batch
+    command's options ("known_west: ..." for "--known-west: ...")."""
+    return _OPTION_OR_QUOTED.sub(
+        lambda match: _PYTHON_NAMES[match[1]] if match[1] else match[0], message)
 
 
 def _with_fractions(value):

@@ -403,10 +403,12 @@ int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& set
   return kSettingsComplete;
 }
 
-int AnalyseToJson(const BatchSettings& settings, const Combination& combination, std::string& json,
-                  std::string& message) {
+int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
+                  const Combination& combination, std::string& json, std::string& message) {
   AnalysisContext ctx;
   ctx.memory.SetLimit(settings.Budget());
+  ctx.memory.AlsoDrawOn(controls.memory);
+  ctx.memory.SetStopFlag(controls.stop);
   ctx.threads = settings.Threads();
   ctx.reports.SetHook([&message](std::string_view report) {
     if (!message.empty()) message += '\n';
@@ -423,16 +425,21 @@ int AnalyseToJson(const BatchSettings& settings, const Combination& combination,
     json.clear();
   }
   const bool complete = analysis.complete && !heapExhausted;
+  const bool stopped = analysis.stopped;
   ReleaseResult(ctx, analysis);
   CheckNothingHeld(ctx, heldBefore, heapExhausted);
   if (ctx.reports.Count() != 0) return kBatchInternal;
   if (complete) return kBatchOk;
+  if (stopped) {
+    message = "the analysis was stopped";
+    return kBatchStopped;
+  }
   message = TooLargeText();
   return kBatchMemory;
 }
 
-int CombinationToJson(const std::vector<std::string>& arguments, std::string& json,
-                      std::string& message) {
+int CombinationToJson(const std::vector<std::string>& arguments, const BatchControls& controls,
+                      std::string& json, std::string& message) {
   BatchSettings settings;
   const int parsed = ParseArguments(arguments, settings, json, message);
   if (parsed != kSettingsComplete) return parsed;
@@ -447,16 +454,21 @@ int CombinationToJson(const std::vector<std::string>& arguments, std::string& js
     message = Printable(problem);
     return kBatchUsage;
   }
-  return AnalyseToJson(settings, combination, json, message);
+  return AnalyseToJson(settings, controls, combination, json, message);
 }
 
 }  // namespace
 
 int BatchJson(const std::vector<std::string>& arguments, std::string& json, std::string& message) {
+  return BatchJson(arguments, BatchControls{}, json, message);
+}
+
+int BatchJson(const std::vector<std::string>& arguments, const BatchControls& controls,
+              std::string& json, std::string& message) {
   json.clear();
   message.clear();
   try {
-    return CombinationToJson(arguments, json, message);
+    return CombinationToJson(arguments, controls, json, message);
   } catch (const std::bad_alloc&) {
     // Outside an analysis: reading the arguments or building a message.
     json.clear();

@@ -4,10 +4,12 @@
 // object.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "search/analysis.h"
 
 inline constexpr int kBatchOk = 0;
@@ -33,6 +35,23 @@ int RunBatch(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* er
 // no handler and uses nothing global, so that several threads may call it at
 // once; a heap that runs out gives status 3 like a budget that does.
 int BatchJson(const std::vector<std::string>& arguments, std::string& json, std::string& message);
+
+// What a caller inside the process may add to an analysis of BatchJson:
+// null for none.
+struct BatchControls {
+  // Raised before or while the analysis runs (by another thread, or a
+  // signal handler), it stops the analysis as Ctrl+C stops the interactive
+  // program's.
+  const volatile std::sig_atomic_t* stop = nullptr;
+  // A limit that the analysis draws on besides its own budget (--memory),
+  // shared with the caller's other analyses: once it is used up the
+  // analysis fails as at its budget (status 3).
+  mem::SharedLimit* memory = nullptr;
+};
+// BatchJson's status for an analysis stopped by BatchControls::stop.
+inline constexpr int kBatchStopped = 130;
+int BatchJson(const std::vector<std::string>& arguments, const BatchControls& controls,
+              std::string& json, std::string& message);
 
 // Called after each successful evaluation, before the output is written.
 // Lets a test raise an internal report in the middle of a run; null by

@@ -67,6 +67,7 @@ Budget::~Budget() {
     UnmapPages(slabs_, kSlabBytes);
     slabs_ = next;
   }
+  if (whole_) whole_->Give(wholeTaken_);
 }
 
 std::size_t Budget::BytesUsedFor(std::size_t size) {
@@ -273,12 +274,35 @@ namespace {
 // shared count; what a budget holds beyond four of them goes back.
 constexpr std::size_t kGrantBytes = std::size_t{1} << 20;
 
+// Takes room for `needed` bytes more from `limit` into `room`: a grant, or
+// only what is needed when the grant does not fit.
+bool TakeRoom(SharedLimit& limit, std::size_t needed, std::size_t& room) {
+  const std::size_t grant = needed > kGrantBytes ? needed : kGrantBytes;
+  if (limit.Take(grant)) {
+    room += grant;
+    return true;
+  }
+  if (grant > needed && limit.Take(needed)) {
+    room += needed;
+    return true;
+  }
+  return false;
+}
+
+void GiveBackRoom(SharedLimit& limit, std::size_t used, std::size_t& room) {
+  if (room - used <= 4 * kGrantBytes) return;
+  const std::size_t surplus = room - used - kGrantBytes;
+  limit.Give(surplus);
+  room -= surplus;
+}
+
 }  // namespace
 
 bool SharedLimit::Take(std::size_t bytes) {
+  const std::size_t limit = limit_.load(std::memory_order_relaxed);
   std::size_t now = taken_.load(std::memory_order_relaxed);
   do {
-    if (bytes > limit_ || now > limit_ - bytes) return false;
+    if (bytes > limit || now > limit - bytes) return false;
   } while (!taken_.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
   std::size_t peak = peak_.load(std::memory_order_relaxed);
   while (now + bytes > peak && !peak_.compare_exchange_weak(peak, now + bytes, std::memory_order_relaxed)) {
@@ -292,26 +316,14 @@ void Budget::DrawOn(SharedLimit& shared) {
 }
 
 bool Budget::Grow(std::size_t bytes) {
-  if (!shared_) return false;
-  const std::size_t needed = used_ + bytes - limit_;
-  const std::size_t grant = needed > kGrantBytes ? needed : kGrantBytes;
-  if (shared_->Take(grant)) {
-    limit_ += grant;
-    return true;
-  }
-  if (grant > needed && shared_->Take(needed)) {
-    limit_ += needed;
-    return true;
-  }
-  return false;
+  return shared_ && TakeRoom(*shared_, used_ + bytes - limit_, limit_);
 }
 
-void Budget::GiveBackSurplus() {
-  if (limit_ - used_ <= 4 * kGrantBytes) return;
-  const std::size_t surplus = limit_ - used_ - kGrantBytes;
-  shared_->Give(surplus);
-  limit_ -= surplus;
-}
+void Budget::GiveBackSurplus() { GiveBackRoom(*shared_, used_, limit_); }
+
+bool Budget::GrowWhole(std::size_t bytes) { return TakeRoom(*whole_, used_ + bytes - wholeTaken_, wholeTaken_); }
+
+void Budget::GiveBackWholeSurplus() { GiveBackRoom(*whole_, used_, wholeTaken_); }
 
 void Budget::Adopt(Budget& other) {
   held_ += other.held_;
@@ -344,7 +356,8 @@ void Budget::Adopt(Budget& other) {
     slabs_ = slab;
   }
   if (other.shared_) other.shared_->Give(other.limit_);
-  other.held_ = other.used_ = other.scratch_ = other.emptySlabs_ = 0;
+  wholeTaken_ += other.wholeTaken_;
+  other.held_ = other.used_ = other.scratch_ = other.emptySlabs_ = other.wholeTaken_ = 0;
   other.limit_ = 0;
 }
 

@@ -33,6 +33,10 @@ class SharedLimit {
   SharedLimit(const SharedLimit&) = delete;
   SharedLimit& operator=(const SharedLimit&) = delete;
 
+  // A lower limit refuses new grants until enough came back; none is taken
+  // back.
+  void SetLimit(std::size_t bytes) { limit_.store(bytes, std::memory_order_relaxed); }
+  std::size_t Limit() const { return limit_.load(std::memory_order_relaxed); }
   // Takes `bytes` when they fit.
   bool Take(std::size_t bytes);
   void Give(std::size_t bytes) { taken_.fetch_sub(bytes, std::memory_order_relaxed); }
@@ -40,7 +44,7 @@ class SharedLimit {
   std::size_t Peak() const { return peak_.load(std::memory_order_relaxed); }
 
  private:
-  std::size_t limit_;
+  std::atomic<std::size_t> limit_;
   std::atomic<std::size_t> taken_{0};
   std::atomic<std::size_t> peak_{0};
 };
@@ -99,10 +103,17 @@ class Budget {
   // From now on the limit is whatever this budget has taken from `shared`,
   // in grants as it grows. Only while nothing is used.
   void DrawOn(SharedLimit& shared);
+  // Besides its own limit, every byte the budget uses is taken from `whole`
+  // too, in grants as it grows: a limit that several analyses share (those
+  // of one process), whatever their own budgets. Null for none. Only while
+  // nothing is used.
+  void AlsoDrawOn(SharedLimit* whole) { whole_ = whole; }
+  SharedLimit* AlsoDrawsOn() const { return whole_; }
   // Takes over every block and slab of `other` (drawing on a shared limit,
   // or not), as if this budget had handed them out: they are released here
-  // from now on. What `other` took from its shared limit goes back to it.
-  // Neither budget may be in use meanwhile.
+  // from now on. What `other` took from its shared limit goes back to it;
+  // what it took from the whole limit, which must be this budget's too, is
+  // this budget's from now on. Neither budget may be in use meanwhile.
   void Adopt(Budget& other);
   // The system refused pages the budget would have granted (a limit of the
   // process below the budget).
@@ -170,14 +181,21 @@ class Budget {
   void UnlinkPartial(Slab* slab);
   void* Carve(Slab* slab);
   void* TakeReleased(Slab* slab);
-  bool Fits(std::size_t bytes) { return bytes <= FreeMemory() || Grow(bytes); }
+  bool Fits(std::size_t bytes) {
+    return (bytes <= FreeMemory() || Grow(bytes)) &&
+           (!whole_ || used_ + bytes <= wholeTaken_ || GrowWhole(bytes));
+  }
   // A budget drawing on a shared limit takes room for `bytes` more from it,
   bool Grow(std::size_t bytes);
   // and gives back what it holds far beyond its use.
   void GiveBackSurplus();
+  // The same for the whole limit.
+  bool GrowWhole(std::size_t bytes);
+  void GiveBackWholeSurplus();
   void Uncharge(std::size_t bytes) {
     used_ -= bytes;
     if (shared_) GiveBackSurplus();
+    if (whole_) GiveBackWholeSurplus();
   }
   bool FitsInKept(std::size_t bytes, std::size_t kept) const {
     return used_ - kept + bytes <= limit_;
@@ -199,6 +217,8 @@ class Budget {
   bool systemRefused_ = false;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   SharedLimit* shared_ = nullptr;
+  SharedLimit* whole_ = nullptr;
+  std::size_t wholeTaken_ = 0;  // from whole_: at least used_
   SpareReleaser releaser_ = nullptr;
   void* releaserOwner_ = nullptr;
   Slab* slabs_ = nullptr;  // every slab

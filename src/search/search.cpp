@@ -364,11 +364,13 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
 }
 
 // A context for one thread's subtrees: the deal and the layouts of the
-// analysis, its own memory drawing on `shared`, reports kept for the caller.
+// analysis, its own memory drawing on `shared` (and on the analysis's whole
+// limit, if any), reports kept for the caller.
 std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem::SharedLimit& shared,
                                                 std::vector<std::string>& messages) {
   auto child = std::make_unique<AnalysisContext>();
   child->memory.DrawOn(shared);
+  child->memory.AlsoDrawOn(ctx.memory.AlsoDrawsOn());
   child->memory.SetStopFlag(ctx.memory.StopFlag());
   child->reports.SetHook([&messages](std::string_view message) { messages.emplace_back(message); });
   child->parallelFrom = ctx.parallelFrom;

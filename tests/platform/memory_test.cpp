@@ -315,6 +315,48 @@ TEST(SharedLimitTest, BudgetsDrawingOnOneLimitStayWithinItTogether) {
   EXPECT_LE(shared.Taken(), 8 * kMiB) << "room far beyond the use goes back";
 }
 
+// Budgets with limits of their own that also draw on one whole limit: each
+// is refused once the whole is used up, though its own limit has room; what
+// one gives back serves the other; a budget that adopts another's blocks
+// answers for them there; nothing stays taken once they are gone.
+TEST(SharedLimitTest, BudgetsAlsoDrawingOnAWholeLimitStayWithinItTogether) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  mem::SharedLimit whole(8 * kMiB);
+  {
+    mem::Budget first(64 * kMiB), second(64 * kMiB);
+    first.AlsoDrawOn(&whole);
+    second.AlsoDrawOn(&whole);
+    void* large = first.Allocate(6 * kMiB);
+    void* small = first.Allocate(40);
+    ASSERT_TRUE(large && small);
+    EXPECT_LE(first.Used(), whole.Taken());
+    EXPECT_EQ(second.Allocate(3 * kMiB), nullptr) << "only 1 MiB of the whole is left";
+    EXPECT_FALSE(second.Ok());
+    first.Release(large, 6 * kMiB);
+    second.Check();
+    void* now = second.Allocate(3 * kMiB);
+    ASSERT_NE(now, nullptr);
+    EXPECT_LE(first.Used() + second.Used(), whole.Taken());
+    EXPECT_LE(whole.Taken(), 8 * kMiB);
+
+    // A thread's budget drawing on a limit of its own and on the same whole.
+    mem::SharedLimit threads(64 * kMiB);
+    mem::Budget child;
+    child.DrawOn(threads);
+    child.AlsoDrawOn(&whole);
+    EXPECT_EQ(child.Allocate(5 * kMiB), nullptr) << "the thread's limit has room, the whole none";
+    void* childs = child.Allocate(kMiB);
+    ASSERT_NE(childs, nullptr);
+    const std::size_t taken = whole.Taken();
+    second.Adopt(child);
+    EXPECT_EQ(whole.Taken(), taken) << "the adopted room is the adopter's now";
+    second.Release(childs, kMiB);
+    second.Release(now, 3 * kMiB);
+    first.Release(small, 40);
+  }
+  EXPECT_EQ(whole.Taken(), 0u);
+}
+
 // An adopted block is the adopter's: held and used there, released there,
 // and its slab serves the adopter's next requests of its size.
 TEST_F(MemoryTest, AdoptedBlocksAreTheAdoptersOwn) {

@@ -122,20 +122,14 @@ MISTAKES = [
     (dict(north="AKQJT9876", south="5432"), ["AKQJT9876", "5432"]),
     (dict(north="-A", south="K32"), ["--", "-A", "K32"]),
     (dict(north="AQ9", south="J8\u00e9xx"), ["AQ9", "J8\u00e9xx"]),
-    (dict(north="AQ9", south="J8765", known_west=14), ["--known-west", "14", "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", known_west=-1), ["--known-west=-1", "AQ9", "J8765"]),
     (dict(north="AQ9", south="J8765", known_west=10, known_east=12),
      ["--known-west", "10", "--known-east", "12", "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", known_west=10**12),
-     ["--known-west", str(10**12), "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", mode="imp"), ["--imp", "4S", "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", tricks=3), ["--tricks", "3", "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", vulnerable=True), ["--vulnerable", "AQ9", "J8765"]),
     (dict(north="AQ9", south="J8765", mode="imp", contract="8S", tricks=3),
      ["--imp", "8S", "--tricks", "3", "AQ9", "J8765"]),
     (dict(north="AQ9", south="J8765", mode="imp", contract="1C", tricks=9),
      ["--imp", "1C", "--tricks", "9", "AQ9", "J8765"]),
-    (dict(north="AQ9", south="J8765", memory=0), ["--memory", "0", "AQ9", "J8765"]),
+    # A hand is quoted as given, even one that reads as an option.
+    (dict(north="AQ9", south="--imp"), ["--", "AQ9", "--imp"]),
 ]
 
 
@@ -156,9 +150,42 @@ def test_a_bad_combination_raises_the_batch_commands_message(settings, arguments
     (dict(mode="imp", contract="4SX", doubled=True, tricks=3),
      "contract '4SX' is already doubled: give doubled or redoubled, or the X"),
     # A C string would end at the NUL, and the rest would go unseen.
-    (dict(south="J8765\0K"), "an argument holds a NUL byte: 'J8765\\x00K'"),
+    (dict(south="J8765\0K"), "south: 'J8765\\x00K' holds a NUL"),
+    (dict(conditions={"east_has": "K\0"}), "conditions['east_has']: 'K\\x00' holds a NUL"),
+    # A lone surrogate (os.fsdecode of a name that is not UTF-8) has no UTF-8.
+    (dict(south="J87\udcff"), "south: 'J87\\udcff' holds '\\udcff', a lone surrogate"),
+    (dict(mode="imp", contract="4\ud800", tricks=3),
+     "contract: '4\\ud800' holds '\\ud800', a lone surrogate"),
+    (dict(conditions={"west_has": "K\udcff"}),
+     "conditions['west_has']: 'K\\udcff' holds '\\udcff', a lone surrogate"),
 ])
 def test_settings_the_batch_command_cannot_take_raise_value_error(settings, text):
+    with pytest.raises(ValueError) as raised:
+        quorvane.analyse(**{"north": "AQ9", "south": "J8765", **settings})
+    assert str(raised.value) == text
+
+
+# The batch command's messages, in the names of analyse()'s arguments.
+@pytest.mark.parametrize("settings, text", [
+    (dict(known_west=14), "known_west: 14 is out of range 0..13"),
+    (dict(known_west=-1), "known_west: '-1' is not a number"),
+    (dict(known_east=10**12), "known_east: 1000000000000 is out of range 0..13"),
+    (dict(mode="imp"), 'mode="imp" needs tricks'),
+    (dict(tricks=3), 'tricks needs mode="imp"'),
+    (dict(mode="matchpoint", vulnerable=True), 'vulnerable needs mode="imp"'),
+    (dict(mode="imp", tricks=14), "tricks: 14 is out of range 0..13"),
+    (dict(memory=0), "memory: 0 is out of range 1..1048576"),
+    (dict(threads=0), "threads: 0 is out of range 1..256"),
+    (dict(conditions={"west_length": "many"}),
+     "conditions['west_length']: 'many' is not a set of lengths (3, 2-4, 1,3,5, odd or even)"),
+    (dict(conditions={"west_has": "KZ"}), "conditions['west_has']: unknown character 'Z' in \"KZ\""),
+    (dict(conditions={"east_has": "KK"}), "conditions['east_has']: card 'K' twice"),
+    (dict(entries={"north": 10}), "entries['north']: 10 is out of range 0..9"),
+    (dict(entries={"south": "many"}),
+     "entries['south']: 'many' is not a number of entries (0..9 or unlimited)"),
+    (dict(entries={"start": "west"}), "entries['start']: 'west' is not north, south or either"),
+])
+def test_messages_name_the_arguments_not_the_batch_commands_options(settings, text):
     with pytest.raises(ValueError) as raised:
         quorvane.analyse(**{"north": "AQ9", "south": "J8765", **settings})
     assert str(raised.value) == text
@@ -171,6 +198,22 @@ def test_settings_the_batch_command_cannot_take_raise_value_error(settings, text
 def test_arguments_of_the_wrong_type_raise_type_error(settings):
     with pytest.raises(TypeError):
         quorvane.analyse(**{"north": "AQ9", "south": "J8765", **settings})
+
+
+# Any object has a truth value: "no" would be true, and 0 a guess.
+@pytest.mark.parametrize("settings, text", [
+    (dict(mode="imp", tricks=3, vulnerable="no"), "vulnerable must be True or False, not str"),
+    (dict(mode="imp", tricks=3, doubled="no"), "doubled must be True or False, not str"),
+    (dict(mode="imp", tricks=3, redoubled=1), "redoubled must be True or False, not int"),
+    (dict(explain="no"), "explain must be True or False, not str"),
+    (dict(explain=None), "explain must be True or False, not NoneType"),
+    (dict(conditions={"west_has": "K", 1: "Q"}), "conditions: key 1 must be a str, not int"),
+    (dict(entries={"start": "north", None: 1}), "entries: key None must be a str, not NoneType"),
+])
+def test_flags_take_only_a_bool_and_keys_only_a_str(settings, text):
+    with pytest.raises(TypeError) as raised:
+        quorvane.analyse(**{"north": "AQ9", "south": "J8765", **settings})
+    assert str(raised.value) == text
 
 
 def test_a_combination_beyond_the_budget_raises_memory_error():
@@ -301,3 +344,105 @@ def test_a_heap_that_runs_out_raises_memory_error_and_the_next_analysis_runs():
     _, message = batch_message(["--memory", "1", "A963", "KJ7"])
     expected = quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"]
     assert done.stdout.splitlines() == ["MemoryError: " + message, str(expected)]
+
+
+# Ctrl+C half a second into an analysis of some seconds. Whether it stopped
+# the analysis is told by another analysis of the same combination, begun a
+# little before it in a thread: the interrupted one must be back while that
+# one still runs, where it would end after it if it ran on to its end.
+INTERRUPT_SCRIPT = """
+import os, signal, sys, threading, time
+import quorvane
+
+other_done = threading.Event()
+
+def other():
+    quorvane.analyse("6", "KJ94")
+    other_done.set()
+
+threading.Thread(target=other).start()
+time.sleep(0.3)
+threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+try:
+    quorvane.analyse("6", "KJ94")
+    print("not interrupted")
+except KeyboardInterrupt:
+    print("KeyboardInterrupt;", "the other had ended" if other_done.is_set() else "the other runs")
+print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
+# Without waiting for the other.
+sys.stdout.flush()
+os._exit(0)
+"""
+
+
+def test_ctrl_c_stops_the_analysis_and_raises_keyboard_interrupt():
+    done = subprocess.run([sys.executable, "-c", INTERRUPT_SCRIPT], capture_output=True,
+                          text=True, check=False, timeout=600)
+    assert done.returncode == 0, done.stderr
+    expected = quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"]
+    # The stopped analysis left nothing behind to spoil the next one.
+    assert done.stdout.splitlines() == ["KeyboardInterrupt; the other runs", str(expected)]
+
+
+@pytest.fixture
+def memory_limit():
+    """The module's limit, set back after the test."""
+    before = quorvane.memory_limit()
+    yield
+    quorvane.set_memory_limit(before)
+
+
+def test_the_process_limit_bounds_an_analysis_within_its_own_budget(memory_limit):
+    pages = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") // 2**20
+    assert pages // 2 <= quorvane.memory_limit() <= pages - 512
+    _, message = batch_message(["--memory", "1", "A963", "KJ7"])
+    # The combination needs 32 MiB, its own budget is 1024 MiB.
+    quorvane.set_memory_limit(8)
+    assert quorvane.memory_limit() == 8
+    with pytest.raises(MemoryError) as raised:
+        quorvane.analyse("A963", "KJ7", threads=THREADS_WHEN_OUT_OF_MEMORY)
+    assert str(raised.value) == message
+    quorvane.set_memory_limit(64)
+    assert without_fractions(quorvane.analyse("A963", "KJ7")) == batch_object(["A963", "KJ7"])
+
+
+@pytest.mark.parametrize("mib, error", [(0, ValueError), (True, TypeError), (1.5, TypeError)])
+def test_a_bad_process_limit_is_refused(memory_limit, mib, error):
+    with pytest.raises(error):
+        quorvane.set_memory_limit(mib)
+
+
+# Analyses in four threads, each with a budget of 1 GiB and a combination
+# that needs some 800 MiB, under a process limit of 256 MiB: each fails
+# once they have taken the limit together, and the process never holds
+# much more (its peak resident memory, besides the interpreter's).
+SHARED_LIMIT_SCRIPT = """
+import concurrent.futures, resource
+import quorvane
+
+quorvane.analyse("AJ9", "K8")
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
+quorvane.set_memory_limit(256)
+
+def outcome(_):
+    try:
+        quorvane.analyse("6", "KJ94", memory=1024)
+        return "analysed"
+    except MemoryError:
+        return "MemoryError"
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+    print(*pool.map(outcome, range(4)))
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024 - before)
+"""
+
+
+@pytest.mark.skipif("ASAN_OPTIONS" in os.environ,
+                    reason="AddressSanitizer's shadow and quarantine are beyond any budget")
+def test_analyses_in_threads_share_the_process_limit():
+    done = subprocess.run([sys.executable, "-c", SHARED_LIMIT_SCRIPT], capture_output=True,
+                          text=True, check=False, timeout=600)
+    assert done.returncode == 0, done.stderr
+    outcomes, grown_mib = done.stdout.splitlines()
+    assert outcomes == " ".join(["MemoryError"] * 4)
+    assert int(grown_mib) < 256 + 64
