@@ -9,6 +9,7 @@
 
 #include "cards/deal.h"
 #include "cards/play.h"
+#include "search/choices.h"
 #include "search/end_position.h"
 #include "strategy/combine.h"
 #include "strategy/known_lines.h"
@@ -44,6 +45,8 @@ Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
     LayoutList copy = CopyLayoutList(ctx, layouts);
     return {copy ? LeafStrategy(ctx, copy, 0) : nullptr, true};
   }
+  char forced = '-';
+  if (ForcedDeclarerCard(ctx, forced)) return DeclarerPlays(ctx, forced, layouts);
   Found acc;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
@@ -94,16 +97,23 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
 // `known`: the lines of declarer's cards tried before this one, at the
 // choice just made.
 Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known) {
-  if (known && known->list && BoundsPay(ctx, known)) return BoundedDefenderChoices(ctx, layouts, known->list);
+  // On a restricted path the path's card (or one equivalent to it) is played
+  // wherever the defender holds one. The exchange of equivalent cards is
+  // not made there: it takes the subtrees below to be alike for the two
+  // cards, and only one of them follows the path.
+  const ForcedDefence forced = ForcedDefenceAt(ctx);
+  if (!forced.active && known && known->list && BoundsPay(ctx, known))
+    return BoundedDefenderChoices(ctx, layouts, known->list);
   const Seat defender = SeatToPlay(ctx);
   Found acc;
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
-    if (EquivalentToPrevious(ctx, card, previous)) {
+    if (!forced.active && EquivalentToPrevious(ctx, card, previous)) {
       ExchangeStep(ctx, acc, card, previous);
     } else {
       LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
+      if (forced.active) holding = forced.Apart(ctx, holding, defender, card);
       if (holding) CrossStep(ctx, acc, DefenderPlays(ctx, card, holding));
     }
     previous = card;
@@ -381,6 +391,7 @@ std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem:
   child->conditions = ctx.conditions;
   child->searchImpossibleLayouts = ctx.searchImpossibleLayouts;
   child->special = ctx.special;
+  child->forcedPath = ctx.forcedPath;
   return child;
 }
 

@@ -1,0 +1,100 @@
+// The figure of every card that may be played at a point of the play: for
+// each, the best goal totals of the complete lines from the start that play
+// declarer's cards so far as they were played, this card now, and every
+// other card (other branches, later tricks) as well as possible. It is an
+// analysis from the start restricted to the path, not an analysis of the
+// cards left: a defender who played one of two equal cards could have
+// played the other, and the lines are judged on every layout of the whole
+// problem, so restricted choice comes out right.
+//
+// A defender's card on the path is forced too: where he holds it, or a card
+// equivalent to it, he plays one of them there (which one still his choice,
+// layout by layout). So the figure of a defender's card is what declarer
+// makes, continuing as well as he can, when the defender plays that card;
+// his best card has the smallest figure, and the largest figure of
+// declarer's next cards is the figure of the card just played.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/deal_context.h"
+#include "layouts/layout_list.h"
+#include "search/analysis.h"
+#include "strategy/strategy.h"
+
+// The cards that a restricted analysis plays, from the first card of the
+// play, in the order played; '-' where a hand shows out (or declarer's hand
+// to play has no card).
+struct ForcedPath {
+  std::string cards;
+};
+
+// The search's hooks (null ctx.forcedPath: never forced). Declarer's card at
+// this point when the cards so far are the path's and the path goes on.
+bool ForcedDeclarerCard(const AnalysisContext& ctx, char& card);
+
+// At a defender's turn on the path: the cards that count as the path's card
+// (it and the cards equivalent to it), which he plays wherever he holds one.
+struct ForcedDefence {
+  bool active = false;
+  std::string cards;       // the path's card and its equivalents; "-" for a show-out
+  std::uint16_t bits = 0;  // their layout bits
+  bool Holds(char card) const { return active && CardIn(card, cards); }
+  // Of `holding`, the layouts where the defender holds `card`, those where
+  // he holds one of the forced cards too go, unless `card` is one of them.
+  // Takes the list over.
+  LayoutList Apart(AnalysisContext& ctx, LayoutList holding, Seat defender, char card) const;
+};
+ForcedDefence ForcedDefenceAt(AnalysisContext& ctx);
+
+// The hands at the start of the play, made from a deal at any point of it.
+struct PlayStart {
+  HandRecord hands[5];
+};
+PlayStart StartOfPlay(const DealContext& ctx);
+
+// The cards of a play in the walk's notation: blank-separated cards (T or
+// 10 for the ten, either case), '-' for a show-out; commas and semicolons
+// separate too. Gives the message, or "".
+std::string ParsePlay(std::string_view text, std::string& cards);
+
+// Checks the play on the deal of `ctx` (set up by an analysis): each card
+// must be one the hand to play holds and may play, and for a defender one
+// that some layout still possible lets him hold; '-' where the hand to play
+// has no card may be left out and is put in. Gives the message naming the
+// first bad card, or "".
+std::string CheckPlay(AnalysisContext& ctx, std::string& cards);
+
+struct Choice {
+  char card = '?';
+  Seat seat = kNone;
+  // Element by element the largest goal totals of the lines that play the
+  // card here: 0 the weighted tricks, g the weight of reaching g tricks.
+  GoalTotals best{};
+};
+
+struct ChoiceTable {
+  // The play of the suit has ended: no choice is left, and `tricks` holds
+  // declarer's tricks.
+  bool over = false;
+  int tricks = 0;
+  bool declarer = false;  // declarer's turn (North or South; each choice says which)
+  std::vector<Choice> choices;  // in the order of the hands' cards, highest first
+  // False when the memory ran out or the analysis was stopped: no figure
+  // is filled.
+  bool complete = false;
+};
+
+// The choices after the play `cards` (checked by CheckPlay) on the deal of
+// `ctx`, one restricted analysis per card that differs (equivalent cards
+// share one), side by side on the context's threads.
+ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards);
+
+// The best figure of element e (0 expected tricks, g a goal) among the
+// choices: declarer's largest, or the defenders' smallest.
+std::int32_t BestFigure(const ChoiceTable& table, int element);
+// The play in the walk's notation: "4 5 9 10 3", the ten as 10.
+std::string PlayText(std::string_view cards);
