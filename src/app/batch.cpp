@@ -18,6 +18,7 @@
 #include "cards/cards.h"
 #include "layouts/layout_list.h"
 #include "platform/text_output.h"
+#include "search/choices.h"
 #include "ui/analysis_file.h"
 
 namespace {
@@ -95,10 +96,12 @@ void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
   WriteLineError(run, line, kBatchMemory, TooLargeText());
 }
 
+// `choices`: those of --choices, after the cards `played`.
 void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
-                 long line) {
+                 long line, const ChoiceTable* choices = nullptr, const std::string& played = "") {
   if (run.settings.json) {
-    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line) + "\n");
+    const JsonChoices asked{choices, played};
+    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line, choices ? &asked : nullptr) + "\n");
     return;
   }
   StringOut text("\n");
@@ -106,8 +109,24 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
   if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   RecordOptions options{true, true, true, false};
   options.linesInWords = run.settings.explain;
+  options.choices = choices;
+  options.played = played;
   WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
   Write(run, text.Text());
+}
+
+// --choices: the play of --after is checked on the deal, then its next
+// card's choices are analysed and written with the record. False when they
+// could not be (out of memory); a bad card's message goes to `badPlay`.
+bool WriteWithChoices(BatchRun& run, const Combination& combination, const AnalysisResult& a, long line,
+                      std::string& badPlay) {
+  std::string played = run.settings.after;
+  badPlay = CheckPlay(run.ctx, played);
+  if (!badPlay.empty()) return true;
+  const ChoiceTable table = AnalyseChoices(run.ctx, played);
+  if (!table.complete) return false;
+  WriteRecord(run, combination, a, line, &table, played);
+  return true;
 }
 
 int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long line) {
@@ -118,10 +137,14 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
   };
   AnalysisResult analysis;
   bool complete = false;
+  std::string badPlay;
   try {
     analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
     complete = analysis.complete;
-    if (complete) {
+    if (complete && run.settings.choices) {
+      if (g_probe) g_probe(ctx);
+      complete = WriteWithChoices(run, combination, analysis, line, badPlay);
+    } else if (complete) {
       if (g_probe) g_probe(ctx);
       WriteRecord(run, combination, analysis, line);
     }
@@ -134,6 +157,7 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
   }
   ReleaseResult(ctx, analysis);
   heap.Rearm();
+  if (!badPlay.empty()) return status(Refuse(run, line, kBatchUsage, "--after: " + badPlay));
   if (complete) return status(kBatchOk);
   ReportTooLarge(run, combination, line);
   return status(kBatchMemory);
