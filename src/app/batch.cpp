@@ -115,18 +115,18 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
   Write(run, text.Text());
 }
 
-// --choices: the play of --after is checked on the deal, then its next
-// card's choices are analysed and written with the record. False when they
-// could not be (out of memory); a bad card's message goes to `badPlay`.
-bool WriteWithChoices(BatchRun& run, const Combination& combination, const AnalysisResult& a, long line,
-                      std::string& badPlay) {
-  std::string played = run.settings.after;
+// --choices: the play of --after is checked on the deal, and its next
+// card's choices analysed, before the analysis itself, so that a bad card is
+// told at once and the choices have all the memory. False when they could
+// not be analysed (out of memory); a bad card's message goes to `badPlay`.
+bool AnalyseChoicesFirst(BatchRun& run, const Combination& combination, std::string& played,
+                         ChoiceTable& table, std::string& badPlay) {
+  SetUpPlay(run.ctx, BatchProblem(run.settings, combination));
+  played = run.settings.after;
   badPlay = CheckPlay(run.ctx, played);
   if (!badPlay.empty()) return true;
-  const ChoiceTable table = AnalyseChoices(run.ctx, played);
-  if (!table.complete) return false;
-  WriteRecord(run, combination, a, line, &table, played);
-  return true;
+  table = AnalyseChoices(run.ctx, played);
+  return table.complete;
 }
 
 int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long line) {
@@ -136,17 +136,18 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
     return ctx.reports.Count() != reportsBefore ? kBatchInternal : ok;
   };
   AnalysisResult analysis;
-  bool complete = false;
-  std::string badPlay;
+  bool complete = true;
+  std::string badPlay, played;
+  ChoiceTable choices;
   try {
-    analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
-    complete = analysis.complete;
-    if (complete && run.settings.choices) {
+    if (run.settings.choices) complete = AnalyseChoicesFirst(run, combination, played, choices, badPlay);
+    if (complete && badPlay.empty()) {
+      analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
+      complete = analysis.complete;
+    }
+    if (complete && badPlay.empty()) {
       if (g_probe) g_probe(ctx);
-      complete = WriteWithChoices(run, combination, analysis, line, badPlay);
-    } else if (complete) {
-      if (g_probe) g_probe(ctx);
-      WriteRecord(run, combination, analysis, line);
+      WriteRecord(run, combination, analysis, line, run.settings.choices ? &choices : nullptr, played);
     }
   } catch (const std::bad_alloc&) {
     // What the unwound search still held cannot be reached any more; the

@@ -365,20 +365,27 @@ ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards) {
   std::vector<char> done(stands.size(), 0);
   std::vector<std::vector<std::string>> messages(stands.size());
   WorkerPool* pool = items > 1 ? ctx.combine.Pool(ctx.threads) : nullptr;
-  // The analyses side by side share out the threads and the memory.
+  // The analyses side by side share out the memory. Each may use every
+  // thread too: one card's analysis often takes far longer than the others',
+  // and on its own threads it is not left to one core.
   const int together = pool ? std::min(items, pool->Threads()) : 1;
-  const int inner = std::max(1, ctx.threads / together);
   const std::size_t limit = ctx.memory.FreeMemory() / static_cast<std::size_t>(together);
+  const auto analyse = [&](int item, std::size_t memory) {
+    const auto at = static_cast<std::size_t>(item);
+    messages[at].clear();
+    auto child = ChildContext(ctx, start, messages[at]);
+    child->memory.SetLimit(memory);
+    child->threads = ctx.threads;
+    const ForcedPath path{played + stands[at]};
+    done[at] = RestrictedBest(*child, path, best[at]) ? 1 : 0;
+  };
   bool refused = false;
   try {
-    RunItems(pool, items, &ctx.memory, [&](int, int item) {
-      const auto at = static_cast<std::size_t>(item);
-      auto child = ChildContext(ctx, start, messages[at]);
-      child->memory.SetLimit(limit);
-      child->threads = inner;
-      const ForcedPath path{played + stands[at]};
-      done[at] = RestrictedBest(*child, path, best[at]) ? 1 : 0;
-    });
+    RunItems(pool, items, &ctx.memory, [&](int, int item) { analyse(item, limit); });
+    // What did not fit beside the others is tried again alone, with all the
+    // memory.
+    for (int item = 0; together > 1 && item < items && !ctx.memory.Stopped(); ++item)
+      if (!done[static_cast<std::size_t>(item)]) analyse(item, ctx.memory.FreeMemory());
   } catch (const std::bad_alloc&) {
     refused = true;
   }
@@ -414,4 +421,10 @@ std::string PlayText(std::string_view cards) {
       text += c;
   }
   return text;
+}
+
+void SetUpPlay(AnalysisContext& ctx, const Problem& problem) {
+  SetUpDeal(ctx, problem.north, problem.south, problem.knownWest, problem.knownEast);
+  SetLayoutConditions(ctx, problem.conditions);
+  ctx.entries = problem.entries;
 }

@@ -88,6 +88,11 @@ struct ChoiceTable {
   bool complete = false;
 };
 
+// The deal and the layouts of the problem on `ctx`, at the start of the
+// play, as an analysis sets them up: enough for CheckPlay and
+// AnalyseChoices before (or without) the analysis itself.
+void SetUpPlay(AnalysisContext& ctx, const Problem& problem);
+
 // The choices after the play `cards` (checked by CheckPlay) on the deal of
 // `ctx`, one restricted analysis per card that differs (equivalent cards
 // share one), side by side on the context's threads.
