@@ -365,9 +365,9 @@ ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards) {
   std::vector<char> done(stands.size(), 0);
   std::vector<std::vector<std::string>> messages(stands.size());
   WorkerPool* pool = items > 1 ? ctx.combine.Pool(ctx.threads) : nullptr;
-  // The analyses side by side share out the memory. Each may use every
-  // thread too: one card's analysis often takes far longer than the others',
-  // and on its own threads it is not left to one core.
+  // The analyses side by side share out the threads and the memory. (Every
+  // thread for each would help a card whose analysis takes far longer than
+  // the others', but starting them all costs the many short tables more.)
   const int together = pool ? std::min(items, pool->Threads()) : 1;
   const std::size_t limit = ctx.memory.FreeMemory() / static_cast<std::size_t>(together);
   const auto analyse = [&](int item, std::size_t memory) {
@@ -375,7 +375,7 @@ ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards) {
     messages[at].clear();
     auto child = ChildContext(ctx, start, messages[at]);
     child->memory.SetLimit(memory);
-    child->threads = ctx.threads;
+    child->threads = std::max(1, ctx.threads / together);
     const ForcedPath path{played + stands[at]};
     done[at] = RestrictedBest(*child, path, best[at]) ? 1 : 0;
   };
