@@ -41,8 +41,10 @@ struct ScanSettings {
   Scoring scoring = Scoring::kStandard;
   std::string recordsFile;
   // The time of the first card's table of choices after the analysis,
-  // instead of the analysis's, and the hash of its figures.
+  // instead of the analysis's, and the hash of its figures; with --second
+  // of the second card's, after line A's first card.
   bool choices = false;
+  bool second = false;
 };
 
 struct Job {
@@ -112,8 +114,13 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   std::uint64_t hash = 0;
   auto from = start;
   if (result.complete && s.choices) {
+    std::string played;
+    const Strategy* first = result.lineTable[0];
+    if (s.second && first && (CardIn(first->card, ctx.hands[kNorth].holding) ||
+                              CardIn(first->card, ctx.hands[kSouth].holding)))
+      played = std::string(1, first->card);
     from = std::chrono::steady_clock::now();
-    const ChoiceTable table = AnalyseChoices(ctx, "");
+    const ChoiceTable table = AnalyseChoices(ctx, played);
     std::string figures;
     for (const Choice& choice : table.choices) {
       figures += choice.card;
@@ -216,6 +223,8 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.sample = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--choices") {
       s.choices = true;
+    } else if (arg == "--second") {
+      s.second = true;
     } else if (arg == "--records" && hasValue) {
       s.recordsFile = argv[++i];
     } else if (arg == "--mode" && hasValue) {

@@ -1,6 +1,7 @@
 #include "search/choices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -252,24 +253,73 @@ ForcedDefence ForcedDefenceAt(AnalysisContext& ctx) {
   }
   forced.cards = ClassOf(ctx, card);
   for (char c : forced.cards) forced.bits = static_cast<std::uint16_t>(forced.bits | CardBit(ctx, c));
+  const auto at = static_cast<std::size_t>(depth);
+  forced.bestTotalsOnly = at < ctx.forcedPath->alone.size() && ctx.forcedPath->alone[at];
   return forced;
 }
 
-LayoutList ForcedDefence::Apart(AnalysisContext& ctx, LayoutList holding, Seat defender, char card) const {
-  if (!active || bits == 0 || Holds(card)) return holding;
+void ForcedDefence::Split(AnalysisContext& ctx, LayoutList layouts, LayoutList& forcedOnes,
+                          LayoutList& others) const {
+  const Seat defender = SeatToPlay(ctx);
   const bool west = defender != kEast;
-  LayoutList head = nullptr;
-  LayoutList* tail = &head;
-  for (const LayoutNode* node = holding; node; node = node->next) {
-    const bool holdsForced = west ? (node->mask & bits) != 0 : (node->mask & bits) != bits;
-    if (holdsForced) continue;
+  const auto cardBits = static_cast<std::uint16_t>(LayoutCount(ctx) - 1u);
+  const int unknown = static_cast<int>(UnknownCards(ctx).size());
+  LayoutList* tails[2] = {&forcedOnes, &others};
+  forcedOnes = others = nullptr;
+  for (const LayoutNode* node = layouts; node; node = node->next) {
+    bool forced = false;
+    if (cards == "-") {
+      const int westCards = std::popcount(static_cast<std::uint16_t>(node->mask & cardBits));
+      forced = (west ? westCards : unknown - westCards) < TrickCount(ctx);
+    } else {
+      forced = west ? (node->mask & bits) != 0 : (node->mask & bits) != bits;
+    }
     LayoutNode* kept = NewLayoutNode(ctx, node->mask, node->value, nullptr);
-    if (!kept) break;  // the guard is down
+    if (!kept) return;  // the guard is down
+    LayoutList*& tail = tails[forced ? 0 : 1];
     *tail = kept;
     tail = &kept->next;
   }
-  ReleaseLayoutList(ctx, holding);
-  return head;
+}
+
+StrategyList KeepBestTotals(AnalysisContext& ctx, StrategyList list) {
+  std::vector<GoalTotals> totals;
+  for (const Strategy* s = list; s; s = s->next) {
+    GoalTotals t{};
+    ComputeGoalTotals(ctx, *s, t);
+    totals.push_back(t);
+  }
+  std::vector<char> keep(totals.size(), 0);
+  for (int e = 0; e <= 10; ++e) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < totals.size(); ++i)
+      if (totals[i].element[e] > totals[best].element[e]) best = i;
+    if (!totals.empty()) keep[best] = 1;
+  }
+  std::size_t at = 0;
+  Strategy* before = nullptr;
+  for (Strategy* current = list; current; ++at) {
+    if (keep[at]) {
+      before = current;
+      current = current->next;
+    } else {
+      RemoveStrategyAt(ctx, current, before, list);
+    }
+  }
+  return list;
+}
+
+ForcedPath MakeForcedPath(const AnalysisContext& ctx, const std::string& cards) {
+  ForcedPath path{cards, std::vector<char>(cards.size(), 0)};
+  std::vector<std::string> ignored;
+  auto scratch = ChildContext(ctx, StartOfPlay(ctx), ignored);
+  bool alone = true;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    path.alone[i] = alone ? 1 : 0;
+    if (IsDefender(SeatToPlay(*scratch)) && cards[i] != '-' && ClassOf(*scratch, cards[i]).size() > 1) alone = false;
+    PlayCard(*scratch, cards[i]);
+  }
+  return path;
 }
 
 PlayStart StartOfPlay(const DealContext& ctx) {
@@ -376,7 +426,7 @@ ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards) {
     auto child = ChildContext(ctx, start, messages[at]);
     child->memory.SetLimit(memory);
     child->threads = std::max(1, ctx.threads / together);
-    const ForcedPath path{played + stands[at]};
+    const ForcedPath path = MakeForcedPath(ctx, played + stands[at]);
     done[at] = RestrictedBest(*child, path, best[at]) ? 1 : 0;
   };
   bool refused = false;

@@ -30,7 +30,15 @@
 // to play has no card).
 struct ForcedPath {
   std::string cards;
+  // By card of the path: whether every defender's card before it is one
+  // that no other card of his is equivalent to. Below such cards alone the
+  // lines are joined to the others by adding their totals, layouts apart,
+  // never by the defender's choice between two cards layout by layout.
+  std::vector<char> alone;
 };
+
+// The path of `cards` (a play checked by CheckPlay) on the deal of `ctx`.
+ForcedPath MakeForcedPath(const AnalysisContext& ctx, const std::string& cards);
 
 // The search's hooks (null ctx.forcedPath: never forced). Declarer's card at
 // this point when the cards so far are the path's and the path goes on.
@@ -42,13 +50,23 @@ struct ForcedDefence {
   bool active = false;
   std::string cards;       // the path's card and its equivalents; "-" for a show-out
   std::uint16_t bits = 0;  // their layout bits
+  // The lines off the path here count by their best totals alone (see
+  // ForcedPath::alone, and KeepBestTotals).
+  bool bestTotalsOnly = false;
   bool Holds(char card) const { return active && CardIn(card, cards); }
-  // Of `holding`, the layouts where the defender holds `card`, those where
-  // he holds one of the forced cards too go, unless `card` is one of them.
-  // Takes the list over.
-  LayoutList Apart(AnalysisContext& ctx, LayoutList holding, Seat defender, char card) const;
+  // The layouts where the defender (to play) holds a forced card, or shows
+  // out when the forced card is '-', and the others; the list stays the
+  // caller's.
+  void Split(AnalysisContext& ctx, LayoutList layouts, LayoutList& forcedOnes, LayoutList& others) const;
 };
 ForcedDefence ForcedDefenceAt(AnalysisContext& ctx);
+// The lines of the layouts where the defender plays no forced card are off
+// the path and join every line of the others. Where everything above joins
+// lines by adding their totals (bestTotalsOnly), the line best at each goal
+// total and at the expected tricks is all they need keep for the best
+// totals of the whole: without it the lines kept would be the product of
+// those on and off the path. Gives the list that is left.
+StrategyList KeepBestTotals(AnalysisContext& ctx, StrategyList list);
 
 // The hands at the start of the play, made from a deal at any point of it.
 struct PlayStart {

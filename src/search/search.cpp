@@ -96,24 +96,21 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
 
 // `known`: the lines of declarer's cards tried before this one, at the
 // choice just made.
+Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced);
+
 Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known) {
-  // On a restricted path the path's card (or one equivalent to it) is played
-  // wherever the defender holds one. The exchange of equivalent cards is
-  // not made there: it takes the subtrees below to be alike for the two
-  // cards, and only one of them follows the path.
-  const ForcedDefence forced = ForcedDefenceAt(ctx);
-  if (!forced.active && known && known->list && BoundsPay(ctx, known))
-    return BoundedDefenderChoices(ctx, layouts, known->list);
+  if (const ForcedDefence forced = ForcedDefenceAt(ctx); forced.active)
+    return ForcedDefenderChoices(ctx, layouts, forced);
+  if (known && known->list && BoundsPay(ctx, known)) return BoundedDefenderChoices(ctx, layouts, known->list);
   const Seat defender = SeatToPlay(ctx);
   Found acc;
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
-    if (!forced.active && EquivalentToPrevious(ctx, card, previous)) {
+    if (EquivalentToPrevious(ctx, card, previous)) {
       ExchangeStep(ctx, acc, card, previous);
     } else {
       LayoutList holding = LayoutsWithCard(ctx, layouts, defender, card);
-      if (forced.active) holding = forced.Apart(ctx, holding, defender, card);
       if (holding) CrossStep(ctx, acc, DefenderPlays(ctx, card, holding));
     }
     previous = card;
@@ -123,6 +120,42 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* kno
     if (out) CrossStep(ctx, acc, DefenderPlays(ctx, '-', out));
   }
   return acc;
+}
+
+// A defender's turn on a restricted path (search/choices.h): where he holds
+// the path's card or one equivalent to it he plays one of them, each
+// searched on its own (the path goes on below one only); on the other
+// layouts he chooses as usual, off the path, and those lines join every
+// line of the first.
+Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced) {
+  const Seat defender = SeatToPlay(ctx);
+  LayoutList holding = nullptr, others = nullptr;
+  forced.Split(ctx, layouts, holding, others);
+  Found path, rest;
+  char previous = '-';
+  char card = '-';
+  while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
+    if (forced.Holds(card)) {
+      LayoutList with = LayoutsWithCard(ctx, holding, defender, card);
+      if (with) CrossStep(ctx, path, DefenderPlays(ctx, card, with));
+    } else if (!forced.Holds(previous) && EquivalentToPrevious(ctx, card, previous)) {
+      ExchangeStep(ctx, rest, card, previous);
+    } else {
+      LayoutList with = LayoutsWithCard(ctx, others, defender, card);
+      if (with) CrossStep(ctx, rest, DefenderPlays(ctx, card, with));
+    }
+    previous = card;
+  }
+  if (VoidPossible(ctx)) {
+    const bool forcedOut = forced.Holds('-');
+    LayoutList out = LayoutsWithFewer(ctx, forcedOut ? holding : others, defender, TrickCount(ctx));
+    if (out) CrossStep(ctx, forcedOut ? path : rest, DefenderPlays(ctx, '-', out));
+  }
+  ReleaseLayoutList(ctx, holding);
+  ReleaseLayoutList(ctx, others);
+  if (forced.bestTotalsOnly) rest.list = KeepBestTotals(ctx, rest.list);
+  CrossStep(ctx, path, rest);
+  return path;
 }
 
 Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts);
