@@ -255,6 +255,7 @@ ForcedDefence ForcedDefenceAt(AnalysisContext& ctx) {
   for (char c : forced.cards) forced.bits = static_cast<std::uint16_t>(forced.bits | CardBit(ctx, c));
   const auto at = static_cast<std::size_t>(depth);
   forced.bestTotalsOnly = at < ctx.forcedPath->alone.size() && ctx.forcedPath->alone[at];
+  forced.last = at + 1 == ctx.forcedPath->cards.size();
   return forced;
 }
 

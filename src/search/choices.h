@@ -53,6 +53,9 @@ struct ForcedDefence {
   // The lines off the path here count by their best totals alone (see
   // ForcedPath::alone, and KeepBestTotals).
   bool bestTotalsOnly = false;
+  // The last card of the path: nothing below is forced, so equivalent
+  // cards may take each other's results here as off the path.
+  bool last = false;
   bool Holds(char card) const { return active && CardIn(card, cards); }
   // The layouts where the defender (to play) holds a forced card, or shows
   // out when the forced card is '-', and the others; the list stays the

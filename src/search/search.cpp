@@ -124,7 +124,7 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* kno
 
 // A defender's turn on a restricted path (search/choices.h): where he holds
 // the path's card or one equivalent to it he plays one of them, each
-// searched on its own (the path goes on below one only); on the other
+// searched on its own where the path goes on below one only; on the other
 // layouts he chooses as usual, off the path, and those lines join every
 // line of the first.
 Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced) {
@@ -135,7 +135,9 @@ Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Forc
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
-    if (forced.Holds(card)) {
+    if (forced.Holds(card) && forced.last && forced.Holds(previous) && EquivalentToPrevious(ctx, card, previous)) {
+      ExchangeStep(ctx, path, card, previous);
+    } else if (forced.Holds(card)) {
       LayoutList with = LayoutsWithCard(ctx, holding, defender, card);
       if (with) CrossStep(ctx, path, DefenderPlays(ctx, card, with));
     } else if (!forced.Holds(previous) && EquivalentToPrevious(ctx, card, previous)) {
