@@ -45,6 +45,7 @@ struct ScanSettings {
   // of the second card's, after line A's first card.
   bool choices = false;
   bool second = false;
+  bool third = false;  // the third card's, after the defender's lowest card
 };
 
 struct Job {
@@ -119,6 +120,15 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
     if (s.second && first && (CardIn(first->card, ctx.hands[kNorth].holding) ||
                               CardIn(first->card, ctx.hands[kSouth].holding)))
       played = std::string(1, first->card);
+    // --third: then the defender's lowest card that some layout allows.
+    if (s.third && !played.empty()) {
+      const ChoiceTable defence = AnalyseChoices(ctx, played);
+      char lowest = '-';
+      for (const Choice& choice : defence.choices)
+        if (choice.card != '-') lowest = choice.card;
+      played += lowest;
+      CheckPlay(ctx, played);
+    }
     from = std::chrono::steady_clock::now();
     const ChoiceTable table = AnalyseChoices(ctx, played);
     std::string figures;
@@ -225,6 +235,8 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.choices = true;
     } else if (arg == "--second") {
       s.second = true;
+    } else if (arg == "--third") {
+      s.second = s.third = true;
     } else if (arg == "--records" && hasValue) {
       s.recordsFile = argv[++i];
     } else if (arg == "--mode" && hasValue) {

@@ -84,6 +84,7 @@ std::unique_ptr<AnalysisContext> ChildContext(const AnalysisContext& ctx, const 
   child->conditions = ctx.conditions;
   child->searchImpossibleLayouts = ctx.searchImpossibleLayouts;
   child->special = ctx.special;
+  child->plainForcedSearch = ctx.plainForcedSearch;
   for (int seat = 0; seat < 5; ++seat) child->hands[seat] = start.hands[seat];
   child->play = PlayStateRecord{};
   return child;
@@ -256,6 +257,10 @@ ForcedDefence ForcedDefenceAt(AnalysisContext& ctx) {
   const auto at = static_cast<std::size_t>(depth);
   forced.bestTotalsOnly = at < ctx.forcedPath->alone.size() && ctx.forcedPath->alone[at];
   forced.last = at + 1 == ctx.forcedPath->cards.size();
+  forced.card = card;
+  if (at < ctx.forcedPath->later.size()) forced.later = ctx.forcedPath->later[at];
+  forced.plain = ctx.plainForcedSearch;
+  if (forced.plain) forced.bestTotalsOnly = false;
   return forced;
 }
 
@@ -311,14 +316,21 @@ StrategyList KeepBestTotals(AnalysisContext& ctx, StrategyList list) {
 }
 
 ForcedPath MakeForcedPath(const AnalysisContext& ctx, const std::string& cards) {
-  ForcedPath path{cards, std::vector<char>(cards.size(), 0)};
+  ForcedPath path{cards, std::vector<char>(cards.size(), 0), std::vector<std::string>(cards.size())};
   std::vector<std::string> ignored;
   auto scratch = ChildContext(ctx, StartOfPlay(ctx), ignored);
+  std::vector<std::string> classes(cards.size());
   bool alone = true;
   for (std::size_t i = 0; i < cards.size(); ++i) {
     path.alone[i] = alone ? 1 : 0;
-    if (IsDefender(SeatToPlay(*scratch)) && cards[i] != '-' && ClassOf(*scratch, cards[i]).size() > 1) alone = false;
+    if (IsDefender(SeatToPlay(*scratch)) && cards[i] != '-') classes[i] = ClassOf(*scratch, cards[i]);
+    if (classes[i].size() > 1) alone = false;
     PlayCard(*scratch, cards[i]);
+  }
+  std::string later;
+  for (std::size_t i = cards.size(); i-- > 0;) {
+    path.later[i] = later;
+    later += classes[i];
   }
   return path;
 }

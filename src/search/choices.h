@@ -35,6 +35,9 @@ struct ForcedPath {
   // lines are joined to the others by adding their totals, layouts apart,
   // never by the defender's choice between two cards layout by layout.
   std::vector<char> alone;
+  // By card of the path: the defenders' cards that the rest of the path
+  // singles out (its later defenders' cards and those equivalent to them).
+  std::vector<std::string> later;
 };
 
 // The path of `cards` (a play checked by CheckPlay) on the deal of `ctx`.
@@ -53,10 +56,20 @@ struct ForcedDefence {
   // The lines off the path here count by their best totals alone (see
   // ForcedPath::alone, and KeepBestTotals).
   bool bestTotalsOnly = false;
-  // The last card of the path: nothing below is forced, so equivalent
-  // cards may take each other's results here as off the path.
-  bool last = false;
-  bool Holds(char card) const { return active && CardIn(card, cards); }
+  char card = '-';       // the path's own card
+  std::string later;     // what the rest of the path singles out (ForcedPath::later)
+  bool last = false;     // the last card of the path
+  bool plain = false;    // AnalysisContext::plainForcedSearch
+  bool Holds(char c) const { return active && CardIn(c, cards); }
+  // Whether a forced card may take the results of the one before it, as
+  // equivalent cards do off the path: below the last card of the path
+  // nothing is forced; elsewhere neither may be the path's card, and the
+  // rest of the path must treat the two alike.
+  bool MayShare(char c, char previous) const {
+    if (plain || !Holds(c) || !Holds(previous)) return false;
+    if (last) return true;
+    return c != card && previous != card && !CardIn(c, later) && !CardIn(previous, later);
+  }
   // The layouts where the defender (to play) holds a forced card, or shows
   // out when the forced card is '-', and the others; the list stays the
   // caller's.

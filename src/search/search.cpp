@@ -123,8 +123,8 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* kno
 }
 
 // A defender's turn on a restricted path (search/choices.h): where he holds
-// the path's card or one equivalent to it he plays one of them, each
-// searched on its own where the path goes on below one only; on the other
+// the path's card or one equivalent to it he plays one of them, searched on
+// its own where the path goes on below it (MayShare); on the other
 // layouts he chooses as usual, off the path, and those lines join every
 // line of the first.
 Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced) {
@@ -135,7 +135,7 @@ Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Forc
   char previous = '-';
   char card = '-';
   while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
-    if (forced.Holds(card) && forced.last && forced.Holds(previous) && EquivalentToPrevious(ctx, card, previous)) {
+    if (forced.MayShare(card, previous) && EquivalentToPrevious(ctx, card, previous)) {
       ExchangeStep(ctx, path, card, previous);
     } else if (forced.Holds(card)) {
       LayoutList with = LayoutsWithCard(ctx, holding, defender, card);
@@ -427,6 +427,7 @@ std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem:
   child->searchImpossibleLayouts = ctx.searchImpossibleLayouts;
   child->special = ctx.special;
   child->forcedPath = ctx.forcedPath;
+  child->plainForcedSearch = ctx.plainForcedSearch;
   return child;
 }
 

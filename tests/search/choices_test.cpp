@@ -125,6 +125,44 @@ TEST(ChoicesTest, FiguresAgreeWithTheAnalysisOnRandomWalks) {
   }
 }
 
+// On the path the search shares a card's results with an equivalent one,
+// and keeps of the lines off the path only the best totals, where the rest
+// of the path allows it: the figures are those of the plain restricted
+// search, which does neither. (Keeping the best totals below a card that
+// has equivalents lost figures: the defender's choice between the two takes
+// the worse line layout by layout, not the worse total.)
+TEST(ChoicesTest, ShortcutsOnThePathGiveThePlainFigures) {
+  const ProblemCase cases[] = {
+      {"AJ8", "K93"}, {"KJ7", "A98"}, {"AQ9", "J3"}, {"QJ42", "A53"}, {"KT8", "Q95"}, {"A84", "Q7"},
+  };
+  std::mt19937 random(11);
+  for (const ProblemCase& c : cases) {
+    AnalysisContext fast, plain;
+    plain.plainForcedSearch = true;
+    fast.threads = plain.threads = 2;
+    AnalysisResult fastResult = RunAnalysis(fast, MakeProblem(c));
+    AnalysisResult plainResult = RunAnalysis(plain, MakeProblem(c));
+    for (int walk = 0; walk < 4; ++walk) {
+      std::string played;
+      for (;;) {
+        SCOPED_TRACE(Name(c) + " after \"" + PlayText(played) + "\"");
+        const ChoiceTable table = AnalyseChoices(fast, played);
+        const ChoiceTable reference = AnalyseChoices(plain, played);
+        ASSERT_TRUE(table.complete && reference.complete);
+        ASSERT_EQ(table.choices.size(), reference.choices.size());
+        for (std::size_t i = 0; i < table.choices.size(); ++i)
+          EXPECT_EQ(Figures(table.choices[i].best), Figures(reference.choices[i].best))
+              << table.choices[i].card;
+        if (table.over) break;
+        played += table.choices[random() % table.choices.size()].card;
+        ASSERT_EQ(CheckPlay(fast, played), "");
+      }
+    }
+    ReleaseResult(fast, fastResult);
+    ReleaseResult(plain, plainResult);
+  }
+}
+
 // C(26,13) = 10400600 deals of the 26 cards of the defenders' two hands; a
 // split with West holding w given cards of the suit has C(26 - m, 13 - w)
 // of them, m the missing cards.
