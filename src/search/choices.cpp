@@ -433,22 +433,23 @@ ChoiceTable AnalyseChoices(AnalysisContext& ctx, const std::string& cards) {
   // the others', but starting them all costs the many short tables more.)
   const int together = pool ? std::min(items, pool->Threads()) : 1;
   const std::size_t limit = ctx.memory.FreeMemory() / static_cast<std::size_t>(together);
-  const auto analyse = [&](int item, std::size_t memory) {
+  const auto analyse = [&](int item, std::size_t memory, int threads) {
     const auto at = static_cast<std::size_t>(item);
     messages[at].clear();
     auto child = ChildContext(ctx, start, messages[at]);
     child->memory.SetLimit(memory);
-    child->threads = std::max(1, ctx.threads / together);
+    child->threads = threads;
     const ForcedPath path = MakeForcedPath(ctx, played + stands[at]);
     done[at] = RestrictedBest(*child, path, best[at]) ? 1 : 0;
   };
   bool refused = false;
   try {
-    RunItems(pool, items, &ctx.memory, [&](int, int item) { analyse(item, limit); });
+    const int threads = std::max(1, ctx.threads / together);
+    RunItems(pool, items, &ctx.memory, [&](int, int item) { analyse(item, limit, threads); });
     // What did not fit beside the others is tried again alone, with all the
-    // memory.
+    // memory and all the threads.
     for (int item = 0; together > 1 && item < items && !ctx.memory.Stopped(); ++item)
-      if (!done[static_cast<std::size_t>(item)]) analyse(item, ctx.memory.FreeMemory());
+      if (!done[static_cast<std::size_t>(item)]) analyse(item, ctx.memory.FreeMemory(), ctx.threads);
   } catch (const std::bad_alloc&) {
     refused = true;
   }
