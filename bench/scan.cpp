@@ -27,6 +27,7 @@
 #include "cards/cards.h"
 #include "platform/text_output.h"
 #include "search/analysis.h"
+#include "search/choices.h"
 #include "ui/analysis_file.h"
 
 namespace {
@@ -39,6 +40,12 @@ struct ScanSettings {
   int sample = 1;  // every k-th combination
   Scoring scoring = Scoring::kStandard;
   std::string recordsFile;
+  // The time of the first card's table of choices after the analysis,
+  // instead of the analysis's, and the hash of its figures; with --second
+  // of the second card's, after line A's first card.
+  bool choices = false;
+  bool second = false;
+  bool third = false;  // the third card's, after the defender's lowest card
 };
 
 struct Job {
@@ -106,13 +113,37 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
   std::uint64_t hash = 0;
-  if (result.complete) {
+  auto from = start;
+  if (result.complete && s.choices) {
+    std::string played;
+    const Strategy* first = result.lineTable[0];
+    if (s.second && first && (CardIn(first->card, ctx.hands[kNorth].holding) ||
+                              CardIn(first->card, ctx.hands[kSouth].holding)))
+      played = std::string(1, first->card);
+    // --third: then the defender's lowest card that some layout allows.
+    if (s.third && !played.empty()) {
+      const ChoiceTable defence = AnalyseChoices(ctx, played);
+      char lowest = '-';
+      for (const Choice& choice : defence.choices)
+        if (choice.card != '-') lowest = choice.card;
+      played += lowest;
+      CheckPlay(ctx, played);
+    }
+    from = std::chrono::steady_clock::now();
+    const ChoiceTable table = AnalyseChoices(ctx, played);
+    std::string figures;
+    for (const Choice& choice : table.choices) {
+      figures += choice.card;
+      for (const std::int32_t e : choice.best.element) figures += " " + std::to_string(e);
+    }
+    hash = table.complete ? Fnv1a(figures) : 0;
+  } else if (result.complete) {
     StringOut text("\n");
     WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
     hash = Fnv1a(text.Text());
   }
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
   char line[96];
   const int n = std::snprintf(line, sizeof line, "%d %.6f %016llx\n", result.complete ? 1 : 0,
                               seconds, static_cast<unsigned long long>(hash));
@@ -200,6 +231,12 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.limitSeconds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--sample" && hasValue) {
       s.sample = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--choices") {
+      s.choices = true;
+    } else if (arg == "--second") {
+      s.second = true;
+    } else if (arg == "--third") {
+      s.second = s.third = true;
     } else if (arg == "--records" && hasValue) {
       s.recordsFile = argv[++i];
     } else if (arg == "--mode" && hasValue) {

@@ -18,6 +18,7 @@
 #include "cards/cards.h"
 #include "layouts/layout_list.h"
 #include "platform/text_output.h"
+#include "search/choices.h"
 #include "ui/analysis_file.h"
 
 namespace {
@@ -95,10 +96,12 @@ void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
   WriteLineError(run, line, kBatchMemory, TooLargeText());
 }
 
+// `choices`: those of --choices, after the cards `played`.
 void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
-                 long line) {
+                 long line, const ChoiceTable* choices = nullptr, const std::string& played = "") {
   if (run.settings.json) {
-    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line) + "\n");
+    const JsonChoices asked{choices, played};
+    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line, choices ? &asked : nullptr) + "\n");
     return;
   }
   StringOut text("\n");
@@ -106,8 +109,24 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
   if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   RecordOptions options{true, true, true, false};
   options.linesInWords = run.settings.explain;
+  options.choices = choices;
+  options.played = played;
   WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
   Write(run, text.Text());
+}
+
+// --choices: the play of --after is checked on the deal, and its next
+// card's choices analysed, before the analysis itself, so that a bad card is
+// told at once and the choices have all the memory. False when they could
+// not be analysed (out of memory); a bad card's message goes to `badPlay`.
+bool AnalyseChoicesFirst(BatchRun& run, const Combination& combination, std::string& played,
+                         ChoiceTable& table, std::string& badPlay) {
+  SetUpPlay(run.ctx, BatchProblem(run.settings, combination));
+  played = run.settings.after;
+  badPlay = CheckPlay(run.ctx, played);
+  if (!badPlay.empty()) return true;
+  table = AnalyseChoices(run.ctx, played);
+  return table.complete;
 }
 
 int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long line) {
@@ -117,13 +136,18 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
     return ctx.reports.Count() != reportsBefore ? kBatchInternal : ok;
   };
   AnalysisResult analysis;
-  bool complete = false;
+  bool complete = true;
+  std::string badPlay, played;
+  ChoiceTable choices;
   try {
-    analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
-    complete = analysis.complete;
-    if (complete) {
+    if (run.settings.choices) complete = AnalyseChoicesFirst(run, combination, played, choices, badPlay);
+    if (complete && badPlay.empty()) {
+      analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
+      complete = analysis.complete;
+    }
+    if (complete && badPlay.empty()) {
       if (g_probe) g_probe(ctx);
-      WriteRecord(run, combination, analysis, line);
+      WriteRecord(run, combination, analysis, line, run.settings.choices ? &choices : nullptr, played);
     }
   } catch (const std::bad_alloc&) {
     // What the unwound search still held cannot be reached any more; the
@@ -134,6 +158,7 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
   }
   ReleaseResult(ctx, analysis);
   heap.Rearm();
+  if (!badPlay.empty()) return status(Refuse(run, line, kBatchUsage, "--after: " + badPlay));
   if (complete) return status(kBatchOk);
   ReportTooLarge(run, combination, line);
   return status(kBatchMemory);

@@ -343,6 +343,40 @@ void WriteEntries(JsonWriter& j, const EntryLimits& entries) {
   j.EndObject();
 }
 
+// --choices: the play so far, whose turn it is, and each card's figures
+// with whether it is the best of its column.
+void WriteChoices(JsonWriter& j, const AnalysisResult& a, const JsonChoices& choices, std::int64_t total) {
+  const ChoiceTable& table = *choices.table;
+  j.Key("after").String(PlayText(choices.played));
+  j.Key("turn").String(table.over ? "over" : table.declarer ? "declarer" : "defender");
+  j.Key("tricksAtEnd");
+  if (table.over)
+    j.Int(table.tricks);
+  else
+    j.Null();
+  j.Key("choices").BeginArray();
+  for (const Choice& choice : table.choices) {
+    j.BeginObject();
+    j.Key("card").String(choice.card == 'T' ? "10" : std::string(1, choice.card));
+    j.Key("hand").String(SeatName(choice.seat));
+    j.Key("goals").BeginArray();
+    for (int g = 10; g >= 1; --g) {
+      if (!GoalShown(a.goalLines, g)) continue;
+      j.BeginObject().Key("goal").Int(g);
+      Ratio(j, choice.best.element[g], total, "percent", 100.0, 4);
+      j.Key("best").Bool(choice.best.element[g] == BestFigure(table, g));
+      j.EndObject();
+    }
+    j.EndArray();
+    j.Key("expectedTricks").BeginObject();
+    Ratio(j, choice.best.element[0], total, "tricks", 1.0, 4);
+    j.Key("best").Bool(choice.best.element[0] == BestFigure(table, 0));
+    j.EndObject();
+    j.EndObject();
+  }
+  j.EndArray();
+}
+
 void WriteHeader(JsonWriter& j, long line) {
   j.Key("schema").Int(kJsonSchema).Key("line");
   if (line > 0)
@@ -354,7 +388,8 @@ void WriteHeader(JsonWriter& j, long line) {
 }  // namespace
 
 std::string JsonRecord(AnalysisContext& ctx, const BatchSettings& settings,
-                       const Combination& combination, const AnalysisResult& a, long line) {
+                       const Combination& combination, const AnalysisResult& a, long line,
+                       const JsonChoices* choices) {
   const std::int64_t total = TotalWeight(ctx);
   JsonWriter j;
   j.BeginObject();
@@ -373,6 +408,7 @@ std::string JsonRecord(AnalysisContext& ctx, const BatchSettings& settings,
     if (a.lineTable[i] && a.lineTable[i]->goals) WriteLine(ctx, j, settings, a, i, total);
   j.EndArray();
   WriteLayoutClasses(ctx, j, a, total);
+  if (choices) WriteChoices(j, a, *choices, total);
   j.EndObject();
   return j.Text();
 }

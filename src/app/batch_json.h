@@ -11,6 +11,7 @@
 #include "app/batch_combination.h"
 #include "app/batch_options.h"
 #include "app/batch_pipeline.h"
+#include "search/choices.h"
 
 // Compact JSON, no blanks. Keys and values must alternate inside an object;
 // the writer does not check more than it needs for the commas.
@@ -50,8 +51,14 @@ inline constexpr int kJsonSchema = 1;
 
 // The whole object of an evaluated combination, without a line end. `line`
 // is its line of standard input, 0 for a combination of the command line.
+// The choices of --choices: their table, after the cards `played`.
+struct JsonChoices {
+  const ChoiceTable* table;
+  std::string played;
+};
 std::string JsonRecord(AnalysisContext& ctx, const BatchSettings& settings,
-                       const Combination& combination, const AnalysisResult& analysis, long line);
+                       const Combination& combination, const AnalysisResult& analysis, long line,
+                       const JsonChoices* choices = nullptr);
 
 // The object of a line of standard input that gave no record: the exit
 // status it gives and the message standard error gets.

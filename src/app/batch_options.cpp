@@ -9,6 +9,7 @@
 #include "app/batch.h"
 #include "app/batch_messages.h"
 #include "layouts/length_set.h"
+#include "search/choices.h"
 #include "platform/workers.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr std::uint64_t kSizeMax = std::numeric_limits<std::size_t>::max();
 constexpr int kMaxThreads = 256;
 
-enum class Takes { kFlag, kNumber, kContract, kCondition, kHelp, kVersion };
+enum class Takes { kFlag, kNumber, kContract, kCondition, kPlay, kHelp, kVersion };
 
 struct OptionEntry {
   std::string_view name;
@@ -74,6 +75,15 @@ constexpr OptionEntry kOptions[] = {
      "each line in words after the results table, and where lines\n"
      "that begin alike part; with --json also each line's play\n"
      "tree"},
+    {"--choices", "", "", Takes::kFlag, &BatchSettings::choices, nullptr, 0, 0,
+     "with the record, the table of the first card's choices: each\n"
+     "card that may be played, its hand, its best chance for each\n"
+     "goal of the results table and its best expected tricks\n"
+     "(* the best of each column)"},
+    {"--after", "", "PLAY", Takes::kPlay, nullptr, nullptr, 0, 0,
+     "with --choices, the choices of the card after PLAY, the\n"
+     "cards played so far in order, as the walk writes them:\n"
+     "\"4 5 9 10 3\", - for a show-out"},
     {"--json", "", "", Takes::kFlag, &BatchSettings::json, nullptr, 0, 0,
      "one JSON object a combination instead of the text; with\n"
      "--stdin also one for a line that fails (see docs/json.md)"},
@@ -216,6 +226,15 @@ bool TakeOption(const OptionEntry& option, OptionWord word, Words& words, BatchS
     Complain(err, "", problem);
     return false;
   }
+  if (option.takes == Takes::kPlay) {
+    const std::string problem = ParsePlay(word.value, settings.after);
+    if (!problem.empty()) {
+      Complain(err, "", name + ": " + problem);
+      return false;
+    }
+    settings.afterGiven = true;
+    return true;
+  }
   if (option.takes == Takes::kContract) {
     if (!ParseContract(word.value, settings.contract)) {
       Complain(err, "",
@@ -251,6 +270,7 @@ std::string CombinedProblem(const BatchSettings& settings) {
   if (!settings.imp && settings.tricksNeeded >= 0) return "--tricks needs --imp";
   if (!settings.imp && settings.vulnerable) return "--vulnerable needs --imp";
   if (settings.lineNumbers && !settings.fromStdin) return "--line-numbers needs --stdin";
+  if (settings.afterGiven && !settings.choices) return "--after needs --choices";
   if (settings.fromStdin && !settings.hands.empty())
     return "--stdin takes no NORTH SOUTH arguments";
   if (!settings.fromStdin && settings.hands.size() != 2)

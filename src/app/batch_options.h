@@ -23,6 +23,9 @@ struct BatchSettings {
   bool vulnerable = false;
   bool lineNumbers = false;  // "# line N" before each text record of --stdin
   bool explain = false;      // each line in words, and in JSON its play tree
+  bool choices = false;      // the table of the next card's choices
+  bool afterGiven = false;   // --after: the cards played before that card
+  std::string after;         // those cards, one character each ('-' a show-out)
   Contract contract;
   int tricksNeeded = -1;  // -1: not given
   int knownWest = 0;

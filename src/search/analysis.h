@@ -15,12 +15,19 @@
 #include "strategy/strategy_context.h"
 
 struct SubtreeFork;
+struct ForcedPath;
 
 struct AnalysisContext : StrategyContext {
   CombineScratch combine;
   // Set while the search shares the subtrees of its first trick out over
   // the threads (search.cpp); null otherwise.
   SubtreeFork* fork = nullptr;
+  // Set for an analysis restricted to a path of the play (search/choices.h):
+  // the cards the search plays there; null for the whole analysis.
+  const ForcedPath* forcedPath = nullptr;
+  // Searches a restricted path without its shortcuts (ForcedDefence's
+  // sharing of results and best totals): only to test them against.
+  bool plainForcedSearch = false;
   // Told of the progress of every cross product; none for a silent search.
   CrossProgress* progress = nullptr;
   // The end-position count's working hands: a count that finds neither

@@ -9,6 +9,7 @@
 
 #include "cards/deal.h"
 #include "cards/play.h"
+#include "search/choices.h"
 #include "search/end_position.h"
 #include "strategy/combine.h"
 #include "strategy/known_lines.h"
@@ -44,6 +45,8 @@ Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
     LayoutList copy = CopyLayoutList(ctx, layouts);
     return {copy ? LeafStrategy(ctx, copy, 0) : nullptr, true};
   }
+  char forced = '-';
+  if (ForcedDeclarerCard(ctx, forced)) return DeclarerPlays(ctx, forced, layouts);
   Found acc;
   char card = '-';
   // Once memory has run out the analysis is abandoned: stop trying cards.
@@ -93,7 +96,11 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
 
 // `known`: the lines of declarer's cards tried before this one, at the
 // choice just made.
+Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced);
+
 Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known) {
+  if (const ForcedDefence forced = ForcedDefenceAt(ctx); forced.active)
+    return ForcedDefenderChoices(ctx, layouts, forced);
   if (known && known->list && BoundsPay(ctx, known)) return BoundedDefenderChoices(ctx, layouts, known->list);
   const Seat defender = SeatToPlay(ctx);
   Found acc;
@@ -113,6 +120,44 @@ Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* kno
     if (out) CrossStep(ctx, acc, DefenderPlays(ctx, '-', out));
   }
   return acc;
+}
+
+// A defender's turn on a restricted path (search/choices.h): where he holds
+// the path's card or one equivalent to it he plays one of them, searched on
+// its own where the path goes on below it (MayShare); on the other
+// layouts he chooses as usual, off the path, and those lines join every
+// line of the first.
+Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const ForcedDefence& forced) {
+  const Seat defender = SeatToPlay(ctx);
+  LayoutList holding = nullptr, others = nullptr;
+  forced.Split(ctx, layouts, holding, others);
+  Found path, rest;
+  char previous = '-';
+  char card = '-';
+  while (ctx.memory.Ok() && NextDefenderCandidate(ctx, card)) {
+    if (forced.MayShare(card, previous) && EquivalentToPrevious(ctx, card, previous)) {
+      ExchangeStep(ctx, path, card, previous);
+    } else if (forced.Holds(card)) {
+      LayoutList with = LayoutsWithCard(ctx, holding, defender, card);
+      if (with) CrossStep(ctx, path, DefenderPlays(ctx, card, with));
+    } else if (!forced.Holds(previous) && EquivalentToPrevious(ctx, card, previous)) {
+      ExchangeStep(ctx, rest, card, previous);
+    } else {
+      LayoutList with = LayoutsWithCard(ctx, others, defender, card);
+      if (with) CrossStep(ctx, rest, DefenderPlays(ctx, card, with));
+    }
+    previous = card;
+  }
+  if (VoidPossible(ctx)) {
+    const bool forcedOut = forced.Holds('-');
+    LayoutList out = LayoutsWithFewer(ctx, forcedOut ? holding : others, defender, TrickCount(ctx));
+    if (out) CrossStep(ctx, forcedOut ? path : rest, DefenderPlays(ctx, '-', out));
+  }
+  ReleaseLayoutList(ctx, holding);
+  ReleaseLayoutList(ctx, others);
+  if (forced.bestTotalsOnly) rest.list = KeepBestTotals(ctx, rest.list);
+  CrossStep(ctx, path, rest);
+  return path;
 }
 
 Found SubtreeAtFork(AnalysisContext& ctx, char card, LayoutList& layouts);
@@ -383,6 +428,8 @@ std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem:
   child->conditions = ctx.conditions;
   child->searchImpossibleLayouts = ctx.searchImpossibleLayouts;
   child->special = ctx.special;
+  child->forcedPath = ctx.forcedPath;
+  child->plainForcedSearch = ctx.plainForcedSearch;
   return child;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/textfile.h"
 #include "strategy/tables.h"
+#include "ui/choice_table.h"
 #include "ui/conditions.h"
 #include "ui/keys.h"
 #include "ui/line_words.h"
@@ -79,6 +80,10 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
   }
   if (options.strategyGoalTable) {
     WriteStrategyGoalTable(ctx, out, lineTable, result.goalLines);
+    out.WriteLn();
+  }
+  if (options.choices) {
+    WriteChoiceTable(ctx, out, *options.choices, result.goalLines, options.played);
     out.WriteLn();
   }
   if (options.tricksTable) {

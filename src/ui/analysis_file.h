@@ -7,6 +7,7 @@
 #include "platform/text_output.h"
 #include "scoring/contract.h"
 #include "search/analysis.h"
+#include "search/choices.h"
 #include "strategy/results.h"
 #include "ui/options.h"
 
@@ -31,6 +32,10 @@ struct RecordOptions {
   // Each line in words after the results table (the batch command's
   // --explain); never in the analysis file.
   bool linesInWords = false;
+  // The choices of the card after `played`, after the strategy x goal table
+  // (the batch command's --choices); never in the analysis file.
+  const ChoiceTable* choices = nullptr;
+  std::string played{};
 };
 
 // Options 3 to 6 as the save settings hold them, and the time of their clock.

@@ -76,6 +76,8 @@ constexpr KeyHelp kLinePrompt[] = {
     {"", "payoffs (matchpoints and IMPs)"},
     kScrollKeys[0],
     kScrollKeys[1],
+    {"F2", "free play: choose every card, each with its"},
+    {"", "chance for a goal"},
     {"Esc", "a new combination"},
     {"F1", "this help"},
 };
@@ -108,6 +110,17 @@ constexpr KeyHelp kFinished[] = {
     {"F1 or ?", "this help"},
 };
 
+constexpr KeyHelp kFreePlay[] = {
+    {"a card", "play it (declarer's or a defender's)"},
+    {"x", "a defender's lowest card"},
+    {"-", "the defender shows out"},
+    {"Tab", "the figures of the next goal, then of the"},
+    {"", "expected tricks"},
+    {"Backspace", "take back the last card"},
+    {"Esc", "leave free play"},
+    {"F1 or ?", "this help"},
+};
+
 struct Topic {
   std::string_view title;
   std::span<const KeyHelp> keys;
@@ -124,6 +137,7 @@ Topic TopicOf(HelpTopic topic) {
     case HelpTopic::kLinePrompt: return {"Keys for choosing a line", kLinePrompt};
     case HelpTopic::kDefence: return {"Keys for a defender's card", kDefence};
     case HelpTopic::kTrickWon: return {"Keys at the end of a trick", kTrickWon};
+    case HelpTopic::kFreePlay: return {"Keys of free play", kFreePlay};
     case HelpTopic::kFinished: break;
   }
   return {"Keys at the end of a line", kFinished};

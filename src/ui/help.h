@@ -18,6 +18,7 @@ enum class HelpTopic {
   kDefence,     // select a card for a defender
   kTrickWon,    // trick for ...
   kFinished,    // Finished: ... and Impossible defence
+  kFreePlay,    // a card of free play
 };
 
 struct KeyHelp {

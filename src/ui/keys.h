@@ -18,6 +18,7 @@ inline constexpr int kKeyRight = 205;
 inline constexpr int kKeyDown = 208;
 inline constexpr int kKeyPgDn = 209;
 inline constexpr int kKeyF1 = 187;
+inline constexpr int kKeyF2 = 188;
 
 inline constexpr int kWhite = 15;
 inline constexpr int kDarkGrey = 8;

@@ -12,6 +12,7 @@
 #include "layouts/layout_table.h"
 #include "platform/console.h"
 #include "ui/defence_review.h"
+#include "ui/free_play.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 #include "ui/line_words.h"
@@ -269,7 +270,10 @@ void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableA
   do {
     DrawDeal(ctx);
     DrawLayoutPanel(ctx, panel);
-    ShowMessage("select a line [" + letters + "]", "press \"Esc\" for a new combination");
+    // Free play needs the goals of the whole result.
+    ShowMessage("select a line [" + letters + "]",
+                result ? "press \"Esc\" for a new combination, \"F2\" for free play"
+                       : "press \"Esc\" for a new combination");
     // "?" is a key of its own here: it asks for a line in words.
     key = UpperKey(ReadKey(ctx, panel, HelpTopic::kLinePrompt, false));
     if (IsAvailable(key, letters)) {
@@ -277,6 +281,8 @@ void SelectLine(AnalysisContext& ctx, LayoutPanelRecord& panel, const LineTableA
       con::WriteChar(letter);
       WalkLine(ctx, panel, *LineOf(lines, letter), letters);
       EraseLastChar();
+    } else if (key == kKeyF2 && result) {
+      FreePlay(ctx, *result);
     } else if (key == kKeyTab) {
       NextPanelView(ctx, panel);
     } else if (key == '?') {

@@ -201,6 +201,10 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       {{"--imp", "3ntxx", "--tricks", "4", "--vulnerable", "AQ9", "J8765"}, ""},
       {{"--imp", "7NT", "--tricks", "7", "AKQJT98", "65"}, ""},
       {{"--imp", "1C", "--tricks", "2", "KJx", "Qxxx"}, ""},
+      // The choices of the first card, of a later one, and after the end.
+      {{"--choices", "AQ2", "543"}, ""},
+      {{"--choices", "--after", "5 6 Q 10", "AQ2", "543"}, ""},
+      {{"--choices", "--after", "5 -", "AQ2", "543"}, ""},
       // Error objects: a bad line, too few cards, a count out of range, and
       // a combination beyond the budget.
       {{"--stdin", "--memory", "1"},
@@ -221,7 +225,7 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       if (line.find("\"error\":") != std::string::npos) ++errors;
     }
   }
-  EXPECT_EQ(objects, 18);
+  EXPECT_EQ(objects, 21);
   EXPECT_EQ(errors, 5);
 }
 

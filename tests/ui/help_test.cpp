@@ -63,7 +63,7 @@ TEST_F(HelpTest, EveryTopicFitsAndPutsTheScreenBackWhole) {
   const HelpTopic topics[] = {HelpTopic::kCards,      HelpTopic::kKnownCount, HelpTopic::kTricksNeeded,
                               HelpTopic::kContract,   HelpTopic::kDoubled,    HelpTopic::kYesNo,
                               HelpTopic::kLinePrompt, HelpTopic::kDefence,    HelpTopic::kTrickWon,
-                              HelpTopic::kFinished};
+                              HelpTopic::kFinished,   HelpTopic::kFreePlay};
   for (const HelpTopic topic : topics) {
     SCOPED_TRACE(std::string(HelpTitle(topic)));
     FillScreen();
