@@ -105,12 +105,7 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   ctx.threads = s.threads;
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
-  std::uint64_t hash = 0;
-  if (result.complete) {
-    StringOut text("\n");
-    WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
-    hash = Fnv1a(text.Text());
-  }
+  const std::uint64_t hash = RecordHash(ctx, problem, result);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char line[96];
@@ -218,6 +213,13 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
 }
 
 }  // namespace
+
+std::uint64_t RecordHash(AnalysisContext& ctx, const Problem& problem, const AnalysisResult& result) {
+  if (!result.complete) return 0;
+  StringOut text("\n");
+  WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
+  return Fnv1a(text.Text());
+}
 
 int RunScan(int argc, char** argv) {
   ScanSettings s;

@@ -5,3 +5,13 @@
 //                [--sample K] [--records FILE]
 // Gives the exit status.
 int RunScan(int argc, char** argv);
+
+#include <cstdint>
+
+struct AnalysisContext;
+struct Problem;
+struct AnalysisResult;
+
+// The hash of the text record of a complete analysis (without the date
+// line), what the scan compares between versions; 0 for an incomplete one.
+std::uint64_t RecordHash(AnalysisContext& ctx, const Problem& problem, const AnalysisResult& result);
