@@ -8,10 +8,14 @@
 //   quorvane_bench --check FILE [--threads T]
 //   quorvane_bench --signature [--threads T] [NORTH SOUTH]...
 //   quorvane_bench --scan N [--jobs J] [--threads T] [--limit SECONDS] [--mode M] [--sample K]
-//                  [--records FILE]
+//                  [--records FILE] [--best-lines always|never]
 //
 // --threads: the threads of one analysis (default: all cores; for the scan
 // 1). The scan runs J combinations at a time (default: all cores).
+//
+// --best-lines always|never: the standard analysis builds only the lines
+// that can still be best always, or never (by default only where every
+// line does not fit in the budget).
 //
 // CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
 // --entries-north N, --entries-south N, --start north|south|either, and
@@ -79,6 +83,7 @@ struct Conditions {
 };
 
 Conditions g_conditions;
+BestLines g_bestLines = BestLines::kWhereAllDoNotFit;
 
 Problem ProblemOf(const Combination& c, Mode mode) {
   Problem problem;
@@ -113,6 +118,7 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
     return row;
   }
   ctx.searchImpossibleLayouts = g_conditions.keepImpossible;
+  ctx.bestLines = g_bestLines;
   AnalysisResult result = RunAnalysis(ctx, problem);
   row.unknown = static_cast<int>(UnknownCards(ctx).size());
   row.strategies = result.strategiesFound;
@@ -230,6 +236,10 @@ int main(int argc, char** argv) {
       const char* m = argv[++i];
       mode = !std::strcmp(m, "mp") ? Mode::kMatchpoint
              : !std::strcmp(m, "imp") ? Mode::kImp : Mode::kStandard;
+    } else if (!std::strcmp(argv[i], "--best-lines") && i + 1 < argc) {
+      const char* when = argv[++i];
+      g_bestLines = !std::strcmp(when, "always") ? BestLines::kAlways
+                    : !std::strcmp(when, "never") ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
     } else if (!std::strcmp(argv[i], "--keep-impossible")) {
       g_conditions.keepImpossible = true;
     } else if (!std::strcmp(argv[i], "--west-length") && i + 1 < argc) {

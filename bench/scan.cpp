@@ -38,6 +38,7 @@ struct ScanSettings {
   int limitSeconds = 60;
   int sample = 1;  // every k-th combination
   Scoring scoring = Scoring::kStandard;
+  BestLines bestLines = BestLines::kWhereAllDoNotFit;
   std::string recordsFile;
 };
 
@@ -103,6 +104,7 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   const Scoring scoring = s.scoring;
   AnalysisContext ctx;
   ctx.threads = s.threads;
+  ctx.bestLines = s.bestLines;
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
   const std::uint64_t hash = RecordHash(ctx, problem, result);
@@ -197,6 +199,10 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.sample = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--records" && hasValue) {
       s.recordsFile = argv[++i];
+    } else if (arg == "--best-lines" && hasValue) {
+      const std::string when = argv[++i];
+      s.bestLines = when == "always" ? BestLines::kAlways
+                    : when == "never" ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
     } else if (arg == "--mode" && hasValue) {
       const std::string m = argv[++i];
       s.scoring = m == "mp" ? Scoring::kMatchpoint : m == "imp" ? Scoring::kImp : Scoring::kStandard;

@@ -131,6 +131,7 @@ void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ConsoleOut screen;
   WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
                     kScreenLineWidth);
+  if (result.comparisonLeftOut) static_cast<TextOut&>(screen).WriteLn(ComparisonLeftOutNote(ProblemOf(e), result));
   SelectLine(ctx, result);
   if (settings.options.writeEnabled) OfferToSave(ctx, settings, e, result);
   ReleaseResult(ctx, result);
