@@ -8,14 +8,16 @@
 //   quorvane_bench --check FILE [--threads T]
 //   quorvane_bench --signature [--threads T] [NORTH SOUTH]...
 //   quorvane_bench --scan N [--jobs J] [--threads T] [--limit SECONDS] [--mode M] [--sample K]
-//                  [--records FILE] [--best-lines always|never]
+//                  [--records FILE] [--best-lines unbeaten|always|never]
 //
 // --threads: the threads of one analysis (default: all cores; for the scan
 // 1). The scan runs J combinations at a time (default: all cores).
 //
-// --best-lines always|never: the standard analysis builds only the lines
-// that can still be best always, or never (by default only where every
-// line does not fit in the budget).
+// --best-lines unbeaten|always|never: the standard analysis builds only the
+// lines that can still be best always (dropping what a line found beats
+// whatever it becomes), or never (by default only where every line does
+// not fit in the budget); always: also dropping what can reach no best,
+// which leaves the sure count to the lines kept.
 //
 // CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
 // --entries-north N, --entries-south N, --start north|south|either, and
@@ -84,6 +86,7 @@ struct Conditions {
 
 Conditions g_conditions;
 BestLines g_bestLines = BestLines::kWhereAllDoNotFit;
+bool g_belowFloorGoes = false;
 
 Problem ProblemOf(const Combination& c, Mode mode) {
   Problem problem;
@@ -119,6 +122,7 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
   }
   ctx.searchImpossibleLayouts = g_conditions.keepImpossible;
   ctx.bestLines = g_bestLines;
+  ctx.belowFloorGoes = g_belowFloorGoes;
   AnalysisResult result = RunAnalysis(ctx, problem);
   row.unknown = static_cast<int>(UnknownCards(ctx).size());
   row.strategies = result.strategiesFound;
@@ -238,8 +242,9 @@ int main(int argc, char** argv) {
              : !std::strcmp(m, "imp") ? Mode::kImp : Mode::kStandard;
     } else if (!std::strcmp(argv[i], "--best-lines") && i + 1 < argc) {
       const char* when = argv[++i];
-      g_bestLines = !std::strcmp(when, "always") ? BestLines::kAlways
+      g_bestLines = !std::strcmp(when, "always") || !std::strcmp(when, "unbeaten") ? BestLines::kAlways
                     : !std::strcmp(when, "never") ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
+      g_belowFloorGoes = !std::strcmp(when, "always");
     } else if (!std::strcmp(argv[i], "--keep-impossible")) {
       g_conditions.keepImpossible = true;
     } else if (!std::strcmp(argv[i], "--west-length") && i + 1 < argc) {

@@ -39,6 +39,7 @@ struct ScanSettings {
   int sample = 1;  // every k-th combination
   Scoring scoring = Scoring::kStandard;
   BestLines bestLines = BestLines::kWhereAllDoNotFit;
+  bool belowFloorGoes = false;
   std::string recordsFile;
 };
 
@@ -105,6 +106,7 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   AnalysisContext ctx;
   ctx.threads = s.threads;
   ctx.bestLines = s.bestLines;
+  ctx.belowFloorGoes = s.belowFloorGoes;
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
   const std::uint64_t hash = RecordHash(ctx, problem, result);
@@ -201,8 +203,9 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.recordsFile = argv[++i];
     } else if (arg == "--best-lines" && hasValue) {
       const std::string when = argv[++i];
-      s.bestLines = when == "always" ? BestLines::kAlways
+      s.bestLines = when == "always" || when == "unbeaten" ? BestLines::kAlways
                     : when == "never" ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
+      s.belowFloorGoes = when == "always";
     } else if (arg == "--mode" && hasValue) {
       const std::string m = argv[++i];
       s.scoring = m == "mp" ? Scoring::kMatchpoint : m == "imp" ? Scoring::kImp : Scoring::kStandard;

@@ -2,7 +2,7 @@
 #pragma once
 
 // quorvane_bench --scan N [--threads T] [--limit SECONDS] [--mode standard|mp|imp]
-//                [--sample K] [--records FILE] [--best-lines always|never]
+//                [--sample K] [--records FILE] [--best-lines unbeaten|always|never]
 // Gives the exit status.
 int RunScan(int argc, char** argv);
 

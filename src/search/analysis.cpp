@@ -31,9 +31,10 @@ void ReleaseWorkingState(AnalysisContext& ctx, AnalysisResult& result) {
 }
 
 // The best-lines search: a quick first pass whose lists keep only their
-// leaders finds real lines, whose totals are the first floor; the search
-// then drops what cannot reach the floor (search.cpp), which each lead's
-// lines raise as it goes.
+// leaders finds real lines, the floor's beaters; the search then drops what
+// one of them beats whatever it becomes, and where belowFloorGoes what
+// cannot reach the floor, which each lead's lines raise as it goes
+// (search.cpp).
 constexpr int kLeadersPerGoal = 4;
 
 void SearchBestLines(AnalysisContext& ctx, LayoutList layouts, AnalysisResult& result) {
@@ -48,17 +49,19 @@ void SearchBestLines(AnalysisContext& ctx, LayoutList layouts, AnalysisResult& r
   ctx.leadersPerGoal = kLeadersPerGoal;
   StrategyList first = DeclarerNode(ctx, layouts);
   ctx.leadersPerGoal = 0;
-  if (ctx.memory.Ok()) RaiseFloor(ctx, first, floor);
+  if (ctx.memory.Ok()) SetBeaters(ctx, first, floor);
   ReleaseStrategyList(ctx, first);
   if (!ctx.memory.Ok()) return;
   ctx.bestFloor = &floor;
   result.lines = DeclarerNode(ctx, layouts);
   result.bestLinesOnly = true;
   if (!ctx.memory.Ok()) return;
-  // A line kept beside one that went may be unbeaten here, though the plain
-  // search's lines beat it; it falls short of the floor (the line beating it
-  // would have reached it), so it goes now: the unbeaten lines left are the
-  // plain search's that reach the floor somewhere.
+  // A line kept beside one that went below the floor may be unbeaten here,
+  // though the plain search's lines beat it; it falls short of the floor
+  // (the line beating it would have reached it), so it goes now: the
+  // unbeaten lines left are the plain search's that reach the floor
+  // somewhere.
+  if (!ctx.belowFloorGoes) return;
   const FloorTest test(ctx);
   RemoveStrategiesIf(ctx, result.lines,
                      [&](const Strategy& s) { return s.packedClean && !test.Reaches(s.values, floor); });

@@ -18,9 +18,9 @@
 struct SubtreeFork;
 
 // Where the standard analysis builds only the lines that can still be best
-// (the best-lines search, search.cpp) instead of every undominated line: its
-// results are the same but for the goals shown, which rest on the lines
-// best nowhere too (the sure count), so by default it answers only where
+// (the best-lines search, search.cpp) instead of every undominated line. Its
+// results are the same, but its quick first pass and its bounds cost more
+// than they save on most combinations, so by default it answers only where
 // every line does not fit in the budget.
 enum class BestLines { kNever, kWhereAllDoNotFit, kAlways };
 
@@ -50,6 +50,13 @@ struct AnalysisContext : StrategyContext {
   // defender choices drop the strategies that cannot reach this floor, and
   // the lines of each lead raise it.
   BestFloor* bestFloor = nullptr;
+  // Whether it also drops what can reach no element of the floor, and not
+  // only what a line of the floor's beats whatever it becomes: the lines
+  // left then keep every letter, but the sure count rests on lines best
+  // nowhere, which may be gone (on the scans it never was; the benchmark's
+  // --best-lines always measures it). Without it every maximal line is
+  // kept, and every result is the plain search's.
+  bool belowFloorGoes = false;
   // Its quick first pass: while above 0, every list is cut down to the
   // strategies that lead at some goal, this many a goal (KeepLeaders).
   int leadersPerGoal = 0;

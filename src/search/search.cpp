@@ -342,17 +342,21 @@ class DefenceBounds {
 // layout has at most the bound's weight at every goal and at most its
 // expected tricks.
 //
-// The invariant: a strategy goes only when its bound reaches no element of
-// the floor (BestFloor), which only lines of the analysis raise, so that the
-// floor stays at most each best. Then nothing that goes could have tied a
-// best, at any goal or in expected tricks. What stays keeps its order: the
-// crosses and unions keep a join in the place they kept it, since what was
-// dropped beside it could only cover joins that fall short of the floor too
-// (a join covered by another is at most its bound), and those are dropped
-// after each step in turn. So every line that ties a best is found where
-// the plain search found it, and so is every line that beats one of them by
-// the goals (it ties that best too); the lines kept that fall short of the
-// floor are lettered nowhere.
+// The invariant: a strategy goes only when a line of the floor's beaters
+// beats (by the goals) every line at most its bound (BeatsEveryLineBelow),
+// or, where belowFloorGoes, when its bound reaches no element of the floor
+// (BestFloor), which only lines of the analysis raise, so that the floor
+// stays at most each best. A line that a beater beats is beaten by the
+// plain search's line covering that beater too, so it is no maximal line of
+// the plain search; one that reaches no element of the floor ties no best.
+// What stays keeps its order: the crosses and unions keep a join in the
+// place they kept it, since what was dropped beside it could only cover
+// joins that go too (a join covered by another is at most its bound, and
+// both rules drop whatever is at most a bound they drop), and those are
+// dropped after each step in turn. So every maximal line of the plain
+// search (with the first rule alone), or every one that ties a best, and
+// every line that beats one of them, is found where the plain search found
+// it; the lines kept that some line gone beats fall short of the floor.
 class FloorBounds {
  public:
   FloorBounds(AnalysisContext& ctx, std::vector<DefenceStep>& steps)
@@ -414,12 +418,13 @@ class FloorBounds {
   // A strategy whose values are not all trick counts stays.
   bool DropBelow(StrategyList& list, std::size_t j, const std::uint8_t* others) {
     const BestFloor& floor = *ctx_.bestFloor;
+    const bool belowGoes = ctx_.belowFloorGoes;
     const int dropped = RemoveStrategiesIf(ctx_, list, [&](const Strategy& s) {
       if (!s.packedClean) return false;
       std::copy_n(s.values, bytes_, bound_.data());
       ExchangeAfter(j, bound_.data());
       LowerValues(bound_.data(), others, static_cast<int>(bytes_));
-      return !test_.Reaches(bound_.data(), floor);
+      return (belowGoes && !test_.Reaches(bound_.data(), floor)) || test_.Beaten(bound_.data(), floor);
     });
     ctx_.boundedStrategies += static_cast<std::uint64_t>(dropped);
     if (list) return true;

@@ -14,7 +14,31 @@ void RaiseFloor(StrategyContext& ctx, StrategyList lines, BestFloor& floor) {
   }
 }
 
-FloorTest::FloorTest(StrategyContext& ctx) : weights_(static_cast<std::size_t>(PackedValueBytes(ctx)), 0) {
+void SetBeaters(StrategyContext& ctx, StrategyList lines, BestFloor& floor) {
+  RaiseFloor(ctx, lines, floor);
+  std::vector<GoalTotals> all;
+  for (const Strategy* s = lines; s; s = s->next) ComputeGoalTotals(ctx, *s, all.emplace_back());
+  const std::int32_t total = TotalWeight(ctx);
+  floor.beaters.clear();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    bool beaten = false;
+    for (std::size_t j = 0; j < all.size() && !beaten; ++j)
+      beaten = j != i && BeatsEveryLineBelow(all[j], all[i], total);
+    if (!beaten) floor.beaters.push_back(all[i]);
+  }
+}
+
+bool BeatsEveryLineBelow(const GoalTotals& line, const GoalTotals& bound, std::int32_t total) {
+  if (line.element[0] <= bound.element[0]) return false;
+  for (int g = 1; g <= 10; ++g) {
+    const std::int32_t f = line.element[g], b = bound.element[g];
+    if (!(f > b || f >= total || b <= 0)) return false;
+  }
+  return true;
+}
+
+FloorTest::FloorTest(StrategyContext& ctx)
+    : total_(TotalWeight(ctx)), weights_(static_cast<std::size_t>(PackedValueBytes(ctx)), 0) {
   const int layouts = LayoutCount(ctx);
   for (int mask = 0; mask < layouts; ++mask)
     weights_[static_cast<std::size_t>(mask)] = LayoutWeight(ctx, static_cast<LayoutMask>(mask));
@@ -39,6 +63,35 @@ bool FloorTest::Reaches(const std::uint8_t* values, const BestFloor& floor) cons
     reaching += byValue[g];
     if (reaching > 0 && reaching >= floor.element[g]) return true;
   }
+  return false;
+}
+
+void FloorTest::Totals(const std::uint8_t* values, GoalTotals& totals) const {
+  std::int32_t byValue[14] = {};
+  std::int32_t expected = 0;
+  const std::size_t bytes = weights_.size();
+  for (std::size_t m = 0; m < bytes; ++m) {
+    const std::uint8_t v = values[m];
+    if (v == kAbsent) continue;
+    const std::int32_t w = weights_[m];
+    byValue[std::min<int>(v, 13)] += w;
+    expected += static_cast<std::int32_t>(v) * w;
+  }
+  totals.element[0] = expected;
+  std::int32_t reaching = 0;
+  for (int v = 13; v > 10; --v) reaching += byValue[v];
+  for (int g = 10; g >= 1; --g) {
+    reaching += byValue[g];
+    totals.element[g] = reaching;
+  }
+}
+
+bool FloorTest::Beaten(const std::uint8_t* values, const BestFloor& floor) const {
+  if (floor.beaters.empty()) return false;
+  GoalTotals bound;
+  Totals(values, bound);
+  for (const GoalTotals& line : floor.beaters)
+    if (BeatsEveryLineBelow(line, bound, total_)) return true;
   return false;
 }
 

@@ -206,7 +206,7 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       // Error objects: a bad line, too few cards, a count out of range, and
       // a combination beyond the budget.
       {{"--stdin", "--memory", "1"},
-       "AQJT9 8765\n# comment\nAK 2\nAQJT9 87\x1b\n\nAQJT9 8765 0 99\nA963 KJ7\nAQ9\n"},
+       "AQJT9 8765\n# comment\nAK 2\nAQJT9 87\x1b\n\nAQJT9 8765 0 99\nKJ75 9\nAQ9\n"},
       {{"--stdin", "--imp", "4S", "--tricks", "3"}, "AQ9 J8765\nKJ9 8765 2 1\n"},
   };
   int objects = 0, errors = 0, leftOut = 0;

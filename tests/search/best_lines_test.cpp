@@ -1,5 +1,6 @@
-// The best-lines search drops the strategies that cannot reach the floor of
-// the best totals: the record must be the plain search's. Where every line
+// The best-lines search drops the strategies that a line found beats
+// whatever they become (and, where asked, those that cannot reach the floor
+// of the best totals): the record must be the plain search's. Where every line
 // does not fit in the budget it answers instead of the plain search, and the
 // matchpoint and IMP analyses answer with its lines and a note.
 #include <gtest/gtest.h>
@@ -26,10 +27,12 @@ struct Outcome {
   std::uint64_t dropped = 0;
 };
 
-Outcome Analyse(const Problem& problem, int threads, BestLines when, std::size_t budget = 0) {
+Outcome Analyse(const Problem& problem, int threads, BestLines when, std::size_t budget = 0,
+                bool belowFloorGoes = false) {
   AnalysisContext ctx;
   ctx.threads = threads;
   ctx.bestLines = when;
+  ctx.belowFloorGoes = belowFloorGoes;
   if (budget) ctx.memory.SetLimit(budget);
   AnalysisResult result = RunAnalysis(ctx, problem);
   Outcome outcome;
@@ -59,18 +62,24 @@ TEST(BestLinesTest, TheBestLinesSearchGivesThePlainRecord) {
   problems.back().conditions.eastHas = "J";
   problems.push_back(MakeProblem("K2", "QT86"));
   problems.back().entries = EntryLimits{1, 2, kNorth};
-  std::uint64_t dropped = 0;
+  // Dropping what a line found beats whatever it becomes, and that and
+  // what reaches no element of the floor.
+  std::uint64_t dropped[2] = {};
   for (const Problem& problem : problems) {
     const std::string plain = Analyse(problem, 1, BestLines::kNever).record;
     ASSERT_FALSE(plain.empty());
     for (int threads : {1, 3}) {
-      const Outcome best = Analyse(problem, threads, BestLines::kAlways);
-      EXPECT_TRUE(best.bestLinesOnly);
-      EXPECT_EQ(best.record, plain) << problem.north << " - " << problem.south << ", " << threads << " threads";
-      dropped += best.dropped;
+      for (const bool belowFloorGoes : {false, true}) {
+        const Outcome best = Analyse(problem, threads, BestLines::kAlways, 0, belowFloorGoes);
+        EXPECT_TRUE(best.bestLinesOnly);
+        EXPECT_EQ(best.record, plain) << problem.north << " - " << problem.south << ", " << threads
+                                      << " threads" << (belowFloorGoes ? ", below the floor too" : "");
+        dropped[belowFloorGoes] += best.dropped;
+      }
     }
   }
-  EXPECT_GT(dropped, 0u);
+  EXPECT_GT(dropped[0], 0u);
+  EXPECT_GE(dropped[1], dropped[0]);
 }
 
 // The standard record with the note below the results table.
@@ -130,6 +139,32 @@ TEST(BestLinesTest, TheFloorTestKeepsTiesAndNoTieAtZero) {
   }
   ReleaseStrategyList(ctx, line);
   DisposeSpareNodes(ctx);
+}
+
+// A line beats every line below a bound only where the evaluation's
+// comparison cannot find them equal at a goal that is neither sure nor
+// hopeless (where it would ask for the same successes).
+TEST(BestLinesTest, ALineBeatsEveryLineBelowABoundOnlyWhereNoGoalTies) {
+  constexpr std::int32_t kTotal = 100;
+  struct Case {
+    GoalTotals line, bound;
+    bool beats;
+  };
+  // Element 0, then goals 1, 2, 3 (the others hopeless in both).
+  const Case cases[] = {
+      {{{250, 100, 90, 60}}, {{240, 100, 80, 50}}, true},   // equal only where sure
+      {{{250, 100, 90, 60}}, {{250, 100, 80, 50}}, false},  // no more expected tricks
+      {{{250, 100, 90, 60}}, {{240, 100, 90, 50}}, false},  // equal at goal 2
+      {{{250, 95, 90, 60}}, {{240, 95, 80, 50}}, false},    // equal at goal 1, not sure
+      {{{250, 100, 90, 60}}, {{240, 100, 95, 50}}, false},  // below at goal 2
+      {{{250, 100, 90, 0}}, {{240, 100, 80, 0}}, true},     // equal where hopeless
+      {{{250, 100, 90, 60}}, {{240, 100, 80, 0}}, true},    // the bound hopeless at goal 3
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BeatsEveryLineBelow(c.line, c.bound, kTotal), c.beats)
+        << c.line.element[0] << " " << c.line.element[1] << " " << c.line.element[2] << " " << c.line.element[3]
+        << " / " << c.bound.element[0] << " " << c.bound.element[1] << " " << c.bound.element[2] << " "
+        << c.bound.element[3];
 }
 
 }  // namespace
