@@ -168,7 +168,7 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
 std::string ComparisonLeftOutNote(const Problem& problem, const AnalysisResult& result) {
   if (!result.comparisonLeftOut) return "";
   return std::string("The ") + (problem.scoring == Scoring::kImp ? "IMP" : "matchpoint") +
-         " comparison needs every line and was left out for lack of memory.";
+         " comparison needs every line: left out for lack of memory.";
 }
 
 std::string ConditionsProblem(const Problem& problem) {

@@ -58,7 +58,8 @@ Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
     Found next = DeclarerPlays(ctx, card, layouts, &acc);
     // The lines of a lead are lines of the analysis: the floor is at most
     // each best.
-    if (ctx.bestFloor && ctx.play.trickCount == 0 && ctx.memory.Ok()) RaiseFloor(ctx, next.list, *ctx.bestFloor);
+    if (ctx.bestFloor && ctx.belowFloorGoes && ctx.play.trickCount == 0 && ctx.memory.Ok())
+      RaiseFloor(ctx, next.list, *ctx.bestFloor);
     acc.list = UniteStrategyLists(ctx, ctx.combine, acc.list, next.list);
     acc.antichain = acc.antichain && next.antichain;
     KeepLeadersOf(ctx, acc);
@@ -387,8 +388,8 @@ class FloorBounds {
     return true;
   }
 
-  // Drops every list's strategies bounded below the floor; false when a list
-  // is left with none, and so no line of this choice reaches it.
+  // Drops the strategies of every list that the rules drop; false when a
+  // list is left with none, and so no line of this choice is wanted.
   bool Drop() {
     std::vector<std::uint8_t> before(bytes_, kAbsent);  // the lists before step j
     for (std::size_t j = 0; j < steps_.size(); ++j) {
@@ -402,8 +403,8 @@ class FloorBounds {
     return true;
   }
 
-  // Drops the joins of the steps up to t bounded below the floor; false
-  // when none is left.
+  // Drops the joins of the steps up to t that the rules drop; false when
+  // none is left.
   bool DropJoins(Found& acc, std::size_t t) {
     if (!acc.list) return true;
     return DropBelow(acc.list, t, after_[t].data());

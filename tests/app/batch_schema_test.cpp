@@ -202,7 +202,7 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       {{"--imp", "7NT", "--tricks", "7", "AKQJT98", "65"}, ""},
       {{"--imp", "1C", "--tricks", "2", "KJx", "Qxxx"}, ""},
       // Every line does not fit: the comparison is left out.
-      {{"--matchpoint", "--memory", "96", "KT53", "86"}, ""},
+      {{"--matchpoint", "--memory", "2", "A963", "KJ7"}, ""},
       // Error objects: a bad line, too few cards, a count out of range, and
       // a combination beyond the budget.
       {{"--stdin", "--memory", "1"},
@@ -259,8 +259,8 @@ TEST_F(BatchSchemaTest, ObjectsThatBreakTheLayoutAreRejected) {
       {&mp, R"("kind":"set")", R"("kind":"best")"},
       // The note of a comparison left out: never in the standard analysis,
       // and never beside the comparison's own fields.
-      {&standard, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line and was left out for lack of memory.","lines":[{)"},
-      {&mp, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line and was left out for lack of memory.","lines":[{)"},
+      {&standard, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line: left out for lack of memory.","lines":[{)"},
+      {&mp, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line: left out for lack of memory.","lines":[{)"},
       {&imp, R"("tricksNeeded":3)", R"("tricksNeeded":null)"},
       {&imp, R"("denomination":"S")", R"("denomination":"NT")"},
   };

@@ -90,9 +90,9 @@ std::string WithNote(std::string record, const std::string& note) {
 }
 
 TEST(BestLinesTest, WhereEveryLineDoesNotFitTheBestLinesAnswer) {
-  // Every line of KT53 - 86 takes about 170 MiB, its best lines 60.
-  const std::size_t budget = 96 * kMiB;
-  const Problem standard = MakeProblem("KT53", "86");
+  // Every line of A963 - KJ7 takes about 20 MiB, its best lines far less.
+  const std::size_t budget = 2 * kMiB;
+  const Problem standard = MakeProblem("A963", "KJ7");
   const std::string plain = Analyse(standard, 4, BestLines::kNever).record;
 
   const Outcome best = Analyse(standard, 4, BestLines::kWhereAllDoNotFit, budget);
@@ -101,16 +101,16 @@ TEST(BestLinesTest, WhereEveryLineDoesNotFitTheBestLinesAnswer) {
   EXPECT_FALSE(best.comparisonLeftOut);
   EXPECT_EQ(best.record, plain);
 
-  const Outcome mp = Analyse(MakeProblem("KT53", "86", Scoring::kMatchpoint), 4, BestLines::kWhereAllDoNotFit, budget);
+  const Outcome mp = Analyse(MakeProblem("A963", "KJ7", Scoring::kMatchpoint), 4, BestLines::kWhereAllDoNotFit, budget);
   EXPECT_TRUE(mp.complete);
   EXPECT_TRUE(mp.comparisonLeftOut);
-  EXPECT_EQ(mp.record, WithNote(plain, "The matchpoint comparison needs every line and was left out for lack of memory."));
+  EXPECT_EQ(mp.record, WithNote(plain, "The matchpoint comparison needs every line: left out for lack of memory."));
 
-  const Problem impProblem = MakeProblem("KT53", "86", Scoring::kImp);
+  const Problem impProblem = MakeProblem("A963", "KJ7", Scoring::kImp);
   const Outcome imp = Analyse(impProblem, 4, BestLines::kWhereAllDoNotFit, budget);
   EXPECT_TRUE(imp.complete);
   EXPECT_TRUE(imp.comparisonLeftOut);
-  std::string expected = WithNote(plain, "The IMP comparison needs every line and was left out for lack of memory.");
+  std::string expected = WithNote(plain, "The IMP comparison needs every line: left out for lack of memory.");
   expected.insert(expected.find("\n\nGoal") + 1, "Contract: 4S\nTricks needed: 3\n");
   EXPECT_EQ(imp.record, expected);
 }
