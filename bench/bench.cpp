@@ -6,11 +6,18 @@
 //
 //   quorvane_bench [--quick] [--threads T] [--mode standard|mp|imp] [CONDITIONS] [NORTH SOUTH]...
 //   quorvane_bench --check FILE [--threads T]
+//   quorvane_bench --signature [--threads T] [NORTH SOUTH]...
 //   quorvane_bench --scan N [--jobs J] [--threads T] [--limit SECONDS] [--mode M] [--sample K]
-//                  [--records FILE]
+//                  [--records FILE] [--best-lines unbeaten|always|never]
 //
 // --threads: the threads of one analysis (default: all cores; for the scan
 // 1). The scan runs J combinations at a time (default: all cores).
+//
+// --best-lines unbeaten|always|never: the standard analysis builds only the
+// lines that can still be best always (dropping what a line found beats
+// whatever it becomes), or never (by default only where every line does
+// not fit in the budget); always: also dropping what can reach no best,
+// which leaves the sure count to the lines kept.
 //
 // CONDITIONS: --west-length SET, --west-has CARDS, --east-has CARDS,
 // --entries-north N, --entries-south N, --start north|south|either, and
@@ -18,8 +25,12 @@
 // measure that against leaving them out).
 //
 // --check runs the combinations of FILE (lines "NORTH SOUTH STRATEGIES
-// JOINS", standard mode) and fails when a count differs: the test that keeps
-// the signature.
+// JOINS STANDARD MP IMP": the counts of the standard analysis, then the
+// hashes of the text records of the standard, matchpoint and IMP analyses)
+// and fails when one differs: the test that keeps the signature. A change
+// that legitimately alters the counts (a search that builds fewer
+// strategies) still has to leave the three records as they were.
+// --signature prints those lines for the corpus, or the combinations given.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +73,7 @@ struct Row {
   std::size_t peakBytes = 0;
   int lines = 0;
   bool complete = true;
+  std::uint64_t record = 0;  // RecordHash
 };
 
 enum class Mode { kStandard, kMatchpoint, kImp };
@@ -73,6 +85,8 @@ struct Conditions {
 };
 
 Conditions g_conditions;
+BestLines g_bestLines = BestLines::kWhereAllDoNotFit;
+bool g_belowFloorGoes = false;
 
 Problem ProblemOf(const Combination& c, Mode mode) {
   Problem problem;
@@ -107,11 +121,14 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
     return row;
   }
   ctx.searchImpossibleLayouts = g_conditions.keepImpossible;
+  ctx.bestLines = g_bestLines;
+  ctx.belowFloorGoes = g_belowFloorGoes;
   AnalysisResult result = RunAnalysis(ctx, problem);
   row.unknown = static_cast<int>(UnknownCards(ctx).size());
   row.strategies = result.strategiesFound;
   row.joins = result.joins;
   row.complete = result.complete;
+  row.record = RecordHash(ctx, problem, result);
   for (Strategy* s : result.lineTable)
     if (s) ++row.lines;
   ReleaseResult(ctx, result);
@@ -121,10 +138,41 @@ Row Analyse(AnalysisContext& ctx, const Combination& c, Mode mode) {
   return row;
 }
 
-}  // namespace
+// The signature of one combination: the counts of the standard analysis
+// and the record hashes of the three analyses.
+struct Signature {
+  int strategies = 0;
+  unsigned long long joins = 0;
+  unsigned long long records[3] = {};
 
-// Compares the strategies and joins of each combination in the file with
-// the counts it gives; 0 when all agree.
+  bool operator==(const Signature&) const = default;
+};
+
+Signature SignatureOf(AnalysisContext& ctx, const Combination& c) {
+  Signature sig;
+  const Mode modes[3] = {Mode::kStandard, Mode::kMatchpoint, Mode::kImp};
+  for (int m = 0; m < 3; ++m) {
+    const Row row = Analyse(ctx, c, modes[m]);
+    if (m == 0) {
+      sig.strategies = row.strategies;
+      sig.joins = row.joins;
+    }
+    sig.records[m] = row.record;
+  }
+  return sig;
+}
+
+std::string SignatureText(const Signature& sig) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%d %llu %016llx %016llx %016llx", sig.strategies, sig.joins, sig.records[0],
+                sig.records[1], sig.records[2]);
+  return text;
+}
+
+std::string HandWord(const char* hand) { return *hand ? hand : "-"; }
+
+// Compares the counts and record hashes of each combination in the file
+// with those it gives; 0 when all agree.
 int CheckSignature(const char* path, int threads) {
   std::ifstream file(path);
   if (!file) {
@@ -139,26 +187,37 @@ int CheckSignature(const char* path, int threads) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     std::string north, south;
-    int strategies = 0;
-    unsigned long long joins = 0;
-    if (!(fields >> north >> south >> strategies >> joins)) {
+    Signature want;
+    if (!(fields >> north >> south >> want.strategies >> want.joins >> std::hex >> want.records[0] >>
+          want.records[1] >> want.records[2])) {
       std::fprintf(stderr, "quorvane_bench: bad line in %s: %s\n", path, line.c_str());
       return 2;
     }
     if (north == "-") north.clear();
     if (south == "-") south.clear();
-    const Row row = Analyse(ctx, Combination{north.c_str(), south.c_str()}, Mode::kStandard);
+    const Signature got = SignatureOf(ctx, Combination{north.c_str(), south.c_str()});
     ++checked;
-    if (row.strategies != strategies || row.joins != joins) {
+    if (!(got == want)) {
       ++differ;
-      std::printf("%s %s: %d strategies and %llu joins, the signature has %d and %llu\n",
-                  north.c_str(), south.c_str(), row.strategies,
-                  static_cast<unsigned long long>(row.joins), strategies, joins);
+      std::printf("%s %s: %s, the signature has %s\n", HandWord(north.c_str()).c_str(),
+                  HandWord(south.c_str()).c_str(), SignatureText(got).c_str(), SignatureText(want).c_str());
     }
   }
   std::printf("signature: %d of %d combinations agree\n", checked - differ, checked);
   return differ == 0 && checked > 0 ? 0 : 1;
 }
+
+// The lines of a signature file for the combinations.
+int PrintSignature(const std::vector<Combination>& corpus, int threads) {
+  AnalysisContext ctx;
+  ctx.threads = threads;
+  for (const Combination& c : corpus)
+    std::printf("%s %s %s\n", HandWord(c.north).c_str(), HandWord(c.south).c_str(),
+                SignatureText(SignatureOf(ctx, c)).c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   Mode mode = Mode::kStandard;
@@ -166,18 +225,26 @@ int main(int argc, char** argv) {
   bool quick = false;
   int threads = HardwareThreads();
   const char* check = nullptr;
+  bool signature = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--scan")) return RunScan(argc, argv);
     if (!std::strcmp(argv[i], "--check") && i + 1 < argc) {
       check = argv[++i];
     } else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--signature")) {
+      signature = true;
     } else if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
       const char* m = argv[++i];
       mode = !std::strcmp(m, "mp") ? Mode::kMatchpoint
              : !std::strcmp(m, "imp") ? Mode::kImp : Mode::kStandard;
+    } else if (!std::strcmp(argv[i], "--best-lines") && i + 1 < argc) {
+      const char* when = argv[++i];
+      g_bestLines = !std::strcmp(when, "always") || !std::strcmp(when, "unbeaten") ? BestLines::kAlways
+                    : !std::strcmp(when, "never") ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
+      g_belowFloorGoes = !std::strcmp(when, "always");
     } else if (!std::strcmp(argv[i], "--keep-impossible")) {
       g_conditions.keepImpossible = true;
     } else if (!std::strcmp(argv[i], "--west-length") && i + 1 < argc) {
@@ -204,6 +271,7 @@ int main(int argc, char** argv) {
   if (corpus.empty())
     for (const Combination& c : kCorpus)
       if (!quick || std::strlen(c.north) + std::strlen(c.south) >= 7) corpus.push_back(c);
+  if (signature) return PrintSignature(corpus, threads);
 
   AnalysisContext ctx;
   ctx.threads = threads;

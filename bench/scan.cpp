@@ -39,6 +39,8 @@ struct ScanSettings {
   int limitSeconds = 60;
   int sample = 1;  // every k-th combination
   Scoring scoring = Scoring::kStandard;
+  BestLines bestLines = BestLines::kWhereAllDoNotFit;
+  bool belowFloorGoes = false;
   std::string recordsFile;
   // The time of the first card's table of choices after the analysis,
   // instead of the analysis's, and the hash of its figures; with --second
@@ -110,6 +112,8 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
   const Scoring scoring = s.scoring;
   AnalysisContext ctx;
   ctx.threads = s.threads;
+  ctx.bestLines = s.bestLines;
+  ctx.belowFloorGoes = s.belowFloorGoes;
   const Problem problem = ProblemOf(job, scoring);
   AnalysisResult result = RunAnalysis(ctx, problem);
   std::uint64_t hash = 0;
@@ -137,10 +141,8 @@ std::string HandText(const std::string& hand) { return hand.empty() ? "-" : hand
       for (const std::int32_t e : choice.best.element) figures += " " + std::to_string(e);
     }
     hash = table.complete ? Fnv1a(figures) : 0;
-  } else if (result.complete) {
-    StringOut text("\n");
-    WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
-    hash = Fnv1a(text.Text());
+  } else {
+    hash = RecordHash(ctx, problem, result);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -239,6 +241,11 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
       s.second = s.third = true;
     } else if (arg == "--records" && hasValue) {
       s.recordsFile = argv[++i];
+    } else if (arg == "--best-lines" && hasValue) {
+      const std::string when = argv[++i];
+      s.bestLines = when == "always" || when == "unbeaten" ? BestLines::kAlways
+                    : when == "never" ? BestLines::kNever : BestLines::kWhereAllDoNotFit;
+      s.belowFloorGoes = when == "always";
     } else if (arg == "--mode" && hasValue) {
       const std::string m = argv[++i];
       s.scoring = m == "mp" ? Scoring::kMatchpoint : m == "imp" ? Scoring::kImp : Scoring::kStandard;
@@ -255,6 +262,13 @@ bool ParseScan(int argc, char** argv, ScanSettings& s) {
 }
 
 }  // namespace
+
+std::uint64_t RecordHash(AnalysisContext& ctx, const Problem& problem, const AnalysisResult& result) {
+  if (!result.complete) return 0;
+  StringOut text("\n");
+  WriteAnalysisRecord(ctx, text, RecordOptions{true, true, true, false}, problem, result);
+  return Fnv1a(text.Text());
+}
 
 int RunScan(int argc, char** argv) {
   ScanSettings s;

@@ -91,6 +91,25 @@ void OfferToSave(AnalysisContext& ctx, SaveSettings& settings, const Entered& e,
     AppendAnalysis(ctx, settings, kAnalysisFileName, ProblemOf(e), result);
 }
 
+// A line of text in the columns left of the layout panel, broken between
+// words where it is longer.
+void WriteBesideThePanel(TextOut& out, const std::string& text) {
+  constexpr std::size_t kWidth = 39;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      out.WriteLn(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out.WriteLn(line);
+}
+
 void ReportTooLarge(AnalysisContext& ctx, AnalysisResult& result) {
   ShowMessage("", "");
   con::WriteLn("Not enough memory for evaluating this");
@@ -131,6 +150,7 @@ void Analyse(AnalysisContext& ctx, SaveSettings& settings, const Entered& e) {
   ConsoleOut screen;
   WriteResultsTable(ctx, screen, result.best, result.goalLines, result.specialBest,
                     kScreenLineWidth);
+  if (result.comparisonLeftOut) WriteBesideThePanel(screen, ComparisonLeftOutNote(ProblemOf(e), result));
   SelectLine(ctx, result);
   if (settings.options.writeEnabled) OfferToSave(ctx, settings, e, result);
   ReleaseResult(ctx, result);

@@ -135,9 +135,10 @@ void WriteLetters(JsonWriter& j, std::string_view text) {
 
 // The lines no other line beats at matchpoints or IMPs: a set of lines, or,
 // when each is beaten by another, the cycle of them, each beaten by the next.
-void WriteSpecialBest(JsonWriter& j, const BatchSettings& settings, const std::string& text) {
+void WriteSpecialBest(JsonWriter& j, const BatchSettings& settings, const AnalysisResult& a) {
+  const std::string& text = a.specialBest;
   j.Key("specialBest");
-  if (!settings.matchpoint && !settings.imp) {
+  if ((!settings.matchpoint && !settings.imp) || a.comparisonLeftOut) {
     j.Null();
     return;
   }
@@ -180,7 +181,7 @@ void WriteBestGoals(JsonWriter& j, const BatchSettings& settings, const Analysis
   j.Key("lines");
   WriteLetters(j, a.goalLines[0]);
   j.EndObject();
-  WriteSpecialBest(j, settings, a.specialBest);
+  WriteSpecialBest(j, settings, a);
 }
 
 void WritePayoffs(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& settings, const Strategy& s,
@@ -266,7 +267,8 @@ void WriteLine(AnalysisContext& ctx, JsonWriter& j, const BatchSettings& setting
   j.Key("weightAtLeast").BeginArray();
   for (int g = 1; g <= 10; ++g) j.Int(s.goals->element[g]);
   j.EndArray().EndObject();
-  if (settings.matchpoint || settings.imp) WritePayoffs(ctx, j, settings, s, a.lineTable, total);
+  if ((settings.matchpoint || settings.imp) && !a.comparisonLeftOut)
+    WritePayoffs(ctx, j, settings, s, a.lineTable, total);
   if (settings.explain) WriteExplanation(ctx, j, a.lineTable, Letter(index));
   j.EndObject();
 }
@@ -403,6 +405,12 @@ std::string JsonRecord(AnalysisContext& ctx, const BatchSettings& settings,
   WriteContract(j, settings);
   j.Key("totalWeight").Int(total);
   WriteBestGoals(j, settings, a, total);
+  // Present only where the matchpoint or IMP comparison was left out.
+  if (a.comparisonLeftOut) {
+    Problem problem;
+    problem.scoring = settings.imp ? Scoring::kImp : Scoring::kMatchpoint;
+    j.Key("comparisonLeftOut").String(ComparisonLeftOutNote(problem, a));
+  }
   j.Key("lines").BeginArray();
   for (std::size_t i = 0; i < a.lineTable.size(); ++i)
     if (a.lineTable[i] && a.lineTable[i]->goals) WriteLine(ctx, j, settings, a, i, total);

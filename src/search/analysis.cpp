@@ -1,12 +1,14 @@
 #include "search/analysis.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "layouts/layout_list.h"
 #include "layouts/masks.h"
 #include "search/search.h"
 #include "strategy/combine.h"
+#include "strategy/known_lines.h"
 #include "cards/play.h"
 #include "strategy/evaluate.h"
 #include "strategy/payoff.h"
@@ -19,6 +21,57 @@ void SetScoring(AnalysisContext& ctx, const Problem& problem) {
     case Scoring::kMatchpoint: SetMatchpointMode(ctx); break;
     case Scoring::kImp: SetImpMode(ctx, problem.contract, problem.tricksNeeded); break;
   }
+}
+
+// What the analysis held goes back; the guard stays as it is.
+void ReleaseWorkingState(AnalysisContext& ctx, AnalysisResult& result) {
+  ReleaseStrategyList(ctx, result.lines);
+  ctx.combine.ReleaseCapacity();
+  DisposeSpareNodes(ctx);  // and the slabs left empty
+}
+
+// The best-lines search: a quick first pass whose lists keep only their
+// leaders finds real lines, the floor's beaters; the search then drops what
+// one of them beats whatever it becomes, and where belowFloorGoes what
+// cannot reach the floor, which each lead's lines raise as it goes
+// (search.cpp).
+constexpr int kLeadersPerGoal = 4;
+
+void SearchBestLines(AnalysisContext& ctx, LayoutList layouts, AnalysisResult& result) {
+  BestFloor floor;
+  struct Restore {
+    AnalysisContext& ctx;
+    ~Restore() {
+      ctx.leadersPerGoal = 0;
+      ctx.bestFloor = nullptr;
+    }
+  } restore{ctx};
+  ctx.leadersPerGoal = kLeadersPerGoal;
+  StrategyList first = DeclarerNode(ctx, layouts);
+  ctx.leadersPerGoal = 0;
+  if (ctx.memory.Ok()) SetBeaters(ctx, first, floor);
+  ReleaseStrategyList(ctx, first);
+  if (!ctx.memory.Ok()) return;
+  ctx.bestFloor = &floor;
+  result.lines = DeclarerNode(ctx, layouts);
+  result.bestLinesOnly = true;
+  if (!ctx.memory.Ok()) return;
+  // A line kept beside one that went below the floor may be unbeaten here,
+  // though the plain search's lines beat it; it falls short of the floor
+  // (the line beating it would have reached it), so it goes now: the
+  // unbeaten lines left are the plain search's that reach the floor
+  // somewhere.
+  if (!ctx.belowFloorGoes) return;
+  const FloorTest test(ctx);
+  RemoveStrategiesIf(ctx, result.lines,
+                     [&](const Strategy& s) { return s.packedClean && !test.Reaches(s.values, floor); });
+}
+
+void Evaluate(AnalysisContext& ctx, AnalysisResult& result) {
+  EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
+                     result.specialBest);
+  result.stopped = ctx.memory.Stopped();
+  result.complete = ctx.memory.Ok() && result.lines != nullptr;
 }
 
 // `layouts` is the caller's, so that it goes back whatever happens.
@@ -34,22 +87,33 @@ void Analyse(AnalysisContext& ctx, const Problem& problem, AnalysisObserver* obs
   // the cards flicker by while the search runs.
   SetEchoDepth(ctx, 1);
   const std::uint64_t joinsBefore = ctx.combine.joins;
-  result.lines = DeclarerNode(ctx, layouts);
+  const bool standard = problem.scoring == Scoring::kStandard;
+  if (!standard || ctx.bestLines != BestLines::kAlways) {
+    result.lines = DeclarerNode(ctx, layouts);
+    ReleaseLayoutList(ctx, layouts);
+    result.strategiesFound = CountStrategies(result.lines);
+    result.joins = ctx.combine.joins - joinsBefore;
+    SetScoring(ctx, problem);
+    Evaluate(ctx, result);
+    if (result.complete || result.stopped || ctx.bestLines == BestLines::kNever) return;
+    // Every line did not fit: all of it goes back, and the best lines are
+    // searched for in the room it held.
+    ReleaseWorkingState(ctx, result);
+    ctx.memory.Check();
+    result.best.fill(0);
+    result.lineTable.fill(nullptr);
+    for (std::string& text : result.goalLines) text.clear();
+    result.specialBest.clear();
+    layouts = AllLayouts(ctx);
+  }
+  SearchBestLines(ctx, layouts, result);
   ReleaseLayoutList(ctx, layouts);
   result.strategiesFound = CountStrategies(result.lines);
   result.joins = ctx.combine.joins - joinsBefore;
-  SetScoring(ctx, problem);
-  EvaluateStrategies(ctx, result.lines, result.best, result.lineTable, result.goalLines,
-                     result.specialBest);
-  result.stopped = ctx.memory.Stopped();
-  result.complete = ctx.memory.Ok() && result.lines != nullptr;
-}
-
-// What the analysis held goes back; the guard stays as it is.
-void ReleaseWorkingState(AnalysisContext& ctx, AnalysisResult& result) {
-  ReleaseStrategyList(ctx, result.lines);
-  ctx.combine.ReleaseCapacity();
-  DisposeSpareNodes(ctx);  // and the slabs left empty
+  // The matchpoint and IMP comparisons need every line.
+  SetStandardMode(ctx);
+  result.comparisonLeftOut = !standard;
+  Evaluate(ctx, result);
 }
 
 }  // namespace
@@ -67,6 +131,8 @@ AnalysisResult& AnalysisResult::operator=(AnalysisResult&& other) noexcept {
   specialBest = std::move(other.specialBest);
   complete = other.complete;
   stopped = other.stopped;
+  bestLinesOnly = other.bestLinesOnly;
+  comparisonLeftOut = other.comparisonLeftOut;
   strategiesFound = other.strategiesFound;
   joins = other.joins;
   return *this;
@@ -97,6 +163,12 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
     return incomplete;
   }
   return result;
+}
+
+std::string ComparisonLeftOutNote(const Problem& problem, const AnalysisResult& result) {
+  if (!result.comparisonLeftOut) return "";
+  return std::string("The ") + (problem.scoring == Scoring::kImp ? "IMP" : "matchpoint") +
+         " comparison needs every line: left out for lack of memory.";
 }
 
 std::string ConditionsProblem(const Problem& problem) {

@@ -10,6 +10,7 @@
 #include "cards/cards.h"
 #include "scoring/contract.h"
 #include "search/end_position.h"
+#include "strategy/best_lines.h"
 #include "strategy/combine.h"
 #include "strategy/results.h"
 #include "strategy/strategy_context.h"
@@ -17,7 +18,15 @@
 struct SubtreeFork;
 struct ForcedPath;
 
+// Where the standard analysis builds only the lines that can still be best
+// (the best-lines search, search.cpp) instead of every undominated line. Its
+// results are the same, but its quick first pass and its bounds cost more
+// than they save on most combinations, so by default it answers only where
+// every line does not fit in the budget.
+enum class BestLines { kNever, kWhereAllDoNotFit, kAlways };
+
 struct AnalysisContext : StrategyContext {
+  BestLines bestLines = BestLines::kWhereAllDoNotFit;
   CombineScratch combine;
   // Set while the search shares the subtrees of its first trick out over
   // the threads (search.cpp); null otherwise.
@@ -44,6 +53,21 @@ struct AnalysisContext : StrategyContext {
   // What the bounds dropped: strategies, and lists of a card left with none.
   std::uint64_t boundedStrategies = 0;
   std::uint64_t boundedLists = 0;
+  // The best-lines search (search.cpp): while set, the first trick's
+  // defender choices drop the strategies that cannot reach this floor, and
+  // the lines of each lead raise it.
+  BestFloor* bestFloor = nullptr;
+  // Whether it also drops what can reach no element of the floor, and not
+  // only what a line of the floor's beats whatever it becomes: the lines
+  // left then keep every letter, but the sure count rests on lines best
+  // nowhere, which may be gone (on the scans it never was; the benchmark's
+  // --best-lines always measures it). Without it every maximal line is
+  // kept, and every result is the plain search's.
+  bool belowFloorGoes = false;
+  // Its quick first pass: while above 0, every list is cut down to the
+  // strategies that lead at some goal, this many a goal (KeepLeaders).
+  int leadersPerGoal = 0;
+  LeaderScratch leaders;
 };
 
 enum class Scoring { kStandard, kMatchpoint, kImp };
@@ -80,6 +104,11 @@ struct AnalysisResult {
   // released) is filled.
   bool complete = false;
   bool stopped = false;
+  // The lines are the best-lines search's: every line did not fit.
+  bool bestLinesOnly = false;
+  // A matchpoint or IMP analysis whose lines did not all fit: the results
+  // are the standard analysis's best lines, without the comparison.
+  bool comparisonLeftOut = false;
   int strategiesFound = 0;  // by the search, before the evaluation
   std::uint64_t joins = 0;  // made by the cross products of the search
 };
@@ -91,6 +120,10 @@ class AnalysisObserver {
   // The deal is set up and the search is about to start.
   virtual void DealReady(const AnalysisContext& ctx) = 0;
 };
+
+// The line the results and the record give where the matchpoint or IMP
+// comparison was left out (comparisonLeftOut); empty otherwise.
+std::string ComparisonLeftOutNote(const Problem& problem, const AnalysisResult& result);
 
 // Why the problem's layout conditions cannot be met, or empty.
 std::string ConditionsProblem(const Problem& problem);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ Found DeclarerPlays(AnalysisContext& ctx, char card, LayoutList layouts, const F
 Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known = nullptr);
 Found DefenderPlays(AnalysisContext& ctx, char card, LayoutList& layouts);
 
+// The first pass of the best-lines search keeps only the leaders of each
+// list it makes.
+void KeepLeadersOf(AnalysisContext& ctx, Found& found) {
+  if (ctx.leadersPerGoal > 0 && found.list) KeepLeaders(ctx, found.list, ctx.leadersPerGoal, ctx.leaders);
+}
+
 // Every layout of the list takes `tricks`: a line that ends here.
 StrategyList LeafStrategy(AnalysisContext& ctx, LayoutList& layouts, int tricks) {
   SetLayoutValues(static_cast<std::uint8_t>(tricks), layouts);
@@ -52,8 +59,13 @@ Found DeclarerChoices(AnalysisContext& ctx, LayoutList layouts) {
   // Once memory has run out the analysis is abandoned: stop trying cards.
   while (ctx.memory.Ok() && NextDeclarerCandidate(ctx, card)) {
     Found next = DeclarerPlays(ctx, card, layouts, &acc);
+    // The lines of a lead are lines of the analysis: the floor is at most
+    // each best.
+    if (ctx.bestFloor && ctx.belowFloorGoes && ctx.play.trickCount == 0 && ctx.memory.Ok())
+      RaiseFloor(ctx, next.list, *ctx.bestFloor);
     acc.list = UniteStrategyLists(ctx, ctx.combine, acc.list, next.list);
     acc.antichain = acc.antichain && next.antichain;
+    KeepLeadersOf(ctx, acc);
   }
   return acc;
 }
@@ -80,6 +92,7 @@ inline void CrossStep(AnalysisContext& ctx, Found& acc, Found next) {
   acc.list = CrossStrategyLists(ctx, ctx.combine, acc.list, next.list, ctx.progress,
                                 acc.antichain && next.antichain);
   acc.antichain = antichain;
+  KeepLeadersOf(ctx, acc);
 }
 
 // The results found for the previous card serve for this one, with the two
@@ -89,9 +102,11 @@ void ExchangeStep(AnalysisContext& ctx, Found& acc, char card, char previous) {
   AddEquivalentLayouts(ctx, acc.list, card, previous, ctx.combine.Pool(ctx.threads));
   acc.antichain = acc.list == nullptr;
   PlayBackCard(ctx);
+  KeepLeadersOf(ctx, acc);
 }
 
 bool BoundsPay(const AnalysisContext& ctx, const Found* known);
+bool AtFloor(const AnalysisContext& ctx);
 Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyList known);
 
 // `known`: the lines of declarer's cards tried before this one, at the
@@ -101,7 +116,8 @@ Found ForcedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Forc
 Found DefenderChoices(AnalysisContext& ctx, LayoutList layouts, const Found* known) {
   if (const ForcedDefence forced = ForcedDefenceAt(ctx); forced.active)
     return ForcedDefenderChoices(ctx, layouts, forced);
-  if (known && known->list && BoundsPay(ctx, known)) return BoundedDefenderChoices(ctx, layouts, known->list);
+  const bool knownBounds = known && known->list && BoundsPay(ctx, known);
+  if (knownBounds || AtFloor(ctx)) return BoundedDefenderChoices(ctx, layouts, knownBounds ? known->list : nullptr);
   const Seat defender = SeatToPlay(ctx);
   Found acc;
   char previous = '-';
@@ -359,12 +375,132 @@ class DefenceBounds {
   int least_ = std::numeric_limits<int>::max();  // the smallest sum of a bound
 };
 
+// The best-lines search's bounds, at the first trick's defender choice (the
+// second card). Below declarer's lead every line of the analysis is a join of
+// one strategy of each of the defender's cards' lists, made in the steps'
+// order with the exchanges of the equivalent cards between, and the union of
+// the leads above changes no value. As with DefenceBounds, no line that a
+// strategy of step j still becomes takes more on any layout than its values
+// after the exchanges of the later steps, lowered to every other list's
+// largest value on that layout; and no line that a join of the steps up to t
+// becomes takes more than its values after the later exchanges, lowered to
+// the largest values of the lists after t. A line at most the bound on every
+// layout has at most the bound's weight at every goal and at most its
+// expected tricks.
+//
+// The invariant: a strategy goes only when a line of the floor's beaters
+// beats (by the goals) every line at most its bound (BeatsEveryLineBelow),
+// or, where belowFloorGoes, when its bound reaches no element of the floor
+// (BestFloor), which only lines of the analysis raise, so that the floor
+// stays at most each best. A line that a beater beats is beaten by the
+// plain search's line covering that beater too, so it is no maximal line of
+// the plain search; one that reaches no element of the floor ties no best.
+// What stays keeps its order: the crosses and unions keep a join in the
+// place they kept it, since what was dropped beside it could only cover
+// joins that go too (a join covered by another is at most its bound, and
+// both rules drop whatever is at most a bound they drop), and those are
+// dropped after each step in turn. So every maximal line of the plain
+// search (with the first rule alone), or every one that ties a best, and
+// every line that beats one of them, is found where the plain search found
+// it; the lines kept that some line gone beats fall short of the floor.
+class FloorBounds {
+ public:
+  FloorBounds(AnalysisContext& ctx, std::vector<DefenceStep>& steps)
+      : ctx_(ctx), steps_(steps), bytes_(static_cast<std::size_t>(PackedValueBytes(ctx))), test_(ctx),
+        bound_(bytes_) {}
+
+  // The lists' largest values, and those of every step's later lists; false
+  // when packed values cannot give them.
+  bool Make() {
+    const std::size_t n = steps_.size();
+    reach_.assign(n, {});
+    for (std::size_t j = 0; j < n; ++j) {
+      const DefenceStep& step = steps_[j];
+      if (step.previous != '-') {
+        std::vector<std::uint8_t> probe(bytes_, kAbsent);
+        if (!ExchangeValueLanes(ctx_, probe.data(), step.card, step.previous)) return false;
+      } else if (step.found.list) {
+        reach_[j].resize(bytes_);
+        if (!ListMaxima(ctx_, step.found.list, reach_[j].data())) return false;
+        ExchangeAfter(j, reach_[j].data());
+      }
+    }
+    after_.assign(n, std::vector<std::uint8_t>(bytes_, kAbsent));
+    for (std::size_t t = n; t-- > 1;) {
+      after_[t - 1] = after_[t];
+      if (!reach_[t].empty()) LowerValues(after_[t - 1].data(), reach_[t].data(), static_cast<int>(bytes_));
+    }
+    return true;
+  }
+
+  // Drops the strategies of every list that the rules drop; false when a
+  // list is left with none, and so no line of this choice is wanted.
+  bool Drop() {
+    std::vector<std::uint8_t> before(bytes_, kAbsent);  // the lists before step j
+    for (std::size_t j = 0; j < steps_.size(); ++j) {
+      DefenceStep& step = steps_[j];
+      if (step.previous != '-' || !step.found.list) continue;
+      std::vector<std::uint8_t> others = before;
+      LowerValues(others.data(), after_[j].data(), static_cast<int>(bytes_));
+      if (!DropBelow(step.found.list, j, others.data())) return false;
+      LowerValues(before.data(), reach_[j].data(), static_cast<int>(bytes_));
+    }
+    return true;
+  }
+
+  // Drops the joins of the steps up to t that the rules drop; false when
+  // none is left.
+  bool DropJoins(Found& acc, std::size_t t) {
+    if (!acc.list) return true;
+    return DropBelow(acc.list, t, after_[t].data());
+  }
+
+ private:
+  void ExchangeAfter(std::size_t j, std::uint8_t* values) const {
+    for (std::size_t k = j + 1; k < steps_.size(); ++k)
+      if (steps_[k].previous != '-') ExchangeValueLanes(ctx_, values, steps_[k].card, steps_[k].previous);
+  }
+
+  // A strategy whose values are not all trick counts stays.
+  bool DropBelow(StrategyList& list, std::size_t j, const std::uint8_t* others) {
+    const BestFloor& floor = *ctx_.bestFloor;
+    const bool belowGoes = ctx_.belowFloorGoes;
+    const int dropped = RemoveStrategiesIf(ctx_, list, [&](const Strategy& s) {
+      if (!s.packedClean) return false;
+      std::copy_n(s.values, bytes_, bound_.data());
+      ExchangeAfter(j, bound_.data());
+      LowerValues(bound_.data(), others, static_cast<int>(bytes_));
+      return (belowGoes && !test_.Reaches(bound_.data(), floor)) || test_.Beaten(bound_.data(), floor);
+    });
+    ctx_.boundedStrategies += static_cast<std::uint64_t>(dropped);
+    if (list) return true;
+    ++ctx_.boundedLists;
+    return false;
+  }
+
+  AnalysisContext& ctx_;
+  std::vector<DefenceStep>& steps_;
+  std::size_t bytes_;
+  FloorTest test_;
+  std::vector<std::vector<std::uint8_t>> reach_;  // per step: its list's largest values, after the later exchanges
+  std::vector<std::vector<std::uint8_t>> after_;  // per step: the lower of reach_ of the steps after it
+  std::vector<std::uint8_t> bound_;
+};
+
+// The floor's bounds apply at the first trick's defender choice, in the
+// best-lines search.
+bool AtFloor(const AnalysisContext& ctx) {
+  if (!ctx.bestFloor || ctx.play.trickCount != 1 || TrickPosition(ctx) != 1) return false;
+  return !(ctx.fork && ctx.fork->collecting);
+}
+
 void ReleaseSteps(AnalysisContext& ctx, std::vector<DefenceStep>& steps) {
   for (DefenceStep& step : steps) ReleaseStrategyList(ctx, step.found.list);
 }
 
 // DefenderChoices with the lists of all the defender's cards found first,
-// then bounded against the known lines, then crossed in the same order.
+// then bounded against the known lines (where given) and the best-lines
+// search's floor (where set), then crossed in the same order.
 Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyList known) {
   const Seat defender = SeatToPlay(ctx);
   std::vector<DefenceStep> steps;
@@ -387,7 +523,8 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
   for (const DefenceStep& step : steps) strategies += ListLength(step.found.list);
   try {
     DefenceBounds bounds(ctx, steps);
-    if (ctx.memory.Ok() && strategies >= ctx.boundListsFrom && bounds.Make() && bounds.Ask(known) && !bounds.Drop()) {
+    if (known && ctx.memory.Ok() && strategies >= ctx.boundListsFrom && bounds.Make() && bounds.Ask(known) &&
+        !bounds.Drop()) {
       ctx.combine.knownLines.Clear();
       ReleaseSteps(ctx, steps);
       return {};
@@ -396,13 +533,31 @@ Found BoundedDefenderChoices(AnalysisContext& ctx, LayoutList layouts, StrategyL
     // The scratch could not grow (the guard is down).
   }
   ctx.combine.knownLines.Clear();
+  std::optional<FloorBounds> floor;
+  if (AtFloor(ctx) && ctx.memory.Ok()) {
+    try {
+      floor.emplace(ctx, steps);
+      if (!floor->Make()) {
+        floor.reset();
+      } else if (!floor->Drop()) {
+        ReleaseSteps(ctx, steps);
+        return {};
+      } else {
+        floor->Make();  // the maxima of what is left
+      }
+    } catch (const std::bad_alloc&) {
+      floor.reset();  // the search goes on without them
+    }
+  }
   Found acc;
-  for (DefenceStep& step : steps) {
+  for (std::size_t t = 0; t < steps.size(); ++t) {
     if (!ctx.memory.Ok()) break;
+    DefenceStep& step = steps[t];
     if (step.previous != '-')
       ExchangeStep(ctx, acc, step.card, step.previous);
     else
       CrossStep(ctx, acc, std::exchange(step.found, Found{}));
+    if (floor && ctx.memory.Ok() && !floor->DropJoins(acc, t)) break;
   }
   ReleaseSteps(ctx, steps);
   return acc;
@@ -419,6 +574,7 @@ std::unique_ptr<AnalysisContext> SubtreeContext(const AnalysisContext& ctx, mem:
   child->memory.SetStopFlag(ctx.memory.StopFlag());
   child->reports.SetHook([&messages](std::string_view message) { messages.emplace_back(message); });
   child->parallelFrom = ctx.parallelFrom;
+  child->leadersPerGoal = ctx.leadersPerGoal;
   child->markWords = ctx.markWords;
   child->keptScratch = ctx.keptScratch;
   child->smallCardLimit = ctx.smallCardLimit;

@@ -67,12 +67,13 @@ void WriteAnalysisRecord(AnalysisContext& ctx, TextOut& out, const RecordOptions
     out.WriteLn("Nb known cards West: " + std::to_string(problem.knownWest));
     out.WriteLn("Nb known cards East: " + std::to_string(problem.knownEast));
   }
-  if (ctx.special.imp) {
+  if (ctx.special.imp || (result.comparisonLeftOut && problem.scoring == Scoring::kImp)) {
     out.WriteLn("Contract: " + ContractFileText(problem.contract));
     out.WriteLn("Tricks needed: " + std::to_string(problem.tricksNeeded));
   }
   out.WriteLn();
   WriteResultsTable(ctx, out, result.best, result.goalLines, result.specialBest, kFileLineWidth);
+  if (result.comparisonLeftOut) out.WriteLn(ComparisonLeftOutNote(problem, result));
   out.WriteLn();
   if (options.linesInWords) {
     WriteLinesInWords(DescribeLetteredLines(ctx, lineTable), out, kWordsWidth);

@@ -523,6 +523,28 @@ TEST_F(AnalysisLoopTest, TooLittleMemoryGivesTheMessageAndTheNextCombinationStil
   EXPECT_EQ(results.Message(1), kSelectA);
 }
 
+TEST_F(AnalysisLoopTest, AMatchpointAnalysisWhoseLinesDoNotFitShowsTheBestLinesAndSaysSo) {
+  // Every line of A963 - KJ7 takes some 20 MiB, its best lines far less.
+  ctx.memory.SetLimit(ctx.memory.Held() + 2 * 1024 * 1024);
+  scoring_ = Scoring::kMatchpoint;
+  LoopBackend& k = keys();
+  Combination("A963", "KJ7");
+  const int linePrompt = k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  k.Press(kKeyEsc);
+  Run();
+  const Shot& results = At(linePrompt);
+  EXPECT_EQ(results.Left(7), "Goal Succ prob Tricks Line") << results.Dump();
+  EXPECT_EQ(results.Left(8), "  4   20.5901%        [A]");
+  EXPECT_EQ(results.Left(9), "  3   83.8509%        [BC]");
+  EXPECT_EQ(results.Left(10), " max           3.0323 [A]");
+  // Left of the layout panel, broken between words.
+  EXPECT_EQ(results.Left(11), "The matchpoint comparison needs every");
+  EXPECT_EQ(results.Left(12), "line: left out for lack of memory.");
+  EXPECT_EQ(results.Left(13), "");
+  EXPECT_FALSE(results.Shows("mp-best"));
+}
+
 class ImpLoopTest : public AnalysisLoopTest {
  protected:
   void SetUp() override {

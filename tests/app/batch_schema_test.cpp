@@ -205,13 +205,15 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       {{"--choices", "AQ2", "543"}, ""},
       {{"--choices", "--after", "5 6 Q 10", "AQ2", "543"}, ""},
       {{"--choices", "--after", "5 -", "AQ2", "543"}, ""},
+      // Every line does not fit: the comparison is left out.
+      {{"--matchpoint", "--memory", "2", "A963", "KJ7"}, ""},
       // Error objects: a bad line, too few cards, a count out of range, and
       // a combination beyond the budget.
       {{"--stdin", "--memory", "1"},
-       "AQJT9 8765\n# comment\nAK 2\nAQJT9 87\x1b\n\nAQJT9 8765 0 99\nA963 KJ7\nAQ9\n"},
+       "AQJT9 8765\n# comment\nAK 2\nAQJT9 87\x1b\n\nAQJT9 8765 0 99\nKJ75 9\nAQ9\n"},
       {{"--stdin", "--imp", "4S", "--tricks", "3"}, "AQ9 J8765\nKJ9 8765 2 1\n"},
   };
-  int objects = 0, errors = 0;
+  int objects = 0, errors = 0, leftOut = 0;
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "--json");
@@ -223,10 +225,12 @@ TEST_F(BatchSchemaTest, EveryObjectOfATableOfRunsKeepsTheSchema) {
       EXPECT_EQ(Problem(line), "") << line;
       ++objects;
       if (line.find("\"error\":") != std::string::npos) ++errors;
+      if (line.find("\"comparisonLeftOut\":") != std::string::npos) ++leftOut;
     }
   }
-  EXPECT_EQ(objects, 21);
+  EXPECT_EQ(objects, 22);
   EXPECT_EQ(errors, 5);
+  EXPECT_EQ(leftOut, 1);
 }
 
 TEST_F(BatchSchemaTest, ObjectsThatBreakTheLayoutAreRejected) {
@@ -257,6 +261,10 @@ TEST_F(BatchSchemaTest, ObjectsThatBreakTheLayoutAreRejected) {
       {&mp, R"("payoffs":)", R"("payoffz":)"},
       {&mp, R"("percent":0.00})", R"("imps":0.0000})"},
       {&mp, R"("kind":"set")", R"("kind":"best")"},
+      // The note of a comparison left out: never in the standard analysis,
+      // and never beside the comparison's own fields.
+      {&standard, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line: left out for lack of memory.","lines":[{)"},
+      {&mp, R"("lines":[{)", R"("comparisonLeftOut":"The matchpoint comparison needs every line: left out for lack of memory.","lines":[{)"},
       {&imp, R"("tricksNeeded":3)", R"("tricksNeeded":null)"},
       {&imp, R"("denomination":"S")", R"("denomination":"NT")"},
   };

@@ -217,16 +217,17 @@ const char* const kTooLarge =
     "sequential cards in each hand.\n";
 
 TEST_F(BatchTest, CombinationBeyondTheBudgetGivesStatusThreeAndTheRunGoesOn) {
-  const BatchResult single = Batch({"--memory", "1", "A963", "KJ7"});
+  // Even its best lines take more than 1 MiB.
+  const BatchResult single = Batch({"--memory", "1", "KJ75", "9"});
   EXPECT_EQ(single.status, kBatchMemory);
   EXPECT_EQ(single.out, "");
   EXPECT_EQ(single.err, kTooLarge);
 
   const BatchResult good = Batch({"AQJT9", "8765"});
-  const BatchResult r = Batch({"--stdin", "--memory", "1"}, "A963 KJ7\nAK 2\nAQJT9 8765\n");
+  const BatchResult r = Batch({"--stdin", "--memory", "1"}, "KJ75 9\nAK 2\nAQJT9 8765\n");
   EXPECT_EQ(r.status, kBatchMemory);
   EXPECT_EQ(r.out, good.out);
-  EXPECT_EQ(r.err, std::string("quorvane-batch: line 1: A963 - KJ7\n") + kTooLarge +
+  EXPECT_EQ(r.err, std::string("quorvane-batch: line 1: KJ75 - 9\n") + kTooLarge +
                        "quorvane-batch: line 2: N/S need at least 5 cards in suit\n");
 }
 

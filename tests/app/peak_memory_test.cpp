@@ -1,8 +1,9 @@
 // The budget bounds what the process really takes: quorvane-batch, run as a
 // child with a small budget on combinations that need far more, ends with
-// the memory status while its peak resident memory stays within the budget
-// plus a fixed overhead (the program, its stack, the heap of the screens
-// and texts).
+// the memory status, or answers with the best lines where every line does
+// not fit, while its peak resident memory stays within the budget plus a
+// fixed overhead (the program, its stack, the heap of the screens and
+// texts).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -71,12 +72,14 @@ TEST(PeakMemoryTest, TheBatchCommandStaysWithinItsBudgetPlusAFixedOverhead) {
     int status;
   };
   const Case cases[] = {
-      // Each needs many times its budget (KJ75 - 9 about 1.9 GiB).
-      {{"--memory", "128", "KJ75", "9"}, 128, kBatchMemory},
+      // Each needs many times its budget.
       {{"--memory", "64", "-", "KJ973"}, 64, kBatchMemory},
       {{"--memory", "64", "KT753", "8"}, 64, kBatchMemory},
       // One that fits.
       {{"--memory", "64", "A963", "KJ7"}, 64, kBatchOk},
+      // Every line of KJ75 - 9 would take about 1.9 GiB; its best lines are
+      // found in the room left when they ran out.
+      {{"--memory", "128", "KJ75", "9"}, 128, kBatchOk},
   };
   for (const Case& c : cases) {
     const ChildRun run = RunChild(program, c.args);

@@ -119,11 +119,11 @@ grep -q '^quorvane-batch: read error on standard input: ' "$WORK/err" ||
 
 # A heap cut short by ulimit -v: the memory message and status 3, never an
 # abort, and no leak report (the search lists are released). The limits lie
-# well below what A963 KJ7 needs; the tightest leave no room for the reserve
+# well below what KJ75 9 needs, even for its best lines; the tightest leave no room for the reserve
 # the batch command keeps for this, the others run out while it has it.
 for limit in 10000 16000 24000 40000; do
   status=0
-  (ulimit -v "$limit" && exec "$BATCH" A963 KJ7) >/dev/null 2>"$WORK/err" || status=$?
+  (ulimit -v "$limit" && exec "$BATCH" KJ75 9) >/dev/null 2>"$WORK/err" || status=$?
   expect_status 3 "ulimit -v $limit"
   grep -q '^Not enough memory for evaluating this$' "$WORK/err" ||
     fail "ulimit -v $limit: no memory message: $(cat "$WORK/err")"
@@ -131,7 +131,7 @@ for limit in 10000 16000 24000 40000; do
     fail "ulimit -v $limit: $(cat "$WORK/err")"
 done
 # The run goes on past a combination that is too large where it can.
-printf '%s\n' "A963 KJ7" "$NORTH $SOUTH" >"$WORK/two.txt"
+printf '%s\n' "KJ75 9" "$NORTH $SOUTH" >"$WORK/two.txt"
 status=0
 (ulimit -v 40000 && exec "$BATCH" --stdin <"$WORK/two.txt") >"$WORK/two.out" 2>"$WORK/err" ||
   status=$?

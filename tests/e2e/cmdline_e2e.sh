@@ -100,14 +100,14 @@ for good in "--memory 64" "--memory=4095" "--memory 1" "--memory 00000064"; do
     fail "'$good' without a terminal: status $status, $err"
 done
 
-# --- In the terminal: with 1 MiB, A963 opposite KJ7 does not fit (it needs far more). ---
+# --- In the terminal: with 1 MiB, KJ75 opposite 9 does not fit (even its best lines need far more). ---
 e2e_write_tty_runner
 e2e_start --memory 1
 tmx send-keys -t e2e 1
-e2e_enter_hands A963 KJ7
+e2e_enter_hands KJ75 9
 wait_for_text "Not enough memory for evaluating this"
 tmx send-keys -t e2e Enter
-wait_for_left 4 "North: A963"
+wait_for_left 4 "North: KJ75"
 e2e_quit_from_entry
 
 touch "$WORK/release"

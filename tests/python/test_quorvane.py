@@ -217,10 +217,10 @@ def test_flags_take_only_a_bool_and_keys_only_a_str(settings, text):
 
 
 def test_a_combination_beyond_the_budget_raises_memory_error():
-    status, message = batch_message(["--memory", "1", "A963", "KJ7"])
+    status, message = batch_message(["--memory", "1", "-", "KJ973"])
     assert status == 3
     with pytest.raises(MemoryError) as raised:
-        quorvane.analyse("A963", "KJ7", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY)
+        quorvane.analyse("-", "KJ973", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     # Nothing of the failed analysis stays behind to spoil the next one.
     assert without_fractions(quorvane.analyse("AJ9", "K8")) == batch_object(["AJ9", "K8"])
@@ -296,7 +296,7 @@ def test_two_threads_analyse_at_once_as_one_does_alone():
         dict(north="AQT953", south="876", mode="matchpoint"),
         dict(north="AQ9", south="J8xxx", mode="imp", contract="4H", tricks=3, known_east=2),
         dict(north="AQT953", south="87Z"),
-        dict(north="A963", south="KJ7", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY),
+        dict(north="-", south="KJ973", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY),
         dict(north="KJ2", south="A43", mode="matchpoint", known_west=3),
     ]
 
@@ -326,7 +326,7 @@ def address_space():
 limit = address_space() + 16 * 2**20
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 try:
-    quorvane.analyse("A963", "KJ7")
+    quorvane.analyse("-", "KJ973")
 except MemoryError as error:
     print("MemoryError:", error)
 print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
@@ -337,11 +337,11 @@ print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
                     reason="AddressSanitizer reserves more address space than any limit")
 def test_a_heap_that_runs_out_raises_memory_error_and_the_next_analysis_runs():
     # The budget is the default 1 GiB; the system's limit is far below what
-    # the combination needs (32 MiB of the budget).
+    # the combination needs, even for its best lines.
     done = subprocess.run([sys.executable, "-c", HEAP_LIMIT_SCRIPT], capture_output=True,
                           text=True, check=False)
     assert done.returncode == 0, done.stderr
-    _, message = batch_message(["--memory", "1", "A963", "KJ7"])
+    _, message = batch_message(["--memory", "1", "-", "KJ973"])
     expected = quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"]
     assert done.stdout.splitlines() == ["MemoryError: " + message, str(expected)]
 

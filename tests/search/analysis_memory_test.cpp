@@ -32,9 +32,11 @@ TEST(AnalysisMemoryTest, AnAnalysisNeverUsesMoreThanItsBudget) {
     bool complete;
   };
   const Case cases[] = {
-      {"AKQ2", "543", 1 * kMiB, true},  {"A963", "KJ7", 2 * kMiB, false},
-      {"AQ64", "J97", 32 * kMiB, true}, {"AQ64", "J97", 1 * kMiB, false},
-      {"KJ75", "9", 16 * kMiB, false},  {"", "KJ973", 8 * kMiB, false},
+      {"AKQ2", "543", 1 * kMiB, true},  {"AQ64", "J97", 32 * kMiB, true},
+      {"K2", "QT86", 1 * kMiB, false},  {"KJ75", "9", 16 * kMiB, false},
+      {"", "KJ973", 8 * kMiB, false},
+      // Every line does not fit; the best lines do.
+      {"A963", "KJ7", 2 * kMiB, true},
   };
   for (const Case& c : cases) {
     for (const int threads : {1, 3}) {
