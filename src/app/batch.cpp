@@ -298,11 +298,12 @@ int RunLines(BatchRun& run, HeapGuard& heap, std::FILE* in) {
 }
 
 // The spare nodes go back; what is still held past `heldBefore` is a leak,
-// except after a std::bad_alloc: the blocks of the unwound search are out of
-// reach, and that is the shortage already reported.
+// except after a std::bad_alloc (caught here or in the analysis): the blocks
+// of the unwound search are out of reach, and that is the shortage already
+// reported.
 void CheckNothingHeld(AnalysisContext& ctx, std::size_t heldBefore, bool heapExhausted) {
   DisposeSpareNodes(ctx);
-  if (ctx.memory.Held() != heldBefore && !heapExhausted)
+  if (ctx.memory.Held() != heldBefore && !heapExhausted && !ctx.memory.HeldOutOfReach())
     ctx.reports.Report("Er lekt geheugen! (" +
                        std::to_string(static_cast<long long>(ctx.memory.Held()) -
                                       static_cast<long long>(heldBefore)) +

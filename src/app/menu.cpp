@@ -172,7 +172,8 @@ int RunProgram(AnalysisContext& ctx) {
   const std::size_t heldAtStart = ctx.memory.Held();
   RunMainMenu(ctx, settings);
   const std::size_t heldNow = ctx.memory.Held();
-  if (heldNow != heldAtStart)
+  // Blocks that an unwound analysis held stay counted (see HeldOutOfReach).
+  if (heldNow != heldAtStart && !ctx.memory.HeldOutOfReach())
     ctx.reports.Report("Er lekt geheugen! (" +
                     std::to_string(static_cast<long long>(heldNow) -
                                    static_cast<long long>(heldAtStart)) +

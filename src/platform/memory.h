@@ -118,6 +118,12 @@ class Budget {
   // The system refused pages the budget would have granted (a limit of the
   // process below the budget).
   bool SystemRefused() const { return systemRefused_; }
+  // A std::bad_alloc unwound code that held blocks of this budget: they stay
+  // counted in Held() until the budget ends (which unmaps every slab), so
+  // Held() no longer comes back to what it was and a leak check must not
+  // compare it.
+  void MarkHeldOutOfReach() { heldOutOfReach_ = true; }
+  bool HeldOutOfReach() const { return heldOutOfReach_; }
   // Raises the peak to `bytes`: what was used at once, counted elsewhere.
   void NotePeak(std::size_t bytes) {
     if (bytes > peak_) peak_ = bytes;
@@ -215,6 +221,7 @@ class Budget {
   std::size_t emptySlabs_ = 0;  // slabs none of whose blocks is held
   bool ok_ = true;
   bool systemRefused_ = false;
+  bool heldOutOfReach_ = false;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   SharedLimit* shared_ = nullptr;
   SharedLimit* whole_ = nullptr;

@@ -156,6 +156,7 @@ AnalysisResult RunAnalysis(AnalysisContext& ctx, const Problem& problem,
     // (the evaluation, say); the budget gives its slabs back when the
     // context ends, should a block have been in other hands.
     ctx.memory.SetOk(false);
+    ctx.memory.MarkHeldOutOfReach();
     ReleaseLayoutList(ctx, layouts);
     ReleaseWorkingState(ctx, result);
     AnalysisResult incomplete;

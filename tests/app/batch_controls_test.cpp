@@ -41,8 +41,9 @@ TEST(BatchControlsTest, TheSharedLimitBoundsTheAnalysisBesidesItsBudget) {
   std::string alone, message;
   ASSERT_EQ(BatchJson({"--threads", "4", "A963", "KJ7"}, alone, message), kBatchOk) << message;
 
+  // Neither every line nor the best lines of - KJ973 fit in 8 MiB.
   mem::SharedLimit small(8 * kMiB);
-  const Outcome refused = Json({"--threads", "4", "A963", "KJ7"}, BatchControls{nullptr, &small});
+  const Outcome refused = Json({"--threads", "4", "-", "KJ973"}, BatchControls{nullptr, &small});
   EXPECT_EQ(refused.status, kBatchMemory);
   EXPECT_EQ(refused.message.rfind("Not enough memory for evaluating this", 0), 0u) << refused.message;
   EXPECT_LE(small.Peak(), 8 * kMiB);

@@ -395,12 +395,13 @@ def memory_limit():
 def test_the_process_limit_bounds_an_analysis_within_its_own_budget(memory_limit):
     pages = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") // 2**20
     assert pages // 2 <= quorvane.memory_limit() <= pages - 512
-    _, message = batch_message(["--memory", "1", "A963", "KJ7"])
-    # The combination needs 32 MiB, its own budget is 1024 MiB.
+    _, message = batch_message(["--memory", "1", "-", "KJ973"])
+    # Neither this combination nor its best lines fit in 8 MiB; its own
+    # budget is 1024 MiB. A963 - KJ7 needs 32 MiB.
     quorvane.set_memory_limit(8)
     assert quorvane.memory_limit() == 8
     with pytest.raises(MemoryError) as raised:
-        quorvane.analyse("A963", "KJ7", threads=THREADS_WHEN_OUT_OF_MEMORY)
+        quorvane.analyse("-", "KJ973", threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     quorvane.set_memory_limit(64)
     assert without_fractions(quorvane.analyse("A963", "KJ7")) == batch_object(["A963", "KJ7"])
@@ -413,7 +414,7 @@ def test_a_bad_process_limit_is_refused(memory_limit, mib, error):
 
 
 # Analyses in four threads, each with a budget of 1 GiB and a combination
-# that needs some 800 MiB, under a process limit of 256 MiB: each fails
+# that does not fit even there, under a process limit of 256 MiB: each fails
 # once they have taken the limit together, and the process never holds
 # much more (its peak resident memory, besides the interpreter's).
 SHARED_LIMIT_SCRIPT = """
@@ -426,7 +427,7 @@ quorvane.set_memory_limit(256)
 
 def outcome(_):
     try:
-        quorvane.analyse("6", "KJ94", memory=1024)
+        quorvane.analyse("-", "KJ973", memory=1024)
         return "analysed"
     except MemoryError:
         return "MemoryError"
