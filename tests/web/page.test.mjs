@@ -492,9 +492,12 @@ describe('long and large analyses', () => {
   test('Cancel ends the analysis, and the next one runs', async () => {
     const page = await openPage(session);
     try {
-      await page.goto(`${session.origin}/#n=A963&s=KJ7&mode=matchpoint`);
+      // Some seconds of work, so that the click comes while it runs.
+      await page.goto(`${session.origin}/#n=6&s=KJ94`);
       await page.waitForSelector('#progress:not([hidden])');
       await page.click('#cancel');
+      // The worker's end reaches the page a moment after the click.
+      await page.waitForFunction(() => document.querySelector('#message').textContent !== '');
       assert.equal(await message(page), 'Analysis cancelled.');
       assert.equal(await page.$eval('#progress', (p) => p.hidden), true);
       await analyseAfter(page, () => page.evaluate(() => { location.hash = '#n=AQ92&s=J43'; }));
@@ -507,7 +510,8 @@ describe('long and large analyses', () => {
   test('a combination above the memory budget gets the budget\'s message', async () => {
     const page = await openPage(session);
     try {
-      await analyseFragment(page, session.origin, '#n=A963&s=KJ7&memory=4');
+      // Neither every line of 6 - KJ94 nor its best lines fit in 4 MiB.
+      await analyseFragment(page, session.origin, '#n=6&s=KJ94&memory=4');
       assert.equal(await message(page), TOO_LARGE);
       assert.equal(await page.$eval('#results', (r) => r.hidden), true);
     } finally {
