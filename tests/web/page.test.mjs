@@ -475,6 +475,9 @@ describe('free play', () => {
         }
         assert.match(await page.$eval('#walk-status', (s) => s.textContent),
           /^Trick 1 for East\. Trick 2: a card for North or South/);
+        // The keyboard's focus has moved on to the new turn's best card.
+        assert.equal(await page.evaluate(() =>
+          document.activeElement.matches('#walk-cards button.best')), true);
 
         // The expected tricks instead of the goal's chance.
         await page.select('#walk-goal', 'tricks');

@@ -18,6 +18,7 @@ document.addEventListener('keydown', (event) => {
   if (event.target.closest?.('input, select, textarea')) return;
   if (!shownView.body.isConnected || shownView.body.closest('[hidden]')) return;
   event.preventDefault();
+  shownView.refocus = true;
   shownView.back();
 });
 
@@ -90,6 +91,8 @@ class WalkView {
   }
 
   choose(card, hand) {
+    // The buttons are made anew: the keyboard's focus goes to the next turn's.
+    this.refocus = this.cards.contains(document.activeElement);
     if (this.freeWalk) this.freeWalk.play(hand, card);
     else this.walk.choose(card);
     this.render();
@@ -187,7 +190,7 @@ class WalkView {
       } catch (error) {
         if (token !== this.renderToken) return;
         this.status.textContent = error instanceof CancelledError
-          ? 'Cancelled: go back one card or choose the card again.'
+          ? 'Cancelled: go back one card, or restart.'
           : `The engine failed: ${error.message}`;
         return;
       }
@@ -246,6 +249,8 @@ class WalkView {
         'aria-label': `${choice.hand} ${name}: ${figure.text}${figure.best ? ', best' : ''}`,
       }, el('span', { class: 'face' }, face), el('span', { class: 'figure' }, figure.text)));
     }
+    if (this.refocus) this.cards.querySelector('button.best, button')?.focus();
+    this.refocus = false;
   }
 
   // `token` is the render's: a later one (back one card) makes this one moot.
