@@ -103,7 +103,7 @@ describe('a walk of the line', () => {
 });
 
 describe('free play', () => {
-  test('declarer\'s cards and the defenders\' from the hands, the tricks, the layouts, back', () => {
+  test('every card from the hands: the tricks, the layouts left, back and restart', () => {
     const free = new FreeWalk(result);
     for (const [seat, card] of [['South', '3'], ['West', 'K'], ['North', 'A'], ['East', '6'],
       ['North', 'Q'], ['East', '-']]) free.play(seat, card);
