@@ -119,13 +119,13 @@ void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisRe
 // card's choices analysed, before the analysis itself, so that a bad card is
 // told at once and the choices have all the memory. False when they could
 // not be analysed (out of memory); a bad card's message goes to `badPlay`.
-bool AnalyseChoicesFirst(BatchRun& run, const Combination& combination, std::string& played,
-                         ChoiceTable& table, std::string& badPlay) {
-  SetUpPlay(run.ctx, BatchProblem(run.settings, combination));
-  played = run.settings.after;
-  badPlay = CheckPlay(run.ctx, played);
+bool AnalyseChoicesFirst(AnalysisContext& ctx, const BatchSettings& settings, const Combination& combination,
+                         std::string& played, ChoiceTable& table, std::string& badPlay) {
+  SetUpPlay(ctx, BatchProblem(settings, combination));
+  played = settings.after;
+  badPlay = CheckPlay(ctx, played);
   if (!badPlay.empty()) return true;
-  table = AnalyseChoices(run.ctx, played);
+  table = AnalyseChoices(ctx, played);
   return table.complete;
 }
 
@@ -140,7 +140,9 @@ int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long
   std::string badPlay, played;
   ChoiceTable choices;
   try {
-    if (run.settings.choices) complete = AnalyseChoicesFirst(run, combination, played, choices, badPlay);
+    if (run.settings.choices) {
+      complete = AnalyseChoicesFirst(run.ctx, run.settings, combination, played, choices, badPlay);
+    }
     if (complete && badPlay.empty()) {
       analysis = RunAnalysis(ctx, BatchProblem(run.settings, combination));
       complete = analysis.complete;
@@ -443,9 +445,20 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
   const std::size_t heldBefore = ctx.memory.Held();
   AnalysisResult analysis;
   bool heapExhausted = false;
+  std::string badPlay, played;
+  ChoiceTable choices;
   try {
-    analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
-    if (analysis.complete) json = JsonRecord(ctx, settings, combination, analysis, 0);
+    bool choicesComplete = true;
+    if (settings.choices) {
+      choicesComplete = AnalyseChoicesFirst(ctx, settings, combination, played, choices, badPlay);
+    }
+    if (choicesComplete && badPlay.empty()) {
+      analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
+      const JsonChoices asked{&choices, played};
+      if (analysis.complete) {
+        json = JsonRecord(ctx, settings, combination, analysis, 0, settings.choices ? &asked : nullptr);
+      }
+    }
   } catch (const std::bad_alloc&) {
     heapExhausted = true;
     json.clear();
@@ -455,6 +468,10 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
   ReleaseResult(ctx, analysis);
   CheckNothingHeld(ctx, heldBefore, heapExhausted);
   if (ctx.reports.Count() != 0) return kBatchInternal;
+  if (!badPlay.empty()) {
+    message = Printable("--after: " + badPlay);
+    return kBatchUsage;
+  }
   if (complete) return kBatchOk;
   if (stopped) {
     message = "the analysis was stopped";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/batch_test_support.h"
 
 namespace {
@@ -93,6 +94,29 @@ TEST_F(BatchTest, ABadPlayOrOptionIsRefusedWithStatusTwo) {
   EXPECT_EQ(r.err,
             "quorvane-batch: line 2: --after: card 1 of the play, '5': neither North nor South holds it\n");
   EXPECT_NE(r.out.find("Choices after 5 6"), std::string::npos);
+}
+
+// The page's engine asks BatchJson: the object with its choices is the
+// batch command's, and a bad card gets the same message and status.
+TEST_F(BatchTest, TheEngineOfThePageGivesTheChoicesToo) {
+  const std::vector<std::string> asked[] = {
+      {"--choices", "AQ2", "543"},
+      {"--choices", "--after", "5 6 Q", "--west-has", "K", "AQ2", "543"},
+  };
+  for (const std::vector<std::string>& args : asked) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> withJson{"--json"};
+    withJson.insert(withJson.end(), args.begin(), args.end());
+    const BatchResult r = Batch(withJson);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string json, message;
+    EXPECT_EQ(BatchJson(args, json, message), kBatchOk) << message;
+    EXPECT_EQ(json + "\n", r.out);
+  }
+  std::string json, message;
+  EXPECT_EQ(BatchJson({"--choices", "--after", "5 4", "AQ2", "543"}, json, message), kBatchUsage);
+  EXPECT_EQ(message, "--after: card 2 of the play, '4': West is to play, and South holds it");
+  EXPECT_EQ(json, "");
 }
 
 }  // namespace

@@ -408,6 +408,134 @@ describe('lines in words and the walk', () => {
   }
 });
 
+describe('free play', () => {
+  // The figures under the buttons of the turn, as the page shows them.
+  const shownChoices = (page) => page.$$eval('#walk-cards button', (all) => all.map((b) => ({
+    hand: b.dataset.hand, card: b.dataset.card,
+    figure: b.querySelector('.figure').textContent, best: b.classList.contains('best'),
+  })));
+
+  // The same from the batch command's choices after the play `after`.
+  async function expectedChoices(args, after, goal = 0) {
+    const json = await batchJson(['--choices', ...(after ? ['--after', after] : []), ...args]);
+    return json.choices.map((c) => {
+      const figure = goal === 'tricks' ? c.expectedTricks : c.goals[goal];
+      return {
+        hand: c.hand, card: c.card === '10' ? 'T' : c.card, best: figure.best,
+        figure: goal === 'tricks' ? figure.tricks.toFixed(4) : `${figure.percent.toFixed(4)}%`,
+      };
+    });
+  }
+
+  // Clicks the card (none: only waits) and waits for the figures of the
+  // next turn, or the end.
+  async function playCard(page, hand, card) {
+    const before = await page.$eval('#walk-played', (p) => p.textContent);
+    if (card) {
+      await page.click(`#walk-cards button[data-hand="${hand}"][data-card="${card}"]`);
+    }
+    await page.waitForFunction((previous) =>
+      (document.querySelector('#walk-played').textContent !== previous || previous === '') &&
+      /a card for|Finished/.test(document.querySelector('#walk-status').textContent),
+    { polling: 50, timeout: 60_000 }, card ? before : '');
+  }
+
+  const percent = (text) => Number(text.replace('%', ''));
+  const largest = (choices) => Math.max(...choices.map((c) => percent(c.figure)));
+  const figureOf = (choices, hand, card) =>
+    choices.find((c) => c.hand === hand && c.card === card).figure;
+
+  test('AQ2 opposite 543: each card\'s figure, the best marked, turn by turn, and back',
+    async () => {
+      const args = ['AQ2', '543'];
+      const page = await openPage(session);
+      try {
+        await analyseFragment(page, session.origin, '#n=AQ2&s=543');
+        const tableBest = (await tableText(page, 'results-table'))[0][1];
+        await page.click('#walk-free');
+        await playCard(page);
+        assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: \u2014');
+        // The first card: the queen from North 0%, a low card from South
+        // the finesse's chance; the best marked are the results table's best.
+        let shown = await shownChoices(page);
+        assert.deepEqual(shown, await expectedChoices(args, ''));
+        assert.equal(figureOf(shown, 'North', 'Q'), '0.0000%');
+        assert.equal(figureOf(shown, 'South', '3'), tableBest);
+        assert.deepEqual(shown.filter((c) => c.best).map((c) => c.figure),
+          shown.filter((c) => c.figure === tableBest).map(() => tableBest));
+        assert.equal(largest(shown), percent(tableBest));
+
+        // Low to the queen, East wins the king: at each turn the figures of
+        // the engine, and at declarer's the largest is that of the card that
+        // led there.
+        const play = [['South', '3'], ['West', '6'], ['North', 'Q'], ['East', 'K']];
+        let after = '';
+        for (const [hand, card] of play) {
+          const led = figureOf(shown, hand, card);
+          await playCard(page, hand, card);
+          after = `${after} ${card}`.trim();
+          shown = await shownChoices(page);
+          assert.deepEqual(shown, await expectedChoices(args, after), after);
+          if (hand === 'West' || hand === 'East') assert.equal(largest(shown), percent(led), after);
+        }
+        assert.match(await page.$eval('#walk-status', (s) => s.textContent),
+          /^Trick 1 for East\. Trick 2: a card for North or South/);
+        // The keyboard's focus has moved on to the new turn's best card.
+        assert.equal(await page.evaluate(() =>
+          document.activeElement.matches('#walk-cards button.best')), true);
+
+        // The expected tricks instead of the goal's chance.
+        await page.select('#walk-goal', 'tricks');
+        assert.deepEqual(await shownChoices(page), await expectedChoices(args, after, 'tricks'));
+        await page.select('#walk-goal', '0');
+
+        // Backspace takes back East's king; the back button the queen.
+        await page.keyboard.press('Backspace');
+        await playCard(page);
+        assert.deepEqual(await shownChoices(page), await expectedChoices(args, '3 6 Q'));
+        assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: 3 6 Q');
+        await page.click('#walk-back');
+        await playCard(page);
+        assert.deepEqual(await shownChoices(page), await expectedChoices(args, '3 6'));
+
+        // East shows out under the ace: West's king is known, and the suit
+        // is over with two tricks.
+        await playCard(page, 'North', 'A');
+        await playCard(page, 'East', '-');
+        assert.equal(await page.$eval('#walk-status', (s) => s.textContent),
+          'Finished: 2 tricks for declarer');
+        assert.equal(await page.$$eval('#walk-cards button', (all) => all.length), 0);
+        assert.deepEqual(await page.$$eval('#layout-table tbody tr.possible',
+          (rows) => rows.map((row) => row.cells[1].textContent)), ['\u2014']);
+
+        // Back to the line's own walk, as it was: low from North first.
+        await page.click('#walk-free');
+        assert.equal(await page.$eval('#walk-played', (p) => p.textContent), 'Play: 2');
+        assert.equal(await page.$eval('#walk-status', (s) => s.textContent),
+          'Trick 1: a card for East');
+        assert.equal(await page.$$eval('#walk-cards .figure', (all) => all.length), 0);
+      } finally {
+        await page.close();
+      }
+    });
+
+  test('a defender is offered only the cards some layout still allows', async () => {
+    const page = await openPage(session);
+    try {
+      // West's thirteen cards are known from the other suits: he has none of this one.
+      await analyseFragment(page, session.origin, '#n=AQ92&s=J43&kw=13');
+      await page.click('#walk-free');
+      await playCard(page);
+      await playCard(page, 'South', '3');
+      const shown = await shownChoices(page);
+      assert.deepEqual(shown.map((c) => `${c.hand} ${c.card}`), ['West -']);
+      assert.deepEqual(shown, await expectedChoices(['--known-west', '13', 'AQ92', 'J43'], '3'));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('links and history', () => {
   test('a link runs its analysis at once; back goes to the previous problem', async () => {
     const page = await openPage(session);

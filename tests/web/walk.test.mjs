@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 const SOURCE_DIR = new URL('../..', import.meta.url).pathname;
-const { Walk, defenceNote, finishedText, trickWinner } =
+const { FreeWalk, Walk, choiceCard, choiceFigure, defenceNote, finishedText, trickWinner } =
   await import(join(SOURCE_DIR, 'web', 'page', 'walk-model.js'));
 
 // AQ2 opposite 543 with the layout classes the analysis gives (K and J
@@ -99,6 +99,38 @@ describe('a walk of the line', () => {
     walk.choose('-');
     const choices = walk.defenceChoices();
     assert.equal(choices.cards, '');
+  });
+});
+
+describe('free play', () => {
+  test('every card from the hands: the tricks, the layouts left, back and restart', () => {
+    const free = new FreeWalk(result);
+    for (const [seat, card] of [['South', '3'], ['West', 'K'], ['North', 'A'], ['East', '6'],
+      ['North', 'Q'], ['East', '-']]) free.play(seat, card);
+    assert.deepEqual(free.hands, { North: '2', South: '54' });
+    assert.equal(free.afterText(), '3 K A 6 Q -');
+    assert.deepEqual(free.tricks.map((t) => t.winner), ['North']);
+    assert.equal(free.tricksForDeclarer(), 1);
+    assert.deepEqual(free.trick, [{ seat: 'North', card: 'Q' }, { seat: 'East', card: '-' }]);
+    // East shows out after one small card: KJxxxx/x.
+    assert.deepEqual(free.consistentClasses(), [3]);
+    assert.equal(free.back(), true);
+    // West's king and a small card of East's.
+    assert.deepEqual(free.consistentClasses(), [1, 2, 3]);
+    free.restart();
+    assert.deepEqual(free.hands, { North: 'AQ2', South: '543' });
+    assert.equal(free.back(), false);
+  });
+
+  test('a choice\'s figure for a goal or the expected tricks, and the ten', () => {
+    const choice = {
+      card: '10', hand: 'West',
+      goals: [{ goal: 2, percent: 50.48451, best: true }],
+      expectedTricks: { tricks: 1.5, best: false },
+    };
+    assert.deepEqual(choiceFigure(choice, 0), { value: 50.48451, text: '50.4845%', best: true });
+    assert.deepEqual(choiceFigure(choice, 'tricks'), { value: 1.5, text: '1.5000', best: false });
+    assert.equal(choiceCard(choice.card), 'T');
   });
 });
 

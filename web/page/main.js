@@ -269,9 +269,10 @@ async function runAnalysis(problem, fragment) {
     showMessage(engineRefused);
     return;
   }
+  const args = batchArguments(problem, features);
   let answer;
   try {
-    answer = await engine.analyse(batchArguments(problem, features));
+    answer = await engine.analyse(args);
   } catch (error) {
     if (token !== runToken) return;
     hideProgress();
@@ -299,7 +300,7 @@ async function runAnalysis(problem, fragment) {
     $('#walk').hidden = true;
     return;
   }
-  showResults(result, answer.milliseconds);
+  showResults(result, answer.milliseconds, args);
 }
 
 function showProgress() {
@@ -322,7 +323,9 @@ function hideProgress() {
   $('#results').removeAttribute('aria-busy');
 }
 
-function showResults(result, milliseconds) {
+// `args`: the analysis's arguments, which free play asks the engine again
+// with the cards played.
+function showResults(result, milliseconds, args) {
   $('#summary').textContent = problemSummary(result);
   const body = $('#results-body');
   const parts = [
@@ -338,7 +341,8 @@ function showResults(result, milliseconds) {
   $('#results').hidden = false;
   $('#results').dataset.fragment = shownFragment;
   $('#announce').textContent = `Results of ${problemSummary(result)}.`;
-  showWalk(result, $('#walk'), $('#walk-body'), body.querySelector('#layout-table'), engine);
+  showWalk(result, $('#walk'), $('#walk-body'), body.querySelector('#layout-table'), engine,
+    args);
 }
 
 // ---- start-up ------------------------------------------------------------------

@@ -26,23 +26,22 @@ function classHand(text) {
   return { named: hand.replace(/x/g, ''), small: (hand.match(/x/g) ?? []).length };
 }
 
-export class Walk {
-  constructor(result, line) {
+// The cards played so far and what they tell: the hands left, the
+// defenders' cards, the tricks, the layouts still possible. A walk replays
+// its cards from the start on a fresh state, so going back a card is
+// dropping the last.
+class PlayState {
+  constructor(result) {
     this.result = result;
-    this.line = line;
     const { unknown, small } = unknownCards(result);
     this.unknownCards = unknown;
     this.smallCards = small;
     this.classes = result.layoutClasses.map((layout) => ({
       west: classHand(layout.west), east: classHand(layout.east), possible: layout.numerator > 0,
     }));
-    this.choices = [];
-    this.replay();
   }
 
-  // ---- replaying the choices --------------------------------------------------
-
-  replay() {
+  resetPlay() {
     this.hands = {
       North: this.result.north === '-' ? '' : this.result.north,
       South: this.result.south === '-' ? '' : this.result.south,
@@ -54,6 +53,68 @@ export class Walk {
     this.trick = []; // [{ seat, card }] of the trick in progress
     this.tricks = []; // [{ cards, winner }] done
     this.history = []; // every card in the order of play: { seat, card, trick }
+  }
+
+  addToTrick(seat, card) {
+    this.trick.push({ seat, card });
+    this.history.push({ seat, card, trick: this.tricks.length + 1 });
+    if (this.trick.length === 4) {
+      this.tricks.push({ cards: this.trick, winner: trickWinner(this.trick) });
+      this.trick = [];
+    }
+  }
+
+  playDefender(seat, card) {
+    if (card === '-') {
+      this.showedOut[seat] = true;
+      this.lengthAtShowOut[seat] = this.played[seat].length;
+    } else {
+      this.outstanding = this.outstanding.replace(card, '');
+      this.played[seat] += card;
+    }
+    this.addToTrick(seat, card);
+  }
+
+  // The classes of the layout table that the cards played so far allow, of
+  // those with a chance at all (the known cards can leave a class none).
+  consistentClasses() {
+    const isSmall = (card) => this.smallCards.includes(card);
+    const smallPlayed = (seat) => [...this.played[seat]].filter(isSmall).length;
+    const namedPlayed = (seat) => [...this.played[seat]].filter((card) => !isSmall(card));
+    const fits = (hand, seat) => {
+      if (namedPlayed(seat).some((card) => !hand.named.includes(card))) return false;
+      if (smallPlayed(seat) > hand.small) return false;
+      if (this.showedOut[seat] && hand.named.length + hand.small !== this.lengthAtShowOut[seat]) {
+        return false;
+      }
+      return true;
+    };
+    const indices = [];
+    this.classes.forEach((layout, index) => {
+      if (layout.possible && fits(layout.west, 'West') && fits(layout.east, 'East')) {
+        indices.push(index);
+      }
+    });
+    return indices;
+  }
+
+  tricksForDeclarer() {
+    return this.tricks.filter((t) => t.winner === 'North' || t.winner === 'South').length;
+  }
+}
+
+export class Walk extends PlayState {
+  constructor(result, line) {
+    super(result);
+    this.line = line;
+    this.choices = [];
+    this.replay();
+  }
+
+  // ---- replaying the choices --------------------------------------------------
+
+  replay() {
+    this.resetPlay();
     this.step = this.line.playTree;
     this.finished = false;
     this.impossible = false;
@@ -69,29 +130,13 @@ export class Walk {
     this.toPlay = step.defender || NEXT_SEAT[seat];
   }
 
-  addToTrick(seat, card) {
-    this.trick.push({ seat, card });
-    this.history.push({ seat, card, trick: this.tricks.length + 1 });
-    if (this.trick.length === 4) {
-      this.tricks.push({ cards: this.trick, winner: trickWinner(this.trick) });
-      this.trick = [];
-    }
-  }
-
   applyDefence(card) {
     const seat = this.toPlay;
     // The tree names the cards of the defence it was built on; a card the
     // line treats alike with one of them takes the same branch.
     const branch = this.step?.branches.find((b) =>
       [...b.cards].some((treeCard) => this.sameForDefenders(treeCard, card)));
-    if (card === '-') {
-      this.showedOut[seat] = true;
-      this.lengthAtShowOut[seat] = this.played[seat].length;
-    } else {
-      this.outstanding = this.outstanding.replace(card, '');
-      this.played[seat] += card;
-    }
-    this.addToTrick(seat, card);
+    this.playDefender(seat, card);
     if (this.consistentClasses().length === 0) {
       this.impossible = true;
       return;
@@ -148,33 +193,6 @@ export class Walk {
     this.replay();
   }
 
-  // The classes of the layout table that the cards played so far allow, of
-  // those with a chance at all (the known cards can leave a class none).
-  consistentClasses() {
-    const isSmall = (card) => this.smallCards.includes(card);
-    const smallPlayed = (seat) => [...this.played[seat]].filter(isSmall).length;
-    const namedPlayed = (seat) => [...this.played[seat]].filter((card) => !isSmall(card));
-    const fits = (hand, seat) => {
-      if (namedPlayed(seat).some((card) => !hand.named.includes(card))) return false;
-      if (smallPlayed(seat) > hand.small) return false;
-      if (this.showedOut[seat] && hand.named.length + hand.small !== this.lengthAtShowOut[seat]) {
-        return false;
-      }
-      return true;
-    };
-    const indices = [];
-    this.classes.forEach((layout, index) => {
-      if (layout.possible && fits(layout.west, 'West') && fits(layout.east, 'East')) {
-        indices.push(index);
-      }
-    });
-    return indices;
-  }
-
-  tricksForDeclarer() {
-    return this.tricks.filter((t) => t.winner === 'North' || t.winner === 'South').length;
-  }
-
   // The deal and the cards of the walk, for the engine's count at the end.
   endDeal() {
     const entries = this.result.entries;
@@ -199,6 +217,69 @@ export class Walk {
     if (values.length === 0 || values.some((t) => t === null)) return null;
     return Math.max(...values);
   }
+}
+
+// Free play: every card is chosen, declarer's too, from the engine's
+// choices after the cards so far (which also say whose turn it is).
+export class FreeWalk extends PlayState {
+  constructor(result) {
+    super(result);
+    this.cards = []; // [{ seat, card }] in the order of play
+    this.replay();
+  }
+
+  replay() {
+    this.resetPlay();
+    for (const { seat, card } of this.cards) this.apply(seat, card);
+  }
+
+  apply(seat, card) {
+    if (seat === 'West' || seat === 'East') {
+      this.playDefender(seat, card);
+      return;
+    }
+    if (card !== '-') this.hands[seat] = this.hands[seat].replace(card, '');
+    this.addToTrick(seat, card);
+  }
+
+  play(seat, card) {
+    this.cards.push({ seat, card });
+    this.apply(seat, card);
+  }
+
+  back() {
+    if (this.cards.length === 0) return false;
+    this.cards.pop();
+    this.replay();
+    return true;
+  }
+
+  restart() {
+    this.cards = [];
+    this.replay();
+  }
+
+  // The cards so far as the batch command's --after takes them.
+  afterText() {
+    return this.cards.map((played) => played.card).join(' ');
+  }
+}
+
+// The engine's choices name the ten "10"; the walk's cards are those of the
+// hands, where it is "T".
+export function choiceCard(card) {
+  return card === '10' ? 'T' : card;
+}
+
+// A choice's figure for a goal of the results table (its index in `goals`)
+// or, for 'tricks', the expected tricks: { value, text, best }.
+export function choiceFigure(choice, goal) {
+  if (goal === 'tricks') {
+    const tricks = choice.expectedTricks;
+    return { value: tricks.tricks, text: tricks.tricks.toFixed(4), best: tricks.best };
+  }
+  const figure = choice.goals[goal];
+  return { value: figure.percent, text: `${figure.percent.toFixed(4)}%`, best: figure.best };
 }
 
 // The highest card wins; a trick of show-outs only is nobody's.

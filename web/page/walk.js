@@ -1,24 +1,61 @@
 // The walk of a line on the page: choose a line, click the defenders' cards,
 // and the line answers with declarer's; the layout table marks the layouts
-// still possible. Shown once the engine gives each line's play tree.
+// still possible. Shown once the engine gives each line's play tree. Free
+// play lets every card be chosen, declarer's too, each card with its figure
+// from the engine's choices.
+import { CancelledError } from './engine-client.js';
 import { SUIT_SYMBOL, cardName, cardText, cardsText } from './format.js';
 import { el } from './render.js';
-import { Walk, defenceNote, finishedText } from './walk-model.js';
+import {
+  FreeWalk, Walk, choiceCard, choiceFigure, defenceNote, finishedText,
+} from './walk-model.js';
 
-export function showWalk(result, section, body, layoutTable, engine) {
+// The view shown, for Backspace: one listener for the page, not one per
+// analysis.
+let shownView = null;
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Backspace' || !shownView?.freeWalk) return;
+  if (event.target.closest?.('input, select, textarea')) return;
+  if (!shownView.body.isConnected || shownView.body.closest('[hidden]')) return;
+  event.preventDefault();
+  shownView.refocus = true;
+  shownView.back();
+});
+
+// `args`: the batch command's arguments of the analysis shown, to which free
+// play adds --choices and --after.
+export function showWalk(result, section, body, layoutTable, engine, args = null) {
   const lines = result.lines.filter((line) => line.playTree);
   section.hidden = lines.length === 0;
   body.replaceChildren();
+  shownView = null;
   if (lines.length === 0) return;
-  new WalkView(result, lines, body, layoutTable, engine).start(lines[0].letter);
+  shownView = new WalkView(result, lines, body, layoutTable, engine, args);
+  shownView.start(lines[0].letter);
 }
 
 class WalkView {
-  constructor(result, lines, body, layoutTable, engine) {
+  constructor(result, lines, body, layoutTable, engine, args) {
     this.result = result;
     this.lines = lines;
+    this.body = body;
     this.layoutTable = layoutTable;
     this.engine = engine;
+    this.args = args;
+    this.freeWalk = null; // the walk of free play, while it is on
+    this.turns = new Map(); // the engine's choices after each play string
+    this.freeButton = el('button', {
+      type: 'button', id: 'walk-free', class: 'secondary', 'aria-pressed': 'false',
+      hidden: !args,
+    }, 'Free play');
+    this.freeButton.addEventListener('click', () => this.toggleFree());
+    this.goalSelect = el('select', { id: 'walk-goal', 'aria-label': 'Figures for' },
+      result.goals.map((goal, i) => el('option', { value: String(i) },
+        `${goal.goal} ${goal.goal === 1 ? 'trick' : 'tricks'}`)),
+      el('option', { value: 'tricks' }, 'expected tricks'));
+    this.goalLabel = el('label', { for: 'walk-goal', hidden: true }, 'Figures for ',
+      this.goalSelect);
+    this.goalSelect.addEventListener('change', () => this.renderFreeCards());
     this.select = el('select', { id: 'walk-line' }, lines.map((line) =>
       el('option', { value: line.letter }, `Line ${line.letter}`)));
     this.select.addEventListener('change', () => this.start(this.select.value));
@@ -37,36 +74,62 @@ class WalkView {
     body.append(
       el('div', { class: 'walk-controls' },
         el('label', { for: 'walk-line' }, 'Line '), this.select, this.backButton,
-        this.restartButton),
+        this.restartButton, this.freeButton, this.goalLabel),
       this.deal, this.playedText, this.sentence, this.status, this.cards, this.note);
     this.cards.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-card]');
-      if (button) this.choose(button.dataset.card);
+      if (button) this.choose(button.dataset.card, button.dataset.hand);
     });
   }
 
   start(letter) {
+    this.setFree(false);
     this.select.value = letter;
     this.lineIndex = this.result.lines.findIndex((line) => line.letter === letter);
     this.walk = new Walk(this.result, this.result.lines[this.lineIndex]);
     this.render();
   }
 
-  choose(card) {
-    this.walk.choose(card);
+  choose(card, hand) {
+    // The buttons are made anew: the keyboard's focus goes to the next turn's.
+    this.refocus = this.cards.contains(document.activeElement);
+    if (this.freeWalk) this.freeWalk.play(hand, card);
+    else this.walk.choose(card);
     this.render();
   }
 
   back() {
-    if (this.walk.back()) this.render();
+    if ((this.freeWalk ?? this.walk).back()) this.render();
   }
 
   restart() {
-    this.walk.restart();
+    (this.freeWalk ?? this.walk).restart();
     this.render();
   }
 
+  toggleFree() {
+    this.setFree(!this.freeWalk);
+    this.render();
+  }
+
+  setFree(on) {
+    this.freeWalk = on ? new FreeWalk(this.result) : null;
+    this.freeButton.setAttribute('aria-pressed', String(on));
+    this.freeButton.textContent = on ? 'Walk the line' : 'Free play';
+    this.goalLabel.hidden = !on;
+    this.select.disabled = on;
+  }
+
+  // The walk on the screen: the line's, or free play's.
+  shown() {
+    return this.freeWalk ?? this.walk;
+  }
+
   async render() {
+    if (this.freeWalk) {
+      await this.renderFree();
+      return;
+    }
     const walk = this.walk;
     const token = (this.renderToken = (this.renderToken ?? 0) + 1);
     this.renderDeal();
@@ -104,6 +167,92 @@ class WalkView {
     }
   }
 
+  // Free play: the cards that may be played next, each with its figures, as
+  // the engine gives them after the cards so far.
+  async renderFree() {
+    const free = this.freeWalk;
+    const token = (this.renderToken = (this.renderToken ?? 0) + 1);
+    this.renderDeal();
+    this.playedText.textContent = `Play: ${playText(free) || '\u2014'}`;
+    this.backButton.disabled = free.cards.length === 0;
+    this.markLayouts();
+    this.sentence.hidden = true;
+    this.note.hidden = true;
+    this.cards.replaceChildren();
+    const after = free.afterText();
+    let turn = this.turns.get(after);
+    if (!turn) {
+      this.status.textContent = 'Working out each card\u2019s chances\u2026';
+      let answer;
+      try {
+        answer = await this.engine.analyse(
+          ['--choices', ...(after ? ['--after', after] : []), ...this.args]);
+      } catch (error) {
+        if (token !== this.renderToken) return;
+        this.status.textContent = error instanceof CancelledError
+          ? 'Cancelled: go back one card, or restart.'
+          : `The engine failed: ${error.message}`;
+        return;
+      }
+      if (token !== this.renderToken) return;
+      if (answer.status !== 0) {
+        this.status.textContent = answer.text;
+        return;
+      }
+      const json = JSON.parse(answer.text);
+      turn = { turn: json.turn, tricksAtEnd: json.tricksAtEnd, choices: json.choices };
+      this.turns.set(after, turn);
+    }
+    this.turn = turn;
+    this.renderFreeCards();
+  }
+
+  renderFreeCards() {
+    const free = this.freeWalk;
+    const turn = this.turn;
+    if (!free || !turn || turn !== this.turns.get(free.afterText())) return;
+    this.cards.replaceChildren();
+    if (turn.turn === 'over') {
+      free.toPlay = null;
+      this.renderDeal();
+      this.status.textContent = finishedText(turn.tricksAtEnd, 0);
+      return;
+    }
+    const seats = [...new Set(turn.choices.map((choice) => choice.hand))];
+    free.toPlay = seats.length === 1 ? seats[0] : null;
+    this.renderDeal();
+    const lastTrick = free.trick.length === 0 && free.tricks.length
+      ? `Trick ${free.tricks.length} for ${free.tricks.at(-1).winner}. ` : '';
+    const whose = seats.join(' or ');
+    const goal = this.goalSelect.value;
+    const best = turn.choices.filter((choice) => choiceFigure(choice, goal).best).length;
+    const marked = turn.turn === 'defender' ? 'the best defence is marked'
+      : best === 1 ? 'the best card is marked' : 'the best cards are marked';
+    this.status.textContent =
+      `${lastTrick}Trick ${free.tricks.length + 1}: a card for ${whose}; ${marked}`;
+    this.cards.setAttribute('aria-label', `${whose}'s card`);
+    let hand = null;
+    for (const choice of turn.choices) {
+      if (seats.length > 1 && choice.hand !== hand) {
+        this.cards.append(el('span', { class: 'hand-label' }, choice.hand));
+      }
+      hand = choice.hand;
+      const card = choiceCard(choice.card);
+      const figure = choiceFigure(choice, goal);
+      const defender = choice.hand === 'West' || choice.hand === 'East';
+      const face = card !== '-' ? cardText(card) : defender ? 'shows out' : cardText(card);
+      const name = card !== '-' ? cardName(card) : defender ? 'shows out' : 'no card';
+      this.cards.append(el('button', {
+        type: 'button', class: `card figured${card === '-' ? ' show-out' : ''}` +
+          `${figure.best ? ' best' : ''}`,
+        'data-card': card, 'data-hand': choice.hand,
+        'aria-label': `${choice.hand} ${name}: ${figure.text}${figure.best ? ', best' : ''}`,
+      }, el('span', { class: 'face' }, face), el('span', { class: 'figure' }, figure.text)));
+    }
+    if (this.refocus) this.cards.querySelector('button.best, button')?.focus();
+    this.refocus = false;
+  }
+
   // `token` is the render's: a later one (back one card) makes this one moot.
   async renderFinished(token) {
     const walk = this.walk;
@@ -117,7 +266,7 @@ class WalkView {
   }
 
   renderDeal() {
-    const walk = this.walk;
+    const walk = this.shown();
     const seatBox = (seat, cls, text, label) => el('div', {
       class: `seat ${cls}${walk.toPlay === seat && !walk.finished ? ' to-play' : ''}`,
     }, el('h4', {}, seat), el('div', { class: 'cards-text', 'aria-label': label }, text));
@@ -150,12 +299,12 @@ class WalkView {
 
   markLayouts() {
     if (!this.layoutTable) return;
-    const possible = new Set(this.walk.consistentClasses());
+    const possible = new Set(this.shown().consistentClasses());
     for (const row of this.layoutTable.querySelectorAll('tbody tr')) {
       const index = Number(row.dataset.class);
       row.classList.toggle('possible', possible.has(index));
       row.classList.toggle('impossible', !possible.has(index));
-      const column = 3 + this.lineIndex;
+      const column = this.freeWalk ? -1 : 3 + this.lineIndex;
       [...row.cells].forEach((cell, i) => cell.classList.toggle('walked', i === column));
     }
   }
