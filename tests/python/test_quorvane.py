@@ -395,13 +395,13 @@ def memory_limit():
 def test_the_process_limit_bounds_an_analysis_within_its_own_budget(memory_limit):
     pages = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") // 2**20
     assert pages // 2 <= quorvane.memory_limit() <= pages - 512
-    _, message = batch_message(["--memory", "1", "-", "KJ973"])
-    # Neither this combination nor its best lines fit in 8 MiB; its own
-    # budget is 1024 MiB. A963 - KJ7 needs 32 MiB.
+    _, message = batch_message(["--memory", "1", "6", "KJ94"])
+    # Neither this combination nor its best lines (some 130 MiB) fit in
+    # 8 MiB; its own budget is 1024 MiB. A963 - KJ7 needs 32 MiB.
     quorvane.set_memory_limit(8)
     assert quorvane.memory_limit() == 8
     with pytest.raises(MemoryError) as raised:
-        quorvane.analyse("-", "KJ973", threads=THREADS_WHEN_OUT_OF_MEMORY)
+        quorvane.analyse("6", "KJ94", threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     quorvane.set_memory_limit(64)
     assert without_fractions(quorvane.analyse("A963", "KJ7")) == batch_object(["A963", "KJ7"])
