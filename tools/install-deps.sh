@@ -7,7 +7,8 @@
 #   web    build the page and run its browser tests (emscripten, Chromium,
 #          Node.js with npm, a font with the suit symbols)
 #   test   build and run every test, the package test and the Python module's
-#          included
+#          included (with pandas and a local Dask cluster for its tables and
+#          its analyses on a cluster)
 #   deb    make the Debian package
 #   ci     what the continuous integration uses: test, and Ninja
 #
@@ -21,7 +22,7 @@ build_packages=(g++ cmake make)
 deb_packages=(dpkg-dev file)
 python_packages=(pybind11-dev python3-dev)
 test_packages=("${build_packages[@]}" libgtest-dev tmux groff-base "${deb_packages[@]}"
-               "${python_packages[@]}" python3-pytest)
+               "${python_packages[@]}" python3-pytest python3-pandas python3-distributed)
 ci_packages=("${test_packages[@]}" ninja-build)
 web_packages=("${build_packages[@]}" emscripten chromium fonts-dejavu-core nodejs npm)
 
