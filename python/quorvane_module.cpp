@@ -5,8 +5,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,25 +28,12 @@ namespace {
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
-// The physical memory less an eighth of it or 512 MiB, whichever is more,
-// but at least half of it: room for the interpreter, the rest of the
-// program and the system. No limit where the size is unknown.
-std::size_t DefaultMemoryLimit() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageBytes = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return std::numeric_limits<std::size_t>::max();
-  const auto physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageBytes);
-  std::size_t margin = physical / 8 > 512 * kMebibyte ? physical / 8 : 512 * kMebibyte;
-  if (margin > physical / 2) margin = physical / 2;
-  return physical - margin;
-}
-
 // The one limit of the process that every analysis draws on besides its own
 // budget, so that analyses in several threads together stay within it. Never
 // destroyed: a thread still analysing at the interpreter's exit gives its
 // room back to it.
 mem::SharedLimit& MemoryLimit() {
-  static auto* limit = new mem::SharedLimit(DefaultMemoryLimit());
+  static auto* limit = new mem::SharedLimit(mem::SharedLimit::MachineDefault());
   return *limit;
 }
 

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/batch_combination.h"
@@ -15,6 +20,7 @@
 #include "app/batch_messages.h"
 #include "app/batch_options.h"
 #include "app/batch_pipeline.h"
+#include "app/batch_scan.h"
 #include "cards/cards.h"
 #include "layouts/layout_list.h"
 #include "platform/text_output.h"
@@ -95,19 +101,23 @@ void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
   WriteLineError(run, line, kBatchMemory, TooLargeText());
 }
 
-void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
-                 long line) {
-  if (run.settings.json) {
-    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line) + "\n");
-    return;
-  }
+// The text record of an analysed combination, or with --json its object
+// with the line end.
+std::string Record(AnalysisContext& ctx, const BatchSettings& settings,
+                   const Combination& combination, const AnalysisResult& a, long line) {
+  if (settings.json) return JsonRecord(ctx, settings, combination, a, line) + "\n";
   StringOut text("\n");
   TextOut& record = text;
-  if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
+  if (settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   RecordOptions options{true, true, true, false};
-  options.linesInWords = run.settings.explain;
-  WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
-  Write(run, text.Text());
+  options.linesInWords = settings.explain;
+  WriteAnalysisRecord(ctx, record, options, BatchProblem(settings, combination), a);
+  return text.Text();
+}
+
+void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
+                 long line) {
+  Write(run, Record(run.ctx, run.settings, combination, a, line));
 }
 
 int Analyse(BatchRun& run, HeapGuard& heap, const Combination& combination, long line) {
@@ -284,7 +294,10 @@ void CheckNothingHeld(AnalysisContext& ctx, std::size_t heldBefore, bool heapExh
                        ")");
 }
 
+int RunScan(BatchRun& run);
+
 int RunCombinations(BatchRun& run, std::FILE* in) {
+  if (run.settings.scan > 0) return RunScan(run);
   AnalysisContext& ctx = run.ctx;
   ctx.memory.SetLimit(run.settings.Budget());
   ctx.threads = run.settings.Threads();
@@ -400,11 +413,21 @@ int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& set
     message = "--stdin cannot be used here: give NORTH and SOUTH";
     return kBatchUsage;
   }
+  if (settings.scan > 0) {
+    message = "--scan cannot be used here: give NORTH and SOUTH";
+    return kBatchUsage;
+  }
   return kSettingsComplete;
 }
 
-int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
-                  const Combination& combination, std::string& json, std::string& message) {
+// One analysis in a context of its own, as a caller in the process and each
+// analysis of --scan make it: the record (Record) in `output`, or the status
+// with its message; the context's internal reports go to `message` too, one
+// a line. A heap that runs out fails this analysis alone, as its budget
+// would.
+int AnalyseApart(const BatchSettings& settings, const BatchControls& controls,
+                 const Combination& combination, long line, std::string& output,
+                 std::string& message) {
   AnalysisContext ctx;
   ctx.memory.SetLimit(settings.Budget());
   ctx.memory.AlsoDrawOn(controls.memory);
@@ -419,10 +442,10 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
   bool heapExhausted = false;
   try {
     analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
-    if (analysis.complete) json = JsonRecord(ctx, settings, combination, analysis, 0);
+    if (analysis.complete) output = Record(ctx, settings, combination, analysis, line);
   } catch (const std::bad_alloc&) {
     heapExhausted = true;
-    json.clear();
+    output.clear();
   }
   const bool complete = analysis.complete && !heapExhausted;
   const bool stopped = analysis.stopped;
@@ -436,6 +459,14 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
   }
   message = TooLargeText();
   return kBatchMemory;
+}
+
+int AnalyseToJson(BatchSettings settings, const BatchControls& controls,
+                  const Combination& combination, std::string& json, std::string& message) {
+  settings.json = true;
+  const int status = AnalyseApart(settings, controls, combination, 0, json, message);
+  if (!json.empty() && json.back() == '\n') json.pop_back();
+  return status;
 }
 
 int CombinationToJson(const std::vector<std::string>& arguments, const BatchControls& controls,
@@ -455,6 +486,159 @@ int CombinationToJson(const std::vector<std::string>& arguments, const BatchCont
     return kBatchUsage;
   }
   return AnalyseToJson(settings, controls, combination, json, message);
+}
+
+// ---- --scan: every combination with N unknown cards --------------------------
+
+// What an analysis of the scan made of its combination, for the writer.
+struct Scanned {
+  int status = kBatchOk;
+  Combination combination;
+  std::string output;   // its record or object, when it has one
+  std::string message;  // a refusal, or the internal reports one a line
+};
+
+Scanned AnalyseScanned(const BatchSettings& settings, const BatchControls& controls,
+                       const ScanHands& hands, long line) {
+  Scanned scanned;
+  Combination& combination = scanned.combination;
+  std::string problem = MakeCombination(hands.north, hands.south, combination);
+  const Knowledge knowledge = SettingsKnowledge(settings);
+  combination.knownWest = knowledge.knownWest;
+  combination.knownEast = knowledge.knownEast;
+  combination.conditions = knowledge.conditions;
+  combination.entries = knowledge.entries;
+  if (problem.empty()) problem = CheckCounts(settings, combination);
+  if (!problem.empty()) {
+    scanned.status = kBatchUsage;
+    scanned.message = problem;
+    return scanned;
+  }
+  scanned.status =
+      AnalyseApart(settings, controls, combination, line, scanned.output, scanned.message);
+  return scanned;
+}
+
+// Writes what the line's analysis made, as the line of --stdin would have
+// it; gives its status.
+int WriteScanned(BatchRun& run, const Scanned& scanned, long line) {
+  switch (scanned.status) {
+    case kBatchUsage:
+      return Refuse(run, line, kBatchUsage, scanned.message);
+    case kBatchMemory:
+      ReportTooLarge(run, scanned.combination, line);
+      return kBatchMemory;
+    case kBatchStopped:
+      return kBatchOk;
+    default:
+      break;
+  }
+  if (scanned.status == kBatchInternal) {
+    std::string_view reports = scanned.message;
+    while (!reports.empty()) {
+      const std::size_t end = std::min(reports.find('\n'), reports.size());
+      ShowReport(run.err, reports.substr(0, end));
+      reports.remove_prefix(std::min(end + 1, reports.size()));
+    }
+  }
+  if (!scanned.output.empty()) Write(run, scanned.output);
+  return scanned.status;
+}
+
+// The analyses that may be done and waiting for one before them to be
+// written: they bound the records held, while a slow combination lets the
+// others go on a long way.
+constexpr std::size_t kScanAhead = 4096;
+
+// The combinations of the scan (of its part) are analysed by --jobs threads
+// side by side, each in a context of its own with its own budget, and all
+// within one limit of the machine's memory; this thread writes the records
+// in the order of the scan as they come. A failed write stops the analyses.
+int RunScan(BatchRun& run) {
+  const BatchSettings& settings = run.settings;
+  const std::vector<ScanHands> all = ScanCombinations(settings.scan);
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = static_cast<std::size_t>(settings.partIndex - 1); i < all.size();
+       i += static_cast<std::size_t>(settings.partCount))
+    chosen.push_back(i);
+  mem::SharedLimit machine(mem::SharedLimit::MachineDefault());
+  volatile std::sig_atomic_t stop = 0;
+  const BatchControls controls{&stop, &machine};
+  const auto lineOf = [&](std::size_t position) { return static_cast<long>(chosen[position]) + 1; };
+
+  std::mutex mutex;
+  std::condition_variable made, taken;
+  std::map<std::size_t, Scanned> done;  // by position in `chosen`
+  std::size_t next = 0, written = 0;
+  bool ending = false, heapExhausted = false;
+  const auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      taken.wait(lock, [&] {
+        return ending || next >= chosen.size() || next < written + kScanAhead;
+      });
+      if (ending || next >= chosen.size()) return;
+      const std::size_t position = next++;
+      lock.unlock();
+      try {
+        Scanned scanned = AnalyseScanned(settings, controls, all[chosen[position]],
+                                         lineOf(position));
+        lock.lock();
+        done.emplace(position, std::move(scanned));
+      } catch (const std::bad_alloc&) {
+        // Outside an analysis: the record or a message could not be made.
+        if (!lock.owns_lock()) lock.lock();
+        heapExhausted = ending = true;
+      }
+      made.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int j = 0; j < settings.Jobs(); ++j) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  int worst = kBatchOk;
+  if (workers.empty()) {
+    // No thread to be had: one analysis after the other, here.
+    for (std::size_t position = 0; position < chosen.size() && !run.Ended(); ++position)
+      worst = std::max(worst, WriteScanned(run, AnalyseScanned(settings, controls,
+                                                               all[chosen[position]],
+                                                               lineOf(position)),
+                                           lineOf(position)));
+    return worst;
+  }
+  std::unique_lock lock(mutex);
+  while (written < chosen.size() && !ending) {
+    made.wait(lock, [&] { return ending || done.count(written) != 0; });
+    if (ending) break;
+    const auto it = done.find(written);
+    const Scanned scanned = std::move(it->second);
+    done.erase(it);
+    lock.unlock();
+    worst = std::max(worst, WriteScanned(run, scanned, lineOf(written)));
+    lock.lock();
+    ++written;
+    if (run.Ended()) {
+      ending = true;
+      stop = 1;
+    }
+    taken.notify_all();
+  }
+  ending = true;
+  taken.notify_all();
+  lock.unlock();
+  for (std::thread& worker : workers) worker.join();
+  if (heapExhausted) {
+    Complain(run.err, "", "not enough memory: the combinations after line " +
+                              std::to_string(written > 0 ? lineOf(written - 1) : 0) +
+                              " are not analysed");
+    worst = std::max(worst, kBatchMemory);
+  }
+  return worst;
 }
 
 }  // namespace
