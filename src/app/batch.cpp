@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -420,26 +421,32 @@ int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& set
   return kSettingsComplete;
 }
 
-// One analysis in a context of its own, as a caller in the process and each
-// analysis of --scan make it: the record (Record) in `output`, or the status
-// with its message; the context's internal reports go to `message` too, one
-// a line. A heap that runs out fails this analysis alone, as its budget
-// would.
-int AnalyseApart(const BatchSettings& settings, const BatchControls& controls,
-                 const Combination& combination, long line, std::string& output,
-                 std::string& message) {
-  AnalysisContext ctx;
+// A context for analyses of the settings apart from the command's own: a
+// caller's in the process, or a worker's of --scan, which keeps it from one
+// combination to the next (its spare nodes, its slabs and its threads).
+void SetUpApart(AnalysisContext& ctx, const BatchSettings& settings,
+                const BatchControls& controls) {
   ctx.memory.SetLimit(settings.Budget());
   ctx.memory.AlsoDrawOn(controls.memory);
   ctx.memory.SetStopFlag(controls.stop);
   ctx.threads = settings.Threads();
+}
+
+// One analysis in such a context: the record (Record) in `output`, or the
+// status with its message; the internal reports made meanwhile go to
+// `message` too, one a line. A heap that runs out fails this analysis alone,
+// as its budget would, and sets `heapExhausted`: the blocks of the unwound
+// search are out of reach, and the context is fit for nothing more.
+int AnalyseApart(AnalysisContext& ctx, const BatchSettings& settings,
+                 const Combination& combination, long line, std::string& output,
+                 std::string& message, bool& heapExhausted) {
   ctx.reports.SetHook([&message](std::string_view report) {
     if (!message.empty()) message += '\n';
     message += report;
   });
-  const std::size_t heldBefore = ctx.memory.Held();
+  const int reportsBefore = ctx.reports.Count();
   AnalysisResult analysis;
-  bool heapExhausted = false;
+  heapExhausted = false;
   try {
     analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
     if (analysis.complete) output = Record(ctx, settings, combination, analysis, line);
@@ -450,8 +457,7 @@ int AnalyseApart(const BatchSettings& settings, const BatchControls& controls,
   const bool complete = analysis.complete && !heapExhausted;
   const bool stopped = analysis.stopped;
   ReleaseResult(ctx, analysis);
-  CheckNothingHeld(ctx, heldBefore, heapExhausted);
-  if (ctx.reports.Count() != 0) return kBatchInternal;
+  if (ctx.reports.Count() != reportsBefore) return kBatchInternal;
   if (complete) return kBatchOk;
   if (stopped) {
     message = "the analysis was stopped";
@@ -464,7 +470,14 @@ int AnalyseApart(const BatchSettings& settings, const BatchControls& controls,
 int AnalyseToJson(BatchSettings settings, const BatchControls& controls,
                   const Combination& combination, std::string& json, std::string& message) {
   settings.json = true;
-  const int status = AnalyseApart(settings, controls, combination, 0, json, message);
+  AnalysisContext ctx;
+  SetUpApart(ctx, settings, controls);
+  const std::size_t heldBefore = ctx.memory.Held();
+  bool heapExhausted = false;
+  int status = AnalyseApart(ctx, settings, combination, 0, json, message, heapExhausted);
+  const int reportsBefore = ctx.reports.Count();
+  CheckNothingHeld(ctx, heldBefore, heapExhausted);
+  if (ctx.reports.Count() != reportsBefore) status = kBatchInternal;
   if (!json.empty() && json.back() == '\n') json.pop_back();
   return status;
 }
@@ -498,7 +511,44 @@ struct Scanned {
   std::string message;  // a refusal, or the internal reports one a line
 };
 
-Scanned AnalyseScanned(const BatchSettings& settings, const BatchControls& controls,
+// A worker's context, kept from one combination to the next and made anew
+// after a heap that ran out. The leak check comes when it goes, at the end
+// of the worker: what it still holds then, besides its spare nodes, is
+// reported after the records.
+class ScanContext {
+ public:
+  ScanContext(const BatchSettings& settings, const BatchControls& controls)
+      : settings_(settings), controls_(controls) {}
+
+  AnalysisContext& Get() {
+    if (!ctx_) {
+      ctx_ = std::make_unique<AnalysisContext>();
+      SetUpApart(*ctx_, settings_, controls_);
+      heldBefore_ = ctx_->memory.Held();
+    }
+    return *ctx_;
+  }
+  // After a heap that ran out: the context is dropped, unchecked.
+  void Drop() { ctx_.reset(); }
+  // The leak check; its report, or "".
+  std::string Close() {
+    std::string report;
+    if (ctx_) {
+      ctx_->reports.SetHook([&report](std::string_view message) { report = message; });
+      CheckNothingHeld(*ctx_, heldBefore_, false);
+    }
+    ctx_.reset();
+    return report;
+  }
+
+ private:
+  const BatchSettings& settings_;
+  const BatchControls& controls_;
+  std::unique_ptr<AnalysisContext> ctx_;
+  std::size_t heldBefore_ = 0;
+};
+
+Scanned AnalyseScanned(ScanContext& context, const BatchSettings& settings,
                        const ScanHands& hands, long line) {
   Scanned scanned;
   Combination& combination = scanned.combination;
@@ -514,8 +564,10 @@ Scanned AnalyseScanned(const BatchSettings& settings, const BatchControls& contr
     scanned.message = problem;
     return scanned;
   }
-  scanned.status =
-      AnalyseApart(settings, controls, combination, line, scanned.output, scanned.message);
+  bool heapExhausted = false;
+  scanned.status = AnalyseApart(context.Get(), settings, combination, line, scanned.output,
+                                scanned.message, heapExhausted);
+  if (heapExhausted) context.Drop();
   return scanned;
 }
 
@@ -545,10 +597,11 @@ int WriteScanned(BatchRun& run, const Scanned& scanned, long line) {
   return scanned.status;
 }
 
-// The analyses that may be done and waiting for one before them to be
-// written: they bound the records held, while a slow combination lets the
-// others go on a long way.
-constexpr std::size_t kScanAhead = 4096;
+// The records that may be done and waiting for one before them to be
+// written, in bytes: enough that the others go on for minutes while one
+// slow combination is analysed (a record of 8 unknown cards has some 12 KB),
+// bounded all the same.
+constexpr std::size_t kScanAheadBytes = std::size_t{256} << 20;
 
 // The combinations of the scan (of its part) are analysed by --jobs threads
 // side by side, each in a context of its own with its own budget, and all
@@ -569,21 +622,24 @@ int RunScan(BatchRun& run) {
   std::mutex mutex;
   std::condition_variable made, taken;
   std::map<std::size_t, Scanned> done;  // by position in `chosen`
-  std::size_t next = 0, written = 0;
+  std::size_t next = 0, written = 0, waitingBytes = 0;
   bool ending = false, heapExhausted = false;
+  std::vector<std::string> leaks;
   const auto work = [&] {
+    ScanContext context(settings, controls);
     std::unique_lock lock(mutex);
     for (;;) {
       taken.wait(lock, [&] {
-        return ending || next >= chosen.size() || next < written + kScanAhead;
+        return ending || next >= chosen.size() || waitingBytes < kScanAheadBytes;
       });
-      if (ending || next >= chosen.size()) return;
+      if (ending || next >= chosen.size()) break;
       const std::size_t position = next++;
       lock.unlock();
       try {
-        Scanned scanned = AnalyseScanned(settings, controls, all[chosen[position]],
+        Scanned scanned = AnalyseScanned(context, settings, all[chosen[position]],
                                          lineOf(position));
         lock.lock();
+        waitingBytes += scanned.output.size();
         done.emplace(position, std::move(scanned));
       } catch (const std::bad_alloc&) {
         // Outside an analysis: the record or a message could not be made.
@@ -592,6 +648,10 @@ int RunScan(BatchRun& run) {
       }
       made.notify_all();
     }
+    lock.unlock();
+    std::string leak = context.Close();
+    lock.lock();
+    if (!leak.empty()) leaks.push_back(std::move(leak));
   };
   std::vector<std::thread> workers;
   for (int j = 0; j < settings.Jobs(); ++j) {
@@ -604,20 +664,22 @@ int RunScan(BatchRun& run) {
   int worst = kBatchOk;
   if (workers.empty()) {
     // No thread to be had: one analysis after the other, here.
+    ScanContext context(settings, controls);
     for (std::size_t position = 0; position < chosen.size() && !run.Ended(); ++position)
-      worst = std::max(worst, WriteScanned(run, AnalyseScanned(settings, controls,
+      worst = std::max(worst, WriteScanned(run, AnalyseScanned(context, settings,
                                                                all[chosen[position]],
                                                                lineOf(position)),
                                            lineOf(position)));
-    return worst;
+    leaks.push_back(context.Close());
   }
   std::unique_lock lock(mutex);
-  while (written < chosen.size() && !ending) {
+  while (!workers.empty() && written < chosen.size() && !ending) {
     made.wait(lock, [&] { return ending || done.count(written) != 0; });
     if (ending) break;
     const auto it = done.find(written);
     const Scanned scanned = std::move(it->second);
     done.erase(it);
+    waitingBytes -= scanned.output.size();
     lock.unlock();
     worst = std::max(worst, WriteScanned(run, scanned, lineOf(written)));
     lock.lock();
@@ -632,6 +694,11 @@ int RunScan(BatchRun& run) {
   taken.notify_all();
   lock.unlock();
   for (std::thread& worker : workers) worker.join();
+  for (const std::string& leak : leaks) {
+    if (leak.empty()) continue;
+    ShowReport(run.err, leak);
+    worst = std::max(worst, kBatchInternal);
+  }
   if (heapExhausted) {
     Complain(run.err, "", "not enough memory: the combinations after line " +
                               std::to_string(written > 0 ? lineOf(written - 1) : 0) +

@@ -78,7 +78,8 @@ constexpr OptionEntry kOptions[] = {
      "with --scan, only combinations I, I + K, I + 2K, ..."},
     {"--jobs", "", "N", Takes::kNumber, nullptr, &BatchSettings::jobs, 1, kMaxThreads,
      "with --scan, the analyses run side by side (default: one\n"
-     "per core); each has its own memory budget"},
+     "per core, each with one thread); each has its own memory\n"
+     "budget"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
     {"--explain", "", "", Takes::kFlag, &BatchSettings::explain, nullptr, 0, 0,
@@ -92,8 +93,8 @@ constexpr OptionEntry kOptions[] = {
      LargestMemoryMib(kSizeMax),
      "memory budget in MiB (default 1024)"},
     {"--threads", "", "N", Takes::kNumber, nullptr, &BatchSettings::threads, 1, kMaxThreads,
-     "threads for one analysis (default: all cores); the results\n"
-     "are the same for any number"},
+     "threads for one analysis (default: all cores; with --scan\n"
+     "1); the results are the same for any number"},
     {"--help", "-h", "", Takes::kHelp, nullptr, nullptr, 0, 0, "this text"},
     {"--version", "", "", Takes::kVersion, nullptr, nullptr, 0, 0, "the version"},
 };
@@ -355,7 +356,12 @@ std::size_t BatchSettings::Budget() const {
   return static_cast<std::size_t>(MemoryBudgetBytes(memoryMib, kSizeMax));
 }
 
-int BatchSettings::Threads() const { return threads > 0 ? threads : std::min(HardwareThreads(), kMaxThreads); }
+// The analyses of --scan run side by side, one per core: more threads in
+// each would only wait for one another.
+int BatchSettings::Threads() const {
+  if (threads > 0) return threads;
+  return scan > 0 ? 1 : std::min(HardwareThreads(), kMaxThreads);
+}
 
 int BatchSettings::Jobs() const { return jobs > 0 ? jobs : std::min(HardwareThreads(), kMaxThreads); }
 
