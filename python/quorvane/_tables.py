@@ -1,6 +1,6 @@
 """Analyses as flat rows, for a table (pandas.DataFrame(rows), csv.DictWriter)."""
 
-from typing import Any, Dict, Iterable, List, Optional
+from typing import Any, Collection, Dict, Iterable, List, Optional
 
 from ._types import Analysis
 
@@ -56,7 +56,11 @@ def _row(base: Dict[str, Any], table: str, goal: Optional[int] = None,
     return row
 
 
-def to_records(analyses: Iterable[Any]) -> List[Dict[str, Any]]:
+TABLES = ("goal", "layout")
+
+
+def to_records(analyses: Iterable[Any],
+               tables: Collection[str] = TABLES) -> List[Dict[str, Any]]:
     """Flat rows of the analyses, each a dict of the same columns (COLUMNS),
     ready for pandas.DataFrame(rows) or csv.DictWriter:
 
@@ -68,10 +72,14 @@ def to_records(analyses: Iterable[Any]) -> List[Dict[str, Any]]:
       where the class's layouts give it different tricks).
 
     Each row also holds its problem and its line (letter, first card and
-    expected tricks as a float). An item that is an exception (as
-    analyse_many gives for a problem that failed) gives no rows; anything
-    else but an Analysis raises TypeError.
+    expected tricks as a float). `tables` chooses the kinds of row: ["goal"]
+    gives the goal rows alone, far fewer for a large scan. An item that is
+    an exception (as analyse_many gives for a problem that failed) gives no
+    rows; anything else but an Analysis raises TypeError.
     """
+    if isinstance(tables, str) or not set(tables) <= set(TABLES):
+        raise ValueError(f"tables must be some of {TABLES}, not {tables!r}")
+    goals, layouts = "goal" in tables, "layout" in tables
     rows: List[Dict[str, Any]] = []
     for index, analysis in enumerate(analyses):
         if isinstance(analysis, BaseException):
@@ -83,10 +91,11 @@ def to_records(analyses: Iterable[Any]) -> List[Dict[str, Any]]:
         for line in analysis.lines:
             base = dict(problem, line=line.letter, first_card=line.first_card,
                         expected_tricks=float(line.expected_tricks))
-            for best, own in zip(analysis.goals, line.goals):
+            for best, own in zip(analysis.goals, line.goals) if goals else ():
                 rows.append(_row(base, "goal", goal=own.goal, best=line.letter in best.lines,
                                  chance=own.chance))
-            for layout_class, tricks in zip(analysis.layout_classes, line.tricks):
+            for layout_class, tricks in (zip(analysis.layout_classes, line.tricks)
+                                         if layouts else ()):
                 rows.append(_row(base, "layout", west=layout_class.west, east=layout_class.east,
                                  tricks=tricks, chance=layout_class.chance))
     return rows

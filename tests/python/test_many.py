@@ -176,6 +176,12 @@ def test_records_have_a_row_for_each_line_and_goal_and_each_line_and_layout_clas
             imp["entries_south"]) == ("AQ9", "J8432", "imp", "4H", True, True, 3, "1,2,3", 1, None)
     with pytest.raises(TypeError, match=r"analyses\[1\] must be an Analysis, not dict"):
         quorvane.to_records([analyses[0], analyses[0].to_dict()])
+    assert quorvane.to_records(analyses, tables=["goal"]) == [
+        row for row in rows if row["table"] == "goal"]
+    assert quorvane.to_records(analyses, tables=("layout",)) == [
+        row for row in rows if row["table"] == "layout"]
+    with pytest.raises(ValueError):
+        quorvane.to_records(analyses, tables="goal")
 
 
 def test_pandas_takes_the_records_as_they_are():
