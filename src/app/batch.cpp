@@ -511,6 +511,9 @@ struct Scanned {
   std::string message;  // a refusal, or the internal reports one a line
 };
 
+// What a worker's context may keep for reuse from one analysis to the next.
+constexpr std::size_t kScanKept = std::size_t{64} << 20;
+
 // A worker's context, kept from one combination to the next and made anew
 // after a heap that ran out. The leak check comes when it goes, at the end
 // of the worker: what it still holds then, besides its spare nodes, is
@@ -567,7 +570,13 @@ Scanned AnalyseScanned(ScanContext& context, const BatchSettings& settings,
   bool heapExhausted = false;
   scanned.status = AnalyseApart(context.Get(), settings, combination, line, scanned.output,
                                 scanned.message, heapExhausted);
-  if (heapExhausted) context.Drop();
+  if (heapExhausted) {
+    context.Drop();
+  } else if (context.Get().memory.Used() > kScanKept) {
+    // What a large combination left for reuse would be of little use to the
+    // small ones after it, and would count against the machine's limit.
+    DisposeSpareNodes(context.Get());
+  }
   return scanned;
 }
 

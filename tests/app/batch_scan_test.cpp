@@ -85,6 +85,9 @@ TEST_F(BatchTest, ScanWritesTheRecordsOfTheSameCombinationsFromStandardInput) {
       // The king is North-South's in some: those lines are refused.
       {"refused lines", {"--json", "--west-has", "K"}, 8, 2, 700},
       {"one at a time", {"--json", "--threads", "1"}, 6, 11, 20000, {"--jobs", "1"}},
+      // Some need more than 1 MiB: they fail alone, and the next ones in the
+      // same context are analysed as in a context of their own.
+      {"beyond the budget", {"--json", "--memory", "1"}, 8, 633, 900, {"--jobs", "2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +107,9 @@ TEST_F(BatchTest, ScanWritesTheRecordsOfTheSameCombinationsFromStandardInput) {
   const BatchResult refused = Batch({"--json", "--west-has", "K", "--scan", "8", "--part", "2/700"});
   EXPECT_EQ(refused.status, kBatchUsage);
   EXPECT_NE(refused.out.find("\"status\":2,"), std::string::npos);
+  const BatchResult beyond = Batch({"--json", "--memory", "1", "--scan", "8", "--part", "633/900"});
+  EXPECT_EQ(beyond.status, kBatchMemory);
+  EXPECT_NE(beyond.out.find("\"status\":3,"), std::string::npos);
 }
 
 TEST_F(BatchTest, ScanOptionsAreRefusedWhereTheyDoNotBelong) {
