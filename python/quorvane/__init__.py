@@ -249,7 +249,7 @@ def analyse_many(
 _UNLIMITED_MIB = 2**44
 
 
-def set_memory_limit(mib):
+def set_memory_limit(mib: int) -> None:
     """Sets the limit, in MiB, that all analyses of the process draw on
     together, whatever their own budgets (memory=...): an analysis that
     would take the total beyond it raises MemoryError, as at its own budget.
@@ -266,7 +266,7 @@ def set_memory_limit(mib):
     _quorvane.set_memory_limit(min(mib, _UNLIMITED_MIB))
 
 
-def memory_limit():
+def memory_limit() -> int:
     """The limit, in MiB, that all analyses of the process draw on together
     (set_memory_limit)."""
     return _quorvane.memory_limit()

@@ -209,7 +209,7 @@ def test_a_local_dask_cluster_gives_the_serial_results():
     items = problems(199) + [dict(north="AQ9", south="J8Z")]
     expected = serially(items)
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  host="127.0.0.1", dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
         calls = []
         results = quorvane.analyse_many(items, executor=client.get_executor(),
