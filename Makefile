@@ -10,6 +10,9 @@ PREFIX  ?= /usr/local
 CMAKE_G := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS    := bash tools/install-deps.sh
+# The build of the page inside the build (for the installation) runs as many
+# jobs as the build.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: all build run test sanitize tsan bench python web serve web-test deb install clean
 
@@ -84,9 +87,13 @@ web-test: web
 	cmake --build $(BUILD) -j $(JOBS) --target quorvane-batch
 	ctest --test-dir $(BUILD) --output-on-failure -R '^web\.'
 
-# The Debian package, in $(BUILD): quorvane_<version>_<architecture>.deb.
-deb: build
+# The Debian packages, in $(BUILD): quorvane_<version>_<architecture>.deb
+# (the programs, their documentation and the page) and
+# python3-quorvane_<version>_<architecture>.deb (the Python module).
+deb:
 	$(DEPS) deb
+	cmake -S . -B $(BUILD) $(CMAKE_G) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
 install: build

@@ -5,8 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -29,30 +28,29 @@ namespace {
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
-// The physical memory less an eighth of it or 512 MiB, whichever is more,
-// but at least half of it: room for the interpreter, the rest of the
-// program and the system. No limit where the size is unknown.
-std::size_t DefaultMemoryLimit() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageBytes = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return std::numeric_limits<std::size_t>::max();
-  const auto physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageBytes);
-  std::size_t margin = physical / 8 > 512 * kMebibyte ? physical / 8 : 512 * kMebibyte;
-  if (margin > physical / 2) margin = physical / 2;
-  return physical - margin;
-}
-
 // The one limit of the process that every analysis draws on besides its own
 // budget, so that analyses in several threads together stay within it. Never
 // destroyed: a thread still analysing at the interpreter's exit gives its
 // room back to it.
 mem::SharedLimit& MemoryLimit() {
-  static auto* limit = new mem::SharedLimit(DefaultMemoryLimit());
+  static auto* limit = new mem::SharedLimit(mem::SharedLimit::MachineDefault());
   return *limit;
 }
 
-// How often a waiting call looks for a signal (Ctrl+C): soon enough to seem
-// at once, seldom enough to cost nothing.
+// A flag that another thread raises to stop analyses (those of a pool whose
+// caller was interrupted): each waiting call looks at it as it looks for a
+// signal.
+class StopFlag {
+ public:
+  void Raise() { raised_.store(true); }
+  bool Raised() const { return raised_.load(); }
+
+ private:
+  std::atomic<bool> raised_{false};
+};
+
+// How often a waiting call looks for a signal (Ctrl+C) or its stop flag: soon
+// enough to seem at once, seldom enough to cost nothing.
 constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 
 // The exception that a signal handler raised (KeyboardInterrupt for
@@ -75,10 +73,11 @@ py::object TakeRaised() {
 // thread, which takes part in the search as one of its workers and may be
 // deep in a subtree, or waiting for the other workers, for seconds. When a
 // handler raises, the analysis is stopped as the terminal's Ctrl+C stops it,
-// by its stop flag, and the exception is given back in `raised`.
-int AnalyseWatchingSignals(const std::vector<std::string>& arguments, std::string& json,
-                           std::string& message, py::object& raised) {
-  volatile std::sig_atomic_t stop = 0;
+// by its stop flag, and the exception is given back in `raised`. A raised
+// `flag` stops it the same way, without an exception.
+int AnalyseWatchingSignals(const std::vector<std::string>& arguments, const StopFlag* flag,
+                           std::string& json, std::string& message, py::object& raised) {
+  volatile std::sig_atomic_t stop = flag && flag->Raised() ? 1 : 0;
   const BatchControls controls{&stop, &MemoryLimit()};
   int status = kBatchInternal;
   std::exception_ptr failure;
@@ -105,6 +104,7 @@ int AnalyseWatchingSignals(const std::vector<std::string>& arguments, std::strin
   }
   std::unique_lock lock(mutex);
   while (!finished.wait_for(lock, kSignalPoll, [&] { return done; })) {
+    if (!stop && flag && flag->Raised()) stop = 1;
     if (stop) continue;
     lock.unlock();
     {
@@ -125,10 +125,10 @@ int AnalyseWatchingSignals(const std::vector<std::string>& arguments, std::strin
 // (status, json, message, raised) as BatchJson gives them, with the
 // exception a signal handler raised meanwhile (or None).
 std::tuple<int, py::bytes, py::bytes, py::object> AnalyseArguments(
-    const std::vector<std::string>& arguments) {
+    const std::vector<std::string>& arguments, const StopFlag* flag) {
   std::string json, message;
   py::object raised = py::none();
-  const int status = AnalyseWatchingSignals(arguments, json, message, raised);
+  const int status = AnalyseWatchingSignals(arguments, flag, json, message, raised);
   // Bytes, not str: a message may quote bytes of the input that are not
   // UTF-8 on their own; the package decodes them.
   return {status, py::bytes(json), py::bytes(message), raised};
@@ -145,11 +145,17 @@ std::size_t MemoryLimitMib() { return MemoryLimit().Limit() / kMebibyte; }
 
 PYBIND11_MODULE(_quorvane, module) {
   module.doc() = "The analyses of quorvane-batch --json, one combination a call.";
+  py::class_<StopFlag>(module, "StopFlag",
+                       "A flag that stops the analyses given it (batch_json's stop) once set.")
+      .def(py::init<>())
+      .def("set", &StopFlag::Raise, "Stops the analyses given the flag, now and later.")
+      .def("is_set", &StopFlag::Raised, "Whether the flag was set.");
   module.def("batch_json", &AnalyseArguments, py::arg("arguments"),
+             py::arg("stop") = static_cast<const StopFlag*>(nullptr),
              "Runs quorvane-batch --json with the arguments (without the program's name); gives "
              "(status, json, message, raised), the status being the command's exit status (or "
              "STOPPED), and raised the exception that a signal handler raised meanwhile, which "
-             "stopped the analysis (or None).");
+             "stopped the analysis (or None). A raised stop flag stops it too (STOPPED).");
   module.def("set_memory_limit", &SetMemoryLimit, py::arg("mib"),
              "Sets the limit in MiB that all analyses of the process draw on together.");
   module.def("memory_limit", &MemoryLimitMib,

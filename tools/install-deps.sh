@@ -7,8 +7,10 @@
 #   web    build the page and run its browser tests (emscripten, Chromium,
 #          Node.js with npm, a font with the suit symbols)
 #   test   build and run every test, the package test and the Python module's
-#          included
-#   deb    make the Debian package
+#          included (with pandas and a local Dask cluster for its tables and
+#          its analyses on a cluster, emscripten for the page the package
+#          holds)
+#   deb    make the Debian packages (with the Python module and the page)
 #   ci     what the continuous integration uses: test, and Ninja
 #
 # Missing packages are installed from Debian's archive when we are root or
@@ -20,8 +22,12 @@ set -euo pipefail
 build_packages=(g++ cmake make)
 deb_packages=(dpkg-dev file)
 python_packages=(pybind11-dev python3-dev)
+# The page's build alone: the engine compiled by emscripten, the service
+# worker stamped by Node.js.
+page_packages=(emscripten nodejs)
 test_packages=("${build_packages[@]}" libgtest-dev tmux groff-base "${deb_packages[@]}"
-               "${python_packages[@]}" python3-pytest)
+               "${python_packages[@]}" python3-pytest python3-pandas python3-distributed
+               "${page_packages[@]}")
 ci_packages=("${test_packages[@]}" ninja-build)
 web_packages=("${build_packages[@]}" emscripten chromium fonts-dejavu-core nodejs npm)
 
@@ -30,7 +36,8 @@ case "${1:-}" in
   python) wanted=("${build_packages[@]}" "${python_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  deb) wanted=("${build_packages[@]}" "${deb_packages[@]}") ;;
+  deb) wanted=("${build_packages[@]}" "${deb_packages[@]}" "${python_packages[@]}"
+              "${page_packages[@]}") ;;
   ci) wanted=("${ci_packages[@]}") ;;
   *)
     echo "usage: $0 build|python|web|test|deb|ci" >&2

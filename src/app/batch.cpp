@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/batch_combination.h"
@@ -15,6 +21,7 @@
 #include "app/batch_messages.h"
 #include "app/batch_options.h"
 #include "app/batch_pipeline.h"
+#include "app/batch_scan.h"
 #include "cards/cards.h"
 #include "layouts/layout_list.h"
 #include "platform/text_output.h"
@@ -96,23 +103,29 @@ void ReportTooLarge(BatchRun& run, const Combination& combination, long line) {
   WriteLineError(run, line, kBatchMemory, TooLargeText());
 }
 
-// `choices`: those of --choices, after the cards `played`.
-void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
-                 long line, const ChoiceTable* choices = nullptr, const std::string& played = "") {
-  if (run.settings.json) {
+// The text record of an analysed combination, or with --json its object
+// with the line end; `choices`: those of --choices, after the cards `played`.
+std::string Record(AnalysisContext& ctx, const BatchSettings& settings, const Combination& combination,
+                   const AnalysisResult& a, long line, const ChoiceTable* choices = nullptr,
+                   const std::string& played = "") {
+  if (settings.json) {
     const JsonChoices asked{choices, played};
-    Write(run, JsonRecord(run.ctx, run.settings, combination, a, line, choices ? &asked : nullptr) + "\n");
-    return;
+    return JsonRecord(ctx, settings, combination, a, line, choices ? &asked : nullptr) + "\n";
   }
   StringOut text("\n");
   TextOut& record = text;
-  if (run.settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
+  if (settings.lineNumbers) record.WriteLn("# line " + std::to_string(line));
   RecordOptions options{true, true, true, false};
-  options.linesInWords = run.settings.explain;
+  options.linesInWords = settings.explain;
   options.choices = choices;
   options.played = played;
-  WriteAnalysisRecord(run.ctx, record, options, BatchProblem(run.settings, combination), a);
-  Write(run, text.Text());
+  WriteAnalysisRecord(ctx, record, options, BatchProblem(settings, combination), a);
+  return text.Text();
+}
+
+void WriteRecord(BatchRun& run, const Combination& combination, const AnalysisResult& a,
+                 long line, const ChoiceTable* choices = nullptr, const std::string& played = "") {
+  Write(run, Record(run.ctx, run.settings, combination, a, line, choices, played));
 }
 
 // --choices: the play of --after is checked on the deal, and its next
@@ -312,7 +325,10 @@ void CheckNothingHeld(AnalysisContext& ctx, std::size_t heldBefore, bool heapExh
                        ")");
 }
 
+int RunScan(BatchRun& run);
+
 int RunCombinations(BatchRun& run, std::FILE* in) {
+  if (run.settings.scan > 0) return RunScan(run);
   AnalysisContext& ctx = run.ctx;
   ctx.memory.SetLimit(run.settings.Budget());
   ctx.threads = run.settings.Threads();
@@ -351,6 +367,9 @@ int RunBatchCommand(int argc, char** argv, std::FILE* in, std::FILE* out, std::F
   const ParseOutcome parsed = ParseBatchArguments(argc, argv, settings, out, err);
   if (parsed == ParseOutcome::kFailed) return kBatchUsage;
   if (parsed == ParseOutcome::kDone) {
+    // The help is longer than the stream's buffer: a write during it may
+    // have failed already, with its reason in errno.
+    if (std::ferror(out) && errno != 0) run.writeError = errno;
     Write(run, "");
     return WithWriteError(run, kBatchOk);
   }
@@ -428,23 +447,39 @@ int ParseArguments(const std::vector<std::string>& arguments, BatchSettings& set
     message = "--stdin cannot be used here: give NORTH and SOUTH";
     return kBatchUsage;
   }
+  if (settings.scan > 0) {
+    message = "--scan cannot be used here: give NORTH and SOUTH";
+    return kBatchUsage;
+  }
   return kSettingsComplete;
 }
 
-int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
-                  const Combination& combination, std::string& json, std::string& message) {
-  AnalysisContext ctx;
+// A context for analyses of the settings apart from the command's own: a
+// caller's in the process, or a worker's of --scan, which keeps it from one
+// combination to the next (its spare nodes, its slabs and its threads).
+void SetUpApart(AnalysisContext& ctx, const BatchSettings& settings,
+                const BatchControls& controls) {
   ctx.memory.SetLimit(settings.Budget());
   ctx.memory.AlsoDrawOn(controls.memory);
   ctx.memory.SetStopFlag(controls.stop);
   ctx.threads = settings.Threads();
+}
+
+// One analysis in such a context: the record (Record) in `output`, or the
+// status with its message; the internal reports made meanwhile go to
+// `message` too, one a line. A heap that runs out fails this analysis alone,
+// as its budget would, and sets `heapExhausted`: the blocks of the unwound
+// search are out of reach, and the context is fit for nothing more.
+int AnalyseApart(AnalysisContext& ctx, const BatchSettings& settings,
+                 const Combination& combination, long line, std::string& output,
+                 std::string& message, bool& heapExhausted) {
   ctx.reports.SetHook([&message](std::string_view report) {
     if (!message.empty()) message += '\n';
     message += report;
   });
-  const std::size_t heldBefore = ctx.memory.Held();
+  const int reportsBefore = ctx.reports.Count();
   AnalysisResult analysis;
-  bool heapExhausted = false;
+  heapExhausted = false;
   std::string badPlay, played;
   ChoiceTable choices;
   try {
@@ -454,20 +489,19 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
     }
     if (choicesComplete && badPlay.empty()) {
       analysis = RunAnalysis(ctx, BatchProblem(settings, combination));
-      const JsonChoices asked{&choices, played};
       if (analysis.complete) {
-        json = JsonRecord(ctx, settings, combination, analysis, 0, settings.choices ? &asked : nullptr);
+        output = Record(ctx, settings, combination, analysis, line,
+                        settings.choices ? &choices : nullptr, played);
       }
     }
   } catch (const std::bad_alloc&) {
     heapExhausted = true;
-    json.clear();
+    output.clear();
   }
   const bool complete = analysis.complete && !heapExhausted;
   const bool stopped = analysis.stopped;
   ReleaseResult(ctx, analysis);
-  CheckNothingHeld(ctx, heldBefore, heapExhausted);
-  if (ctx.reports.Count() != 0) return kBatchInternal;
+  if (ctx.reports.Count() != reportsBefore) return kBatchInternal;
   if (!badPlay.empty()) {
     message = Printable("--after: " + badPlay);
     return kBatchUsage;
@@ -479,6 +513,21 @@ int AnalyseToJson(const BatchSettings& settings, const BatchControls& controls,
   }
   message = TooLargeText();
   return kBatchMemory;
+}
+
+int AnalyseToJson(BatchSettings settings, const BatchControls& controls,
+                  const Combination& combination, std::string& json, std::string& message) {
+  settings.json = true;
+  AnalysisContext ctx;
+  SetUpApart(ctx, settings, controls);
+  const std::size_t heldBefore = ctx.memory.Held();
+  bool heapExhausted = false;
+  int status = AnalyseApart(ctx, settings, combination, 0, json, message, heapExhausted);
+  const int reportsBefore = ctx.reports.Count();
+  CheckNothingHeld(ctx, heldBefore, heapExhausted);
+  if (ctx.reports.Count() != reportsBefore) status = kBatchInternal;
+  if (!json.empty() && json.back() == '\n') json.pop_back();
+  return status;
 }
 
 int CombinationToJson(const std::vector<std::string>& arguments, const BatchControls& controls,
@@ -498,6 +547,222 @@ int CombinationToJson(const std::vector<std::string>& arguments, const BatchCont
     return kBatchUsage;
   }
   return AnalyseToJson(settings, controls, combination, json, message);
+}
+
+// ---- --scan: every combination with N unknown cards --------------------------
+
+// What an analysis of the scan made of its combination, for the writer.
+struct Scanned {
+  int status = kBatchOk;
+  Combination combination;
+  std::string output;   // its record or object, when it has one
+  std::string message;  // a refusal, or the internal reports one a line
+};
+
+// What a worker's context may keep for reuse from one analysis to the next.
+constexpr std::size_t kScanKept = std::size_t{64} << 20;
+
+// A worker's context, kept from one combination to the next and made anew
+// after a heap that ran out. The leak check comes when it goes, at the end
+// of the worker: what it still holds then, besides its spare nodes, is
+// reported after the records.
+class ScanContext {
+ public:
+  ScanContext(const BatchSettings& settings, const BatchControls& controls)
+      : settings_(settings), controls_(controls) {}
+
+  AnalysisContext& Get() {
+    if (!ctx_) {
+      ctx_ = std::make_unique<AnalysisContext>();
+      SetUpApart(*ctx_, settings_, controls_);
+      heldBefore_ = ctx_->memory.Held();
+    }
+    return *ctx_;
+  }
+  // After a heap that ran out: the context is dropped, unchecked.
+  void Drop() { ctx_.reset(); }
+  // The leak check; its report, or "".
+  std::string Close() {
+    std::string report;
+    if (ctx_) {
+      ctx_->reports.SetHook([&report](std::string_view message) { report = message; });
+      CheckNothingHeld(*ctx_, heldBefore_, false);
+    }
+    ctx_.reset();
+    return report;
+  }
+
+ private:
+  const BatchSettings& settings_;
+  const BatchControls& controls_;
+  std::unique_ptr<AnalysisContext> ctx_;
+  std::size_t heldBefore_ = 0;
+};
+
+Scanned AnalyseScanned(ScanContext& context, const BatchSettings& settings,
+                       const ScanHands& hands, long line) {
+  Scanned scanned;
+  Combination& combination = scanned.combination;
+  std::string problem = MakeCombination(hands.north, hands.south, combination);
+  const Knowledge knowledge = SettingsKnowledge(settings);
+  combination.knownWest = knowledge.knownWest;
+  combination.knownEast = knowledge.knownEast;
+  combination.conditions = knowledge.conditions;
+  combination.entries = knowledge.entries;
+  if (problem.empty()) problem = CheckCounts(settings, combination);
+  if (!problem.empty()) {
+    scanned.status = kBatchUsage;
+    scanned.message = problem;
+    return scanned;
+  }
+  bool heapExhausted = false;
+  scanned.status = AnalyseApart(context.Get(), settings, combination, line, scanned.output,
+                                scanned.message, heapExhausted);
+  if (heapExhausted) {
+    context.Drop();
+  } else if (context.Get().memory.Used() > kScanKept) {
+    // What a large combination left for reuse would be of little use to the
+    // small ones after it, and would count against the machine's limit.
+    DisposeSpareNodes(context.Get());
+  }
+  return scanned;
+}
+
+// Writes what the line's analysis made, as the line of --stdin would have
+// it; gives its status.
+int WriteScanned(BatchRun& run, const Scanned& scanned, long line) {
+  switch (scanned.status) {
+    case kBatchUsage:
+      return Refuse(run, line, kBatchUsage, scanned.message);
+    case kBatchMemory:
+      ReportTooLarge(run, scanned.combination, line);
+      return kBatchMemory;
+    case kBatchStopped:
+      return kBatchOk;
+    default:
+      break;
+  }
+  if (scanned.status == kBatchInternal) {
+    std::string_view reports = scanned.message;
+    while (!reports.empty()) {
+      const std::size_t end = std::min(reports.find('\n'), reports.size());
+      ShowReport(run.err, reports.substr(0, end));
+      reports.remove_prefix(std::min(end + 1, reports.size()));
+    }
+  }
+  if (!scanned.output.empty()) Write(run, scanned.output);
+  return scanned.status;
+}
+
+// The records that may be done and waiting for one before them to be
+// written, in bytes: enough that the others go on for minutes while one
+// slow combination is analysed (a record of 8 unknown cards has some 12 KB),
+// bounded all the same.
+constexpr std::size_t kScanAheadBytes = std::size_t{256} << 20;
+
+// The combinations of the scan (of its part) are analysed by --jobs threads
+// side by side, each in a context of its own with its own budget, and all
+// within one limit of the machine's memory; this thread writes the records
+// in the order of the scan as they come. A failed write stops the analyses.
+int RunScan(BatchRun& run) {
+  const BatchSettings& settings = run.settings;
+  const std::vector<ScanHands> all = ScanCombinations(settings.scan);
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = static_cast<std::size_t>(settings.partIndex - 1); i < all.size();
+       i += static_cast<std::size_t>(settings.partCount))
+    chosen.push_back(i);
+  mem::SharedLimit machine(mem::SharedLimit::MachineDefault());
+  volatile std::sig_atomic_t stop = 0;
+  const BatchControls controls{&stop, &machine};
+  const auto lineOf = [&](std::size_t position) { return static_cast<long>(chosen[position]) + 1; };
+
+  std::mutex mutex;
+  std::condition_variable made, taken;
+  std::map<std::size_t, Scanned> done;  // by position in `chosen`
+  std::size_t next = 0, written = 0, waitingBytes = 0;
+  bool ending = false, heapExhausted = false;
+  std::vector<std::string> leaks;
+  const auto work = [&] {
+    ScanContext context(settings, controls);
+    std::unique_lock lock(mutex);
+    for (;;) {
+      taken.wait(lock, [&] {
+        return ending || next >= chosen.size() || waitingBytes < kScanAheadBytes;
+      });
+      if (ending || next >= chosen.size()) break;
+      const std::size_t position = next++;
+      lock.unlock();
+      try {
+        Scanned scanned = AnalyseScanned(context, settings, all[chosen[position]],
+                                         lineOf(position));
+        lock.lock();
+        waitingBytes += scanned.output.size();
+        done.emplace(position, std::move(scanned));
+      } catch (const std::bad_alloc&) {
+        // Outside an analysis: the record or a message could not be made.
+        if (!lock.owns_lock()) lock.lock();
+        heapExhausted = ending = true;
+      }
+      made.notify_all();
+    }
+    lock.unlock();
+    std::string leak = context.Close();
+    lock.lock();
+    if (!leak.empty()) leaks.push_back(std::move(leak));
+  };
+  std::vector<std::thread> workers;
+  for (int j = 0; j < settings.Jobs(); ++j) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  int worst = kBatchOk;
+  if (workers.empty()) {
+    // No thread to be had: one analysis after the other, here.
+    ScanContext context(settings, controls);
+    for (std::size_t position = 0; position < chosen.size() && !run.Ended(); ++position)
+      worst = std::max(worst, WriteScanned(run, AnalyseScanned(context, settings,
+                                                               all[chosen[position]],
+                                                               lineOf(position)),
+                                           lineOf(position)));
+    leaks.push_back(context.Close());
+  }
+  std::unique_lock lock(mutex);
+  while (!workers.empty() && written < chosen.size() && !ending) {
+    made.wait(lock, [&] { return ending || done.count(written) != 0; });
+    if (ending) break;
+    const auto it = done.find(written);
+    const Scanned scanned = std::move(it->second);
+    done.erase(it);
+    waitingBytes -= scanned.output.size();
+    lock.unlock();
+    worst = std::max(worst, WriteScanned(run, scanned, lineOf(written)));
+    lock.lock();
+    ++written;
+    if (run.Ended()) {
+      ending = true;
+      stop = 1;
+    }
+    taken.notify_all();
+  }
+  ending = true;
+  taken.notify_all();
+  lock.unlock();
+  for (std::thread& worker : workers) worker.join();
+  for (const std::string& leak : leaks) {
+    if (leak.empty()) continue;
+    ShowReport(run.err, leak);
+    worst = std::max(worst, kBatchInternal);
+  }
+  if (heapExhausted) {
+    Complain(run.err, "", "not enough memory: the combinations after line " +
+                              std::to_string(written > 0 ? lineOf(written - 1) : 0) +
+                              " are not analysed");
+    worst = std::max(worst, kBatchMemory);
+  }
+  return worst;
 }
 
 }  // namespace

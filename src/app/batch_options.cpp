@@ -8,6 +8,7 @@
 
 #include "app/batch.h"
 #include "app/batch_messages.h"
+#include "app/batch_scan.h"
 #include "layouts/length_set.h"
 #include "search/choices.h"
 #include "platform/workers.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::uint64_t kSizeMax = std::numeric_limits<std::size_t>::max();
 constexpr int kMaxThreads = 256;
 
-enum class Takes { kFlag, kNumber, kContract, kCondition, kPlay, kHelp, kVersion };
+enum class Takes { kFlag, kNumber, kContract, kCondition, kPlay, kPart, kHelp, kVersion };
 
 struct OptionEntry {
   std::string_view name;
@@ -69,6 +70,17 @@ constexpr OptionEntry kOptions[] = {
      "six options above without their dashes, each once; a key\n"
      "replaces that option for the line:\n"
      "AQ2 543 west-has=K entries-south=1"},
+    {"--scan", "", "N", Takes::kNumber, nullptr, &BatchSettings::scan, 1, 8,
+     "every combination with N unknown cards (1..8) instead of\n"
+     "NORTH SOUTH: each set of 13 - N ranks with each split\n"
+     "between North and South (at most 9 a hand), numbered as\n"
+     "lines from 1 (see docs/json.md)"},
+    {"--part", "", "I/K", Takes::kPart, nullptr, nullptr, 0, 0,
+     "with --scan, only combinations I, I + K, I + 2K, ..."},
+    {"--jobs", "", "N", Takes::kNumber, nullptr, &BatchSettings::jobs, 1, kMaxThreads,
+     "with --scan, the analyses run side by side (default: one\n"
+     "per core, each with one thread); each has its own memory\n"
+     "budget"},
     {"--line-numbers", "", "", Takes::kFlag, &BatchSettings::lineNumbers, nullptr, 0, 0,
      "with --stdin, \"# line N\" before each text record"},
     {"--explain", "", "", Takes::kFlag, &BatchSettings::explain, nullptr, 0, 0,
@@ -91,8 +103,8 @@ constexpr OptionEntry kOptions[] = {
      LargestMemoryMib(kSizeMax),
      "memory budget in MiB (default 1024)"},
     {"--threads", "", "N", Takes::kNumber, nullptr, &BatchSettings::threads, 1, kMaxThreads,
-     "threads for one analysis (default: all cores); the results\n"
-     "are the same for any number"},
+     "threads for one analysis (default: all cores; with --scan\n"
+     "1); the results are the same for any number"},
     {"--help", "-h", "", Takes::kHelp, nullptr, nullptr, 0, 0, "this text"},
     {"--version", "", "", Takes::kVersion, nullptr, nullptr, 0, 0, "the version"},
 };
@@ -102,6 +114,7 @@ constexpr std::size_t kHelpColumn = 20;
 const char* const kUsageHead =
     "Usage: quorvane-batch [options] NORTH SOUTH\n"
     "       quorvane-batch [options] --stdin\n"
+    "       quorvane-batch [options] --scan N\n"
     "\n"
     "Analyses the play of one suit for North-South and writes the record that\n"
     "Quorvane appends to its analysis file (results table, strategy x goal\n"
@@ -120,8 +133,8 @@ const char* const kUsageTail =
     "Exit status: 0 success, 2 bad usage or an impossible combination,\n"
     "3 not enough memory, 4 an internal error was reported, 5 a write to\n"
     "standard output failed (a full disk, a closed output, a reader that went\n"
-    "away), 6 standard input could not be read. With --stdin the worst status\n"
-    "of all lines counts.\n";
+    "away), 6 standard input could not be read. With --stdin or --scan the\n"
+    "worst status of all lines counts.\n";
 
 std::string UsageText() {
   std::string text = kUsageHead;
@@ -235,6 +248,13 @@ bool TakeOption(const OptionEntry& option, OptionWord word, Words& words, BatchS
     settings.afterGiven = true;
     return true;
   }
+  if (option.takes == Takes::kPart) {
+    const std::string problem = ParsePart(name, word.value, settings.partIndex,
+                                          settings.partCount);
+    if (problem.empty()) return true;
+    Complain(err, "", problem);
+    return false;
+  }
   if (option.takes == Takes::kContract) {
     if (!ParseContract(word.value, settings.contract)) {
       Complain(err, "",
@@ -269,11 +289,15 @@ std::string CombinedProblem(const BatchSettings& settings) {
   if (settings.imp && settings.tricksNeeded < 0) return "--imp needs --tricks N";
   if (!settings.imp && settings.tricksNeeded >= 0) return "--tricks needs --imp";
   if (!settings.imp && settings.vulnerable) return "--vulnerable needs --imp";
+  if (settings.scan > 0 && settings.fromStdin) return "--scan and --stdin cannot be used together";
+  if (settings.scan > 0 && !settings.hands.empty()) return "--scan takes no NORTH SOUTH arguments";
+  if (settings.scan == 0 && settings.partCount > 1) return "--part needs --scan";
+  if (settings.scan == 0 && settings.jobs > 0) return "--jobs needs --scan";
   if (settings.lineNumbers && !settings.fromStdin) return "--line-numbers needs --stdin";
   if (settings.afterGiven && !settings.choices) return "--after needs --choices";
   if (settings.fromStdin && !settings.hands.empty())
     return "--stdin takes no NORTH SOUTH arguments";
-  if (!settings.fromStdin && settings.hands.size() != 2)
+  if (!settings.fromStdin && settings.scan == 0 && settings.hands.size() != 2)
     return "expected NORTH and SOUTH (see --help)";
   return "";
 }
@@ -352,7 +376,14 @@ std::size_t BatchSettings::Budget() const {
   return static_cast<std::size_t>(MemoryBudgetBytes(memoryMib, kSizeMax));
 }
 
-int BatchSettings::Threads() const { return threads > 0 ? threads : std::min(HardwareThreads(), kMaxThreads); }
+// The analyses of --scan run side by side, one per core: more threads in
+// each would only wait for one another.
+int BatchSettings::Threads() const {
+  if (threads > 0) return threads;
+  return scan > 0 ? 1 : std::min(HardwareThreads(), kMaxThreads);
+}
+
+int BatchSettings::Jobs() const { return jobs > 0 ? jobs : std::min(HardwareThreads(), kMaxThreads); }
 
 NumberParse ParseNumber(std::string_view text, long& value) {
   if (text.empty()) return NumberParse::kNotANumber;

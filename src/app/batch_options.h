@@ -37,9 +37,16 @@ struct BatchSettings {
   LayoutConditions conditions;
   EntryLimits entries;
   std::vector<std::string> hands;
+  // --scan: every combination with this many unknown cards, instead of the
+  // hands (0: no scan); --part I/K: only the I-th of every K of them; --jobs:
+  // the analyses run side by side (0: one per core).
+  int scan = 0;
+  int partIndex = 1, partCount = 1;
+  int jobs = 0;
 
   std::size_t Budget() const;
   int Threads() const;
+  int Jobs() const;
 };
 
 enum class ParseOutcome {

@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdlib>
@@ -297,6 +298,17 @@ void GiveBackRoom(SharedLimit& limit, std::size_t used, std::size_t& room) {
 }
 
 }  // namespace
+
+std::size_t SharedLimit::MachineDefault() {
+  constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return std::numeric_limits<std::size_t>::max();
+  const auto physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageBytes);
+  std::size_t margin = physical / 8 > 512 * kMebibyte ? physical / 8 : 512 * kMebibyte;
+  if (margin > physical / 2) margin = physical / 2;
+  return physical - margin;
+}
 
 bool SharedLimit::Take(std::size_t bytes) {
   const std::size_t limit = limit_.load(std::memory_order_relaxed);

@@ -29,6 +29,12 @@ constexpr std::size_t kGuardThreshold = 1000;
 // within it.
 class SharedLimit {
  public:
+  // The physical memory less an eighth of it or 512 MiB, whichever is more,
+  // but at least half of it: what analyses side by side in one process may
+  // take together, leaving room for the rest of the process and the
+  // system. No limit where the size is unknown.
+  static std::size_t MachineDefault();
+
   explicit SharedLimit(std::size_t limit) : limit_(limit) {}
   SharedLimit(const SharedLimit&) = delete;
   SharedLimit& operator=(const SharedLimit&) = delete;

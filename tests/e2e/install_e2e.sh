@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end: `cmake --install` of the build into a scratch prefix puts the
-# two programs, their manual pages, the help file, the README and the bash
-# completion there and nothing else; the installed programs run from there,
-# and the help notice of the installed program names the installed help
-# file. The manual of the batch command lists every option of its --help.
+# two programs, their manual pages, the help file, the README, the JSON's
+# description and schema, the guide to many analyses, the bash completion,
+# the page (where the build made it) and the Python package (where the build
+# made the module) there and nothing else; the installed programs run from
+# there, the system's Python imports the installed package from where it looks
+# under that prefix, the help notice of the installed program names the
+# installed help file, and every document the manual pages name is
+# installed. The manual of the batch command lists every option of its
+# --help.
 #
 # Usage: bash install_e2e.sh <path-to-quorvane> <build-dir>
 set -euo pipefail
@@ -22,13 +27,35 @@ trap 'cleanup; rm -rf "$PREFIX"' EXIT
   { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
 
 # --- The files, exactly --------------------------------------------------------
-expected="bin/quorvane
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+PYTHON=$(cached Python_EXECUTABLE)
+# Where Debian's Python looks under a prefix other than /usr.
+PYTHON_DIR=""
+if [[ "$(cached QUORVANE_INSTALLS_PYTHON)" == ON ]]; then
+  PYTHON_DIR=lib/$("$PYTHON" -c 'import sys; print(f"python{sys.version_info[0]}.{sys.version_info[1]}")')/dist-packages
+fi
+PAGE_FILES=""
+if [[ "$(cached QUORVANE_INSTALLS_PAGE)" == ON ]]; then
+  PAGE_FILES=$(cd "$BUILD_DIR/page" && find . -type f | sed 's|^\./|share/quorvane/web/|')
+  [[ -n "$PAGE_FILES" ]] || fail "the build has no page in $BUILD_DIR/page"
+fi
+expected=$({
+  echo "bin/quorvane
 bin/quorvane-batch
 share/bash-completion/completions/quorvane-batch
 share/doc/quorvane/QuorvaneHelp.txt
 share/doc/quorvane/README.md
+share/doc/quorvane/json.md
+share/doc/quorvane/json.schema.json
+share/doc/quorvane/studying-many.md
 share/man/man1/quorvane-batch.1.gz
 share/man/man1/quorvane.1.gz"
+  [[ -z "$PYTHON_DIR" ]] || for file in __init__.py _tables.py _types.py _quorvane.pyi py.typed \
+      "$(basename "$(ls "$BUILD_DIR"/python/quorvane/_quorvane*.so)")"; do
+    echo "$PYTHON_DIR/quorvane/$file"
+  done
+  [[ -z "$PAGE_FILES" ]] || echo "$PAGE_FILES"
+} | LC_ALL=C sort)
 actual=$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [[ "$actual" == "$expected" ]] ||
   fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual") || true)"
@@ -43,6 +70,46 @@ cmp -s "$PREFIX/share/doc/quorvane/README.md" "$SOURCE_DIR/README.md" ||
 cmp -s "$PREFIX/share/bash-completion/completions/quorvane-batch" \
   "$SOURCE_DIR/docs/quorvane-batch.bash-completion" ||
   fail "the installed completion is not docs/quorvane-batch.bash-completion"
+for doc in json.md json.schema.json studying-many.md; do
+  cmp -s "$PREFIX/share/doc/quorvane/$doc" "$SOURCE_DIR/docs/$doc" ||
+    fail "the installed $doc is not docs/$doc"
+done
+
+# --- The page ------------------------------------------------------------------
+if [[ -n "$PAGE_FILES" ]]; then
+  for file in index.html quorvane-engine.js quorvane-engine.wasm service-worker.js; do
+    [[ -s "$PREFIX/share/quorvane/web/$file" ]] || fail "the installed page has no $file"
+  done
+  diff -r "$BUILD_DIR/page" "$PREFIX/share/quorvane/web" >/dev/null ||
+    fail "the installed page is not the page of the build"
+  # The service worker names every file the page loads; each is there.
+  for file in $(grep -oE '"[a-z-]+\.(html|css|js|wasm|svg)"' "$PREFIX/share/quorvane/web/service-worker.js" |
+                tr -d '"' | sort -u); do
+    [[ -f "$PREFIX/share/quorvane/web/$file" ]] || fail "the service worker names $file, not installed"
+  done
+fi
+
+# --- The Python package ------------------------------------------------------------
+if [[ -n "$PYTHON_DIR" ]]; then
+  "$PYTHON" -c 'import site, sys; sys.exit(sys.argv[2] not in site.getsitepackages([sys.argv[1]]))' \
+    "$PREFIX" "$PREFIX/$PYTHON_DIR" ||
+    fail "$PYTHON does not look for packages in $PYTHON_DIR under a prefix"
+  imported=$(cd "$WORK" && PYTHONPATH="$PREFIX/$PYTHON_DIR" PYTHONDONTWRITEBYTECODE=1 "$PYTHON" -c '
+import quorvane
+print(quorvane.__file__)
+print(quorvane.analyse("AQ9", "J8765", mode="matchpoint").to_dict()["goals"])') ||
+    fail "the installed Python package does not import"
+  [[ "$(head -n 1 <<<"$imported")" == "$PREFIX/$PYTHON_DIR/quorvane/__init__.py" ]] ||
+    fail "quorvane was imported from $(head -n 1 <<<"$imported"), not from the installation"
+  goals=$("$BUILD_DIR/quorvane-batch" --json --matchpoint AQ9 J8765 |
+    "$PYTHON" -c 'import json, sys; from fractions import Fraction
+goals = json.load(sys.stdin)["goals"]
+for goal in goals:
+    goal["fraction"] = Fraction(goal["numerator"], goal["denominator"])
+print(goals)')
+  [[ "$(sed -n 2p <<<"$imported")" == "$goals" ]] ||
+    fail "the installed Python package gives other figures than the batch command"
+fi
 
 # --- Manual pages ------------------------------------------------------------
 for page in quorvane quorvane-batch; do
@@ -57,6 +124,14 @@ for page in quorvane quorvane-batch; do
     warnings=$(gzip -dc "$installed" | groff -man -Tutf8 -ww -z 2>&1)
     [[ -z "$warnings" ]] || fail "groff warns about $page(1): $warnings"
   fi
+done
+# Every document a manual page names (a file name of the documentation
+# directory, help file included) is installed there.
+for page in quorvane quorvane-batch; do
+  for doc in $(gzip -dc "$PREFIX/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' |
+               grep -oE '[A-Za-z][A-Za-z.-]*\.(md|json|txt)\b' | grep -vx 'Quorvane\.txt' | sort -u); do
+    [[ -f "$PREFIX/share/doc/quorvane/$doc" ]] || fail "$page(1) names $doc, which is not installed"
+  done
 done
 grep -qx '\.SH KEYS' <(gzip -dc "$PREFIX/share/man/man1/quorvane.1.gz") ||
   fail "quorvane(1) has no KEYS section"

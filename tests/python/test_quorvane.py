@@ -5,6 +5,8 @@
 # Run with PYTHONPATH=build/python and QUORVANE_BATCH=build/quorvane-batch (ctest
 # sets both).
 import concurrent.futures
+import doctest
+import inspect
 import json
 import os
 import pathlib
@@ -82,7 +84,7 @@ COMBINATIONS = [
     (dict(north="AQT953", south="876", mode="matchpoint"), ["--matchpoint", "AQT953", "876"]),
     (dict(north="KJ2", south="A43", mode="matchpoint", known_west=3),
      ["--matchpoint", "--known-west", "3", "KJ2", "A43"]),
-    (dict(north="AQT953", south="876", mode="imp", tricks=4, vulnerable=True),
+    (dict(north="AQT953", south="876", mode="imp", contract="4S", tricks=4, vulnerable=True),
      ["--imp", "4S", "--tricks", "4", "--vulnerable", "AQT953", "876"]),
     (dict(north="AKT98", south="432", mode="imp", contract="6H", doubled=True, tricks=5),
      ["--imp", "6HX", "--tricks", "5", "AKT98", "432"]),
@@ -97,13 +99,13 @@ COMBINATIONS = [
 @pytest.mark.parametrize("settings, arguments", COMBINATIONS,
                          ids=[" ".join(arguments) for _, arguments in COMBINATIONS])
 def test_the_figures_are_those_of_the_batch_commands_json(settings, arguments):
-    result = quorvane.analyse(**settings)
+    result = quorvane.analyse(**settings).to_dict()
     assert without_fractions(result) == batch_object(arguments)
     assert result["line"] is None
 
 
 def test_the_fractions_are_the_exact_chances():
-    result = quorvane.analyse("AQT953", "876")
+    result = quorvane.analyse("AQT953", "876").to_dict()
     assert [(goal["goal"], goal["fraction"]) for goal in result["goals"]] == [
         (6, Fraction(611, 2300)), (5, Fraction(476, 575))]
     # The chances of the layout classes add up to one exactly.
@@ -111,6 +113,72 @@ def test_the_fractions_are_the_exact_chances():
     line = result["lines"][0]
     weights = line["goalTotals"]["weightAtLeast"]
     assert line["expectedTricks"]["fraction"] == Fraction(sum(weights), result["totalWeight"])
+
+
+def test_the_typed_figures_are_those_of_the_json():
+    analysis = quorvane.analyse("AQT953", "876", mode="matchpoint", explain=True)
+    data = analysis.to_dict()
+    assert [(goal.goal, goal.chance, goal.lines) for goal in analysis.goals] == [
+        (6, Fraction(611, 2300), ("A",)), (5, Fraction(476, 575), ("B",))]
+    assert analysis.goals[0].percent == pytest.approx(26.5652, abs=5e-5)
+    assert analysis.special_best == quorvane.SpecialBest(kind="set", lines=("C",), text="[C]")
+    assert analysis.total_weight == 2300
+    for index, (line, item) in enumerate(zip(analysis.lines, data["lines"], strict=True)):
+        assert line.letter == item["letter"] and line.first_card == item["firstCard"]
+        # A line's tricks on each class are that class's cell of its column.
+        assert line.tricks == tuple(c["tricks"][index] for c in data["layoutClasses"])
+        assert [(g.goal, g.chance) for g in line.goals] == [
+            (g["goal"], Fraction(line.weight_at_least[g["goal"] - 1], analysis.total_weight))
+            for g in item["goals"]]
+        assert line.expected_tricks == Fraction(line.weighted_tricks, analysis.total_weight)
+        assert [(p.against, p.value) for p in line.payoffs] == [
+            (p["against"], p["fraction"]) for p in item["payoffs"]]
+        assert [s.text for s in line.words] == [s["text"] for s in item["description"]]
+        assert line.play_tree.card == item["playTree"]["card"]
+        assert line.play_tree.branches[0].reply.card == \
+            item["playTree"]["branches"][0]["reply"]["card"]
+    assert sum(c.chance for c in analysis.layout_classes) == 1
+    assert analysis.line("B") is analysis.lines[1]
+
+
+# Every problem that analyse() takes, as the analysis gives it back: the same
+# problem, analysed again, gives the same analysis.
+@pytest.mark.parametrize("settings", [
+    *(settings for settings, _ in COMBINATIONS),
+    dict(north="AQJ", south="432", conditions={"west_length": "2-4", "east_has": "K"}),
+    dict(north="AQJ", south="432", conditions={"west_length": "odd", "west_has": "KT"},
+         entries={"north": 0, "start": "south"}),
+    dict(north="AQJ", south="432", entries={"south": 1}),
+], ids=lambda settings: " ".join(f"{k}={v}" for k, v in settings.items()))
+def test_the_problem_of_an_analysis_gives_the_same_analysis(settings):
+    analysis = quorvane.analyse(**settings)
+    assert quorvane.analyse(**analysis.problem.keywords()) == analysis
+    assert quorvane.analyse_many([analysis.problem]) == [analysis]
+
+
+def test_the_lines_of_the_batch_commands_json_read_as_analyses():
+    done = subprocess.run([BATCH, "--json", "--stdin", "--matchpoint"],
+                          input="AQT953 876\nAQ9 J8Z\nKJ2 A43 3 0\n",
+                          capture_output=True, text=True, check=False)
+    first, bad, last = done.stdout.splitlines()
+    assert quorvane.Analysis.from_json(first) == quorvane.analyse(
+        "AQT953", "876", mode="matchpoint")
+    assert quorvane.Analysis.from_json(last.encode()) == quorvane.analyse(
+        "KJ2", "A43", 3, mode="matchpoint")
+    assert quorvane.Analysis.from_json(last).to_dict()["line"] == 3
+    with pytest.raises(ValueError, match="^line 2: unknown character 'Z'"):
+        quorvane.Analysis.from_json(bad)
+
+
+def test_help_shows_the_types_and_an_example_that_runs():
+    signature = inspect.signature(quorvane.analyse)
+    assert signature.return_annotation is quorvane.Analysis
+    assert all(parameter.annotation is not inspect.Parameter.empty
+               for parameter in signature.parameters.values())
+    assert signature.parameters["contract"].default is None
+    assert ">>> analysis = quorvane.analyse(" in quorvane.analyse.__doc__
+    outcome = doctest.testmod(quorvane, extraglobs={"quorvane": quorvane})
+    assert outcome.attempted > 0 and outcome.failed == 0
 
 
 # (keyword arguments of analyse, the batch command's arguments that fail alike)
@@ -145,6 +213,11 @@ def test_a_bad_combination_raises_the_batch_commands_message(settings, arguments
 
 @pytest.mark.parametrize("settings, text", [
     (dict(mode="rubber"), "mode must be one of 'standard', 'matchpoint', 'imp', not 'rubber'"),
+    # The contract belongs to the IMP analysis, which has no contract by
+    # default.
+    (dict(mode="imp", tricks=3), 'mode="imp" needs contract'),
+    (dict(contract="4S"), 'contract needs mode="imp"'),
+    (dict(mode="matchpoint", contract="3NT"), 'contract needs mode="imp"'),
     (dict(doubled=True), 'doubled and redoubled need mode="imp"'),
     (dict(mode="matchpoint", redoubled=True), 'doubled and redoubled need mode="imp"'),
     (dict(mode="imp", contract="4SX", doubled=True, tricks=3),
@@ -170,10 +243,10 @@ def test_settings_the_batch_command_cannot_take_raise_value_error(settings, text
     (dict(known_west=14), "known_west: 14 is out of range 0..13"),
     (dict(known_west=-1), "known_west: '-1' is not a number"),
     (dict(known_east=10**12), "known_east: 1000000000000 is out of range 0..13"),
-    (dict(mode="imp"), 'mode="imp" needs tricks'),
+    (dict(mode="imp", contract="4S"), 'mode="imp" needs tricks'),
     (dict(tricks=3), 'tricks needs mode="imp"'),
     (dict(mode="matchpoint", vulnerable=True), 'vulnerable needs mode="imp"'),
-    (dict(mode="imp", tricks=14), "tricks: 14 is out of range 0..13"),
+    (dict(mode="imp", contract="4S", tricks=14), "tricks: 14 is out of range 0..13"),
     (dict(memory=0), "memory: 0 is out of range 1..1048576"),
     (dict(threads=0), "threads: 0 is out of range 1..256"),
     (dict(conditions={"west_length": "many"}),
@@ -193,7 +266,8 @@ def test_messages_name_the_arguments_not_the_batch_commands_options(settings, te
 
 @pytest.mark.parametrize("settings", [
     dict(north=None), dict(south=list("J8765")), dict(known_west="1"), dict(known_east=True),
-    dict(mode="imp", tricks=3.0), dict(mode="imp", contract=4, tricks=3), dict(memory=1.5),
+    dict(mode="imp", contract="4S", tricks=3.0), dict(mode="imp", contract=4, tricks=3),
+    dict(memory=1.5), dict(mode=3), dict(contract=4), dict(conditions=[("west_has", "K")]),
 ])
 def test_arguments_of_the_wrong_type_raise_type_error(settings):
     with pytest.raises(TypeError):
@@ -202,9 +276,12 @@ def test_arguments_of_the_wrong_type_raise_type_error(settings):
 
 # Any object has a truth value: "no" would be true, and 0 a guess.
 @pytest.mark.parametrize("settings, text", [
-    (dict(mode="imp", tricks=3, vulnerable="no"), "vulnerable must be True or False, not str"),
-    (dict(mode="imp", tricks=3, doubled="no"), "doubled must be True or False, not str"),
-    (dict(mode="imp", tricks=3, redoubled=1), "redoubled must be True or False, not int"),
+    (dict(mode="imp", contract="4S", tricks=3, vulnerable="no"),
+     "vulnerable must be True or False, not str"),
+    (dict(mode="imp", contract="4S", tricks=3, doubled="no"),
+     "doubled must be True or False, not str"),
+    (dict(mode="imp", contract="4S", tricks=3, redoubled=1),
+     "redoubled must be True or False, not int"),
     (dict(explain="no"), "explain must be True or False, not str"),
     (dict(explain=None), "explain must be True or False, not NoneType"),
     (dict(conditions={"west_has": "K", 1: "Q"}), "conditions: key 1 must be a str, not int"),
@@ -223,7 +300,7 @@ def test_a_combination_beyond_the_budget_raises_memory_error():
         quorvane.analyse("-", "KJ973", memory=1, threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     # Nothing of the failed analysis stays behind to spoil the next one.
-    assert without_fractions(quorvane.analyse("AJ9", "K8")) == batch_object(["AJ9", "K8"])
+    assert without_fractions(quorvane.analyse("AJ9", "K8").to_dict()) == batch_object(["AJ9", "K8"])
 
 
 def test_the_number_of_threads_changes_no_figure():
@@ -245,7 +322,7 @@ def test_the_number_of_threads_changes_no_figure():
     (dict(explain=True), ["--explain"]),
 ])
 def test_conditions_entries_and_explain_give_the_batch_commands_objects(settings, options):
-    assert without_fractions(quorvane.analyse("AQJ", "432", **settings)) == batch_object(
+    assert without_fractions(quorvane.analyse("AQJ", "432", **settings).to_dict()) == batch_object(
         [*options, "AQJ", "432"])
 
 
@@ -287,7 +364,7 @@ def test_the_search_runs_without_the_interpreters_lock():
     finally:
         sys.setswitchinterval(interval)
     assert ran_during_the_analysis
-    assert without_fractions(results[0]) == batch_object(["AT63", "K92"])
+    assert without_fractions(results[0].to_dict()) == batch_object(["AT63", "K92"])
 
 
 def test_two_threads_analyse_at_once_as_one_does_alone():
@@ -310,7 +387,8 @@ def test_two_threads_analyse_at_once_as_one_does_alone():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         together = list(pool.map(outcome, jobs))
     assert together == alone
-    assert isinstance(alone[0], dict) and alone[3][0] is ValueError and alone[4][0] is MemoryError
+    assert isinstance(alone[0], quorvane.Analysis)
+    assert alone[3][0] is ValueError and alone[4][0] is MemoryError
 
 
 HEAP_LIMIT_SCRIPT = """
@@ -329,7 +407,7 @@ try:
     quorvane.analyse("-", "KJ973")
 except MemoryError as error:
     print("MemoryError:", error)
-print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
+print(quorvane.analyse("AJ9", "K8").goals[0].chance)
 """
 
 
@@ -342,7 +420,7 @@ def test_a_heap_that_runs_out_raises_memory_error_and_the_next_analysis_runs():
                           text=True, check=False)
     assert done.returncode == 0, done.stderr
     _, message = batch_message(["--memory", "1", "-", "KJ973"])
-    expected = quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"]
+    expected = quorvane.analyse("AJ9", "K8").goals[0].chance
     assert done.stdout.splitlines() == ["MemoryError: " + message, str(expected)]
 
 
@@ -368,7 +446,7 @@ try:
     print("not interrupted")
 except KeyboardInterrupt:
     print("KeyboardInterrupt;", "the other had ended" if other_done.is_set() else "the other runs")
-print(quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"])
+print(quorvane.analyse("AJ9", "K8").goals[0].chance)
 # Without waiting for the other.
 sys.stdout.flush()
 os._exit(0)
@@ -379,7 +457,7 @@ def test_ctrl_c_stops_the_analysis_and_raises_keyboard_interrupt():
     done = subprocess.run([sys.executable, "-c", INTERRUPT_SCRIPT], capture_output=True,
                           text=True, check=False, timeout=600)
     assert done.returncode == 0, done.stderr
-    expected = quorvane.analyse("AJ9", "K8")["goals"][0]["fraction"]
+    expected = quorvane.analyse("AJ9", "K8").goals[0].chance
     # The stopped analysis left nothing behind to spoil the next one.
     assert done.stdout.splitlines() == ["KeyboardInterrupt; the other runs", str(expected)]
 
@@ -404,7 +482,8 @@ def test_the_process_limit_bounds_an_analysis_within_its_own_budget(memory_limit
         quorvane.analyse("6", "KJ94", threads=THREADS_WHEN_OUT_OF_MEMORY)
     assert str(raised.value) == message
     quorvane.set_memory_limit(64)
-    assert without_fractions(quorvane.analyse("A963", "KJ7")) == batch_object(["A963", "KJ7"])
+    assert without_fractions(quorvane.analyse("A963", "KJ7").to_dict()) == batch_object(
+        ["A963", "KJ7"])
 
 
 @pytest.mark.parametrize("mib, error", [(0, ValueError), (True, TypeError), (1.5, TypeError)])
