@@ -134,13 +134,14 @@ class Cashing {
     return key << 4 | left_[1];
   }
 
-  // The defender after hand h follows to a winner: any card he holds, those
-  // next to each other among the cards in play being one choice.
+  // The defender after hand h follows: any card he holds, those next to
+  // each other among the cards in play being one choice; visit(bit), -1 for
+  // a show-out.
   template <typename Visit>
   void Follow(int d, Visit visit) {
     Cards& own = defenders_[d];
     if (!own) {
-      visit();
+      visit(-1);
       return;
     }
     const Cards live = static_cast<Cards>(hand_[0] | hand_[1] | defenders_[0] | defenders_[1]);
@@ -152,51 +153,64 @@ class Cashing {
       const bool mine = (saved & card) != 0;
       if (mine && !previousOwn) {
         own = static_cast<Cards>(saved & ~card);
-        visit();
+        visit(bit);
         own = saved;
       }
       previousOwn = mine;
     }
   }
 
+  // Hand h leads the card of `bit`, the partner follows low, the defenders
+  // as they choose: the fewest tricks from here.
+  int Trick(int h, int bit) {
+    const Cards savedOwn = hand_[h], savedPartner = hand_[1 - h];
+    const std::uint8_t savedFree = free_, savedLeft = left_[h];
+    if (!((free_ >> h) & 1u)) --left_[h];
+    hand_[h] = static_cast<Cards>(hand_[h] & ~(1u << bit));
+    const int low = Lowest(hand_[1 - h]);
+    if (low >= 0) hand_[1 - h] = static_cast<Cards>(hand_[1 - h] & ~(1u << low));
+    const int ours = std::max(bit, low);
+    int worst = 99;
+    Follow(h, [&](int second) {
+      Follow(1 - h, [&](int fourth) {
+        const bool won = ours > second && ours > fourth;
+        free_ = won ? static_cast<std::uint8_t>(1u << (ours == bit ? h : 1 - h)) : std::uint8_t{0};
+        worst = std::min(worst, (won ? 1 : 0) + Lead());
+      });
+    });
+    hand_[h] = savedOwn;
+    hand_[1 - h] = savedPartner;
+    free_ = savedFree;
+    left_[h] = savedLeft;
+    return worst;
+  }
+
+  // The winners first, in the best order; with none left, the lowest card
+  // of a hand, giving the trick up so that the long cards become winners.
   int Lead() {
     if (!hand_[0] && !hand_[1]) return 0;
     const std::uint64_t key = Key();
     const auto found = memo_.find(key);
     if (found != memo_.end()) return found->second;
-    const Cards out = Outstanding();
+    const int top = Highest(Outstanding());
     int best = 0;
+    bool cashed = false;
     for (int h = 0; h < 2; ++h) {
-      const Cards own = hand_[h];
-      const bool free = (free_ >> h) & 1u;
-      if (!own || (!free && left_[h] == 0)) continue;
-      // The winners: the cards above every defender's card, the highest of
-      // each run standing for it.
-      for (int bit = Highest(own); bit >= 0 && bit > Highest(out); --bit) {
-        const Cards card = static_cast<Cards>(1u << bit);
-        if (!(own & card)) continue;
-        const Cards savedOwn = hand_[h], savedPartner = hand_[1 - h];
-        const std::uint8_t savedFree = free_, savedLeft = left_[h];
-        if (!free) --left_[h];
-        hand_[h] = static_cast<Cards>(own & ~card);
-        // The partner follows low; the defenders as they choose.
-        const int low = Lowest(hand_[1 - h]);
-        if (low >= 0) hand_[1 - h] = static_cast<Cards>(hand_[1 - h] & ~(1u << low));
-        free_ = static_cast<std::uint8_t>(1u << h);
-        int worst = 99;
-        Follow(h, [&] {
-          Follow(1 - h, [&] { worst = std::min(worst, 1 + Lead()); });
-        });
-        hand_[h] = savedOwn;
-        hand_[1 - h] = savedPartner;
-        free_ = savedFree;
-        left_[h] = savedLeft;
-        best = std::max(best, worst);
+      if (!MayLead(h)) continue;
+      // The highest card of each run of winners stands for it.
+      for (int bit = Highest(hand_[h]); bit > top; --bit) {
+        if (!(hand_[h] & (1u << bit))) continue;
+        cashed = true;
+        best = std::max(best, Trick(h, bit));
       }
     }
+    for (int h = 0; h < 2 && !cashed; ++h)
+      if (MayLead(h)) best = std::max(best, Trick(h, Lowest(hand_[h])));
     memo_.emplace(key, best);
     return best;
   }
+
+  bool MayLead(int h) const { return hand_[h] && (((free_ >> h) & 1u) || left_[h] > 0); }
 
   Cards hand_[2] = {};       // North, South
   Cards defenders_[2] = {};  // East (after North), West (after South)
@@ -245,12 +259,16 @@ std::vector<LayoutHands> LayoutsInPlay(StrategyContext& ctx, const Strategy& lin
     LayoutHands layout;
     layout.mask = node->mask;
     SplitLayout(ctx, node->mask, layout.east, layout.west);
+    bool fits = true;
     for (Seat seat : {kEast, kWest}) {
       Holding& own = DefenderCards(layout, seat);
       for (char c : ctx.hands[seat].played) RemoveCard(own, c);
       RemoveCard(own, ctx.hands[seat].trickCard);
+      // The cards shown are checked against the layout, a show-out only here.
+      const bool shownOut = CardIn('-', ctx.hands[seat].played) || ctx.hands[seat].trickCard == '-';
+      fits = fits && !(shownOut && !own.empty());
     }
-    layouts.push_back(std::move(layout));
+    if (fits) layouts.push_back(std::move(layout));
   }
   return layouts;
 }
