@@ -1,15 +1,18 @@
 #include "strategy/describe.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cards/deal.h"
+#include "cards/known_play.h"
 #include "cards/play.h"
 #include "layouts/layout_table.h"
 #include "layouts/masks.h"
+#include "strategy/line_check.h"
 
 namespace {
 
@@ -119,16 +122,6 @@ char SpotLimit(const DealContext& ctx) {
   return spot;
 }
 
-// North-South still have a trick to cash.
-bool WinnersLeft(const DealContext& ctx) {
-  const std::string ns = ctx.hands[kNorth].holding + ctx.hands[kSouth].holding;
-  if (ns.empty()) return false;
-  if (Outstanding(ctx).empty()) return true;
-  for (char c : ns)
-    if (IsMaster(ctx, c)) return true;
-  return false;
-}
-
 // The cards the defender to play may show here (some layout still fits),
 // highest first, and '-' when he may show out.
 std::string PossibleCards(StrategyContext& ctx) {
@@ -147,14 +140,8 @@ std::string PossibleCards(StrategyContext& ctx) {
   return possible;
 }
 
-// A card placed with a defender and one that is not were searched apart:
-// neither answers the other.
 const PlayTreeNode* NodeFor(const LayoutContext& ctx, const PlayTreeNode* chain, char card) {
-  for (const PlayTreeNode* node = chain; node; node = node->sibling)
-    if (SameDefence(ctx, node->defence, card) &&
-        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
-      return node;
-  return nullptr;
+  return AnswerNode(ctx, chain, card);
 }
 
 // The possible cards that lead to `node`: the defender's cards the line
@@ -252,12 +239,8 @@ enum class Answer {
   kUnblock,   // an honour under a card that takes the trick
   kDuck,      // low from both hands while a higher card was at hand
   kRun,       // low under partner's lead, which wins only if the higher cards sit before it
+  kOvertake,  // a sure winner over partner's, where a lower card would do
 };
-
-bool IsTrivial(Answer kind) {
-  return kind == Answer::kFollow || kind == Answer::kLow || kind == Answer::kCash ||
-         kind == Answer::kWin;
-}
 
 struct ThirdCard {
   Answer kind;
@@ -282,15 +265,22 @@ bool Unblocks(const DealContext& ctx, Seat seat, char card) {
 ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, bool shownLow, char reply,
                         Seat seat) {
   if (reply == '-') return {Answer::kFollow, {}};
+  // After a show-out a low card is only a low card.
+  if (shown == '-' && !ctx.hands[seat].holding.empty() &&
+      HighestEquivalent(ctx, reply) == HighestEquivalent(ctx, ctx.hands[seat].holding.back()))
+    return {Answer::kFollow, {}};
   const bool defenderAhead = IsHigher(shown, led);
   const char top = defenderAhead ? shown : led;
   const Seat leader = PartnerSeat[seat];
   if (IsHigher(reply, top)) {
     if (IsMaster(ctx, reply)) {
       if (defenderAhead && !shownLow) return {Answer::kWin, Say("win", "with " + The(reply))};
-      // Over partner's sure winner it is only which of two winners goes:
-      // with either hand free to lead, nothing hangs on it.
-      if (IsMaster(ctx, led)) return {Answer::kFollow, {}};
+      // Over partner's sure winner: where a lower card would do, the lead
+      // passes to this hand (with limited entries, or to unblock the suit).
+      if (IsMaster(ctx, led)) {
+        if (!InLowestGroup(ctx, seat, reply)) return {Answer::kOvertake, Say("overtake", "with " + The(reply))};
+        return {Answer::kFollow, {}};
+      }
       return {Answer::kCash, Say("play", The(reply))};
     }
     if (defenderAhead && !shownLow) return {Answer::kCover, Say("cover", "with " + The(reply))};
@@ -319,7 +309,7 @@ ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, boo
 // kPlays: an honour of the second seat that is beaten; kDrops: one of the
 // fourth seat, or any under a sure winner; kFalls: either, from whichever
 // defender.
-enum class FactKind { kWeWin, kTheyWin, kPlays, kDrops, kFalls, kPlaysLow };
+enum class FactKind { kWeWin, kTheyWin, kPlays, kDrops, kFalls, kPlaysLow, kShowsOut, kEitherWins };
 
 struct Fact {
   FactKind kind;
@@ -354,12 +344,13 @@ struct TrickPlan {
   char lead = '-';
   Seat defender = kNone;  // the second seat
   std::string position;   // the cards played up to and including this lead
+  bool known = false;     // a defender has shown out: every card is known
   char spot = '2';  // the defenders' cards below it are low (SpotLimit)
   bool leadMaster = false;
   bool leadLow = false;
-  bool winnersLeft = false;
+  bool winnersLeft = false;  // cashing them takes a trick more on some layout
   bool entry = false;   // the lead uses an entry to the leader's hand
-  bool trivial = true;  // this trick and every one after it
+  bool trivial = true;  // cashing the winners from here takes what the line takes
   std::vector<ThirdHand> answers;
   std::string decided;
 };
@@ -406,7 +397,9 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
     facts.push_back({FactKind::kTheyWin, winner->seat, winner->group});
   for (const Played* p : {&cards[1], &cards[3]}) {
     if (p == winner) continue;
-    if (p->group.empty())
+    if (p->card == '-')
+      facts.push_back({FactKind::kShowsOut, p->seat, ""});
+    else if (p->group.empty())
       facts.push_back({FactKind::kPlaysLow, p->seat, ""});
     else if (p == &cards[1] && !plan.leadMaster)
       facts.push_back({FactKind::kPlays, p->seat, p->group});
@@ -416,10 +409,135 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
   return facts;
 }
 
-std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
+// What the reading of a line shares: the line, whether the play after a
+// show-out is read from the cards then known (the tree ends there), and the
+// nodes made for it, kept until the reading is done.
+struct LineReader {
+  const Strategy& line;
+  bool knownPlay = true;
+  std::deque<PlayTreeNode> made;
+
+  PlayTreeNode* Make(char defence, char reply, PlayTreeNode* continuation) {
+    return &made.emplace_back(PlayTreeNode{0, defence, reply, continuation, nullptr});
+  }
+};
+
+// ---------------------------------------------------------------- the known play
+
+// Declarer's cards to try where every card is known, in the order a player
+// looks at them: at the lead, low toward the stronger hand, then the
+// winners, then the rest; in the third seat the cheapest card that takes the
+// trick, then low.
+std::string KnownCandidates(StrategyContext& ctx) {
+  std::string cards;
+  const auto add = [&cards](char c) {
+    if (!CardIn(c, cards)) cards += c;
+  };
+  if (ctx.play.toPlay == kNone) {
+    std::vector<Seat> seats;
+    for (Seat seat : {kNorth, kSouth})
+      if (MayLead(ctx, seat)) seats.push_back(seat);
+    if (seats.size() == 2 && IsHigher(ctx.hands[kNorth].holding.front(), ctx.hands[kSouth].holding.front()))
+      std::swap(seats[0], seats[1]);  // South's top card is the lower: lead from South first
+    for (Seat seat : seats) add(ctx.hands[seat].holding.back());
+    for (Seat seat : seats)
+      for (char c : ctx.hands[seat].holding)
+        if (IsMaster(ctx, c)) add(c);
+    for (Seat seat : seats)
+      for (char c : ctx.hands[seat].holding) add(c);
+    return cards;
+  }
+  const Seat seat = SeatToPlay(ctx);
+  const Holding& own = ctx.hands[seat].holding;
+  if (own.empty()) return "-";
+  const Seat leader = ctx.play.trickLeader[ctx.play.trickCount];
+  const char led = ctx.hands[leader].trickCard;
+  const char second = ctx.hands[NextSeat[leader]].trickCard;
+  if (second != '-' && IsHigher(second, led))
+    for (auto c = own.rbegin(); c != own.rend(); ++c)
+      if (IsHigher(*c, second)) add(*c);
+  for (auto c = own.rbegin(); c != own.rend(); ++c) add(*c);
+  return cards;
+}
+
+// The first of the candidates that takes the most tricks.
+char KnownBest(StrategyContext& ctx) {
+  char best = '-';
+  int most = -1;
+  for (char c : KnownCandidates(ctx)) {
+    PlayCard(ctx, c);
+    const int tricks = KnownPositionTricks(ctx);
+    PlayBackCard(ctx);
+    if (tricks > most) {
+      most = tricks;
+      best = c;
+    }
+  }
+  return best;
+}
+
+PlayTreeNode* KnownChain(StrategyContext& ctx, LineReader& reader);
+
+// The node for the defender's card where the cards are known: declarer's
+// best answer and what follows. Null where the card ends the play.
+PlayTreeNode* KnownNode(StrategyContext& ctx, LineReader& reader, char card) {
+  PlayCard(ctx, card);
+  PlayTreeNode* node = nullptr;
+  if (EndPositionTricks(ctx) == 255) {
+    const char reply = KnownBest(ctx);
+    PlayCard(ctx, reply);
+    PlayTreeNode* next = KnownChain(ctx, reader);
+    PlayBackCard(ctx);
+    node = reader.Make(card, reply, next);
+  }
+  PlayBackCard(ctx);
+  return node;
+}
+
+// The chain for the defender to play, every card of his a choice (cards
+// that the line treats alike once).
+PlayTreeNode* KnownChain(StrategyContext& ctx, LineReader& reader) {
+  const Holding own = ctx.hands[SeatToPlay(ctx)].holding;
+  if (own.empty()) return KnownNode(ctx, reader, '-');
+  PlayTreeNode* chain = nullptr;
+  PlayTreeNode** tail = &chain;
+  // The lowest card first: the usual one, told as "otherwise".
+  for (auto at = own.rbegin(); at != own.rend(); ++at) {
+    const char c = *at;
+    if (NodeFor(ctx, chain, c) != nullptr) continue;
+    PlayTreeNode* node = KnownNode(ctx, reader, c);
+    if (node == nullptr) continue;
+    *tail = node;
+    tail = &node->sibling;
+  }
+  return chain;
+}
+
+// The tree ends where a defender shows out, the rest being decided by the
+// cards then known; so that the words can tell that rest, the chain gets a
+// node for the show-out, read off the known cards (a copy of the chain, the
+// tree's own nodes shared).
+const PlayTreeNode* WithShowOut(StrategyContext& ctx, LineReader& reader, const PlayTreeNode* chain,
+                                std::string_view possible) {
+  if (!reader.knownPlay || !CardIn('-', possible) || NodeFor(ctx, chain, '-') != nullptr) return chain;
+  PlayTreeNode* showOut = KnownNode(ctx, reader, '-');
+  if (showOut == nullptr) return chain;
+  PlayTreeNode* copy = nullptr;
+  PlayTreeNode** tail = &copy;
+  for (const PlayTreeNode* node = chain; node; node = node->sibling) {
+    *tail = reader.Make(node->defence, node->reply, node->continuation);
+    tail = &(*tail)->sibling;
+  }
+  *tail = showOut;
+  return copy;
+}
+
+// ---------------------------------------------------------------- the line read on
+
+std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, int trick, char lead,
                                      const PlayTreeNode* chain, const std::string& before);
 
-ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNode* chain,
+ThirdHand ReadThirdHand(StrategyContext& ctx, LineReader& reader, TrickPlan& plan, const PlayTreeNode* chain,
                         const PlayTreeNode* node, std::string_view possible) {
   ThirdHand third;
   third.cards = CardsFor(ctx, chain, node, possible);
@@ -431,14 +549,15 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNod
   PlayCard(ctx, node->reply);
   third.defender = SeatToPlay(ctx);
   const std::string possibleFourth = PossibleCards(ctx);
+  const PlayTreeNode* fourths = WithShowOut(ctx, reader, node->continuation, possibleFourth);
   const std::string sofar = plan.position + node->defence + node->reply;
-  for (const PlayTreeNode* f = node->continuation; f; f = f->sibling) {
+  for (const PlayTreeNode* f = fourths; f; f = f->sibling) {
     FourthHand hand;
-    hand.cards = CardsFor(ctx, node->continuation, f, possibleFourth);
+    hand.cards = CardsFor(ctx, fourths, f, possibleFourth);
     hand.facts = TrickFacts(ctx, plan, third, hand.cards, f->defence, true);
     hand.exactFacts = TrickFacts(ctx, plan, third, hand.cards, f->defence, false);
     PlayCard(ctx, f->defence);
-    hand.next = ReadTrick(ctx, plan.trick + 1, f->reply, f->continuation, sofar + f->defence);
+    hand.next = ReadTrick(ctx, reader, plan.trick + 1, f->reply, f->continuation, sofar + f->defence);
     PlayBackCard(ctx);
     third.fourths.push_back(std::move(hand));
   }
@@ -448,16 +567,33 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNod
   return third;
 }
 
+// From this lead on, cashing the winners takes as many tricks as the line on
+// every layout still in play (`enough`), and more than are won already on
+// some (`more`).
+void WeighCashing(StrategyContext& ctx, LineReader& reader, char lead, const PlayTreeNode* chain, bool& enough,
+                  bool& more) {
+  enough = true;
+  more = false;
+  const int won = TricksTakenNS(ctx);
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, reader.line)) {
+    const int cashing = CashingTricks(ctx, layout);
+    enough = enough && TreeTricks(ctx, lead, chain, layout) <= cashing;
+    more = more || cashing > won;
+  }
+}
+
 // Reads one trick of the line from its lead on, and every trick after it,
 // playing the cards and taking them back.
-std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
+std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, int trick, char lead,
                                      const PlayTreeNode* chain, const std::string& before) {
   auto plan = std::make_unique<TrickPlan>();
   plan->trick = trick;
   plan->lead = lead;
   plan->leader = CardIn(lead, ctx.hands[kNorth].holding) ? kNorth : kSouth;
   plan->position = before + lead;
-  plan->winnersLeft = WinnersLeft(ctx);
+  plan->known = ctx.hands[kEast].holding.empty() || ctx.hands[kWest].holding.empty();
+  bool enough = true;
+  WeighCashing(ctx, reader, lead, chain, enough, plan->winnersLeft);
   plan->spot = SpotLimit(ctx);
   plan->leadMaster = IsMaster(ctx, lead);
   plan->leadLow = IsLowCard(ctx, plan->leader, lead);
@@ -465,18 +601,14 @@ std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
   PlayCard(ctx, lead);
   plan->defender = SeatToPlay(ctx);
   const std::string possible = PossibleCards(ctx);
-  for (const PlayTreeNode* node = chain; node; node = node->sibling)
-    plan->answers.push_back(ReadThirdHand(ctx, *plan, chain, node, possible));
+  const PlayTreeNode* seconds = WithShowOut(ctx, reader, chain, possible);
+  for (const PlayTreeNode* node = seconds; node; node = node->sibling)
+    plan->answers.push_back(ReadThirdHand(ctx, reader, *plan, seconds, node, possible));
   plan->decided = Undecided(ctx, chain, possible);
   PlayBackCard(ctx);
-
-  bool answersTrivial = true;
-  for (const ThirdHand& third : plan->answers) {
-    answersTrivial = answersTrivial && IsTrivial(third.answer.kind);
-    for (const FourthHand& hand : third.fourths) plan->trivial = plan->trivial && hand.next->trivial;
-  }
-  // Where an entry goes is worth saying, however plain the trick.
-  plan->trivial = plan->trivial && answersTrivial && !plan->entry;
+  // Where cashing the winners takes what the line takes, the rest is said
+  // in those words; but where an entry goes is worth saying.
+  plan->trivial = enough && !plan->entry;
   return plan;
 }
 
@@ -590,6 +722,7 @@ std::string SaidText(const Said& said) {
     char reply;
     std::string answer, high;
     bool low;
+    bool out = false;  // the defender shows out
   };
   std::vector<Exception> exceptions;
   // When the usual card is low already, other spot cards go by their names.
@@ -597,11 +730,15 @@ std::string SaidText(const Said& said) {
   for (const CardAnswer& answer : said.answers) usualLow = usualLow || (answer.reply == said.usual && answer.low);
   for (const CardAnswer& answer : said.answers) {
     if (!Worth(said, answer)) continue;
+    if (answer.card == '-') {
+      exceptions.push_back({answer.reply, answer.text, "", false, true});
+      continue;
+    }
     const bool low = usualLow ? answer.small : answer.low;
     const std::string high = low ? std::string() : std::string(1, answer.card);
     bool merged = false;
     for (Exception& e : exceptions) {
-      if (e.reply != answer.reply) continue;
+      if (e.reply != answer.reply || e.out) continue;
       e.high = UniteCards(e.high, high);
       e.low = e.low || low;
       merged = true;
@@ -612,7 +749,8 @@ std::string SaidText(const Said& said) {
   for (const Exception& e : exceptions) {
     text += "; if ";
     text += named ? "he" : SeatName(said.defender);
-    text += " plays " + DefenceName(e.high, e.low) + ", " + e.answer;
+    text += e.out ? std::string(" shows out") : " plays " + DefenceName(e.high, e.low);
+    text += ", " + e.answer;
     named = true;
   }
   Capitalize(text);
@@ -629,6 +767,8 @@ std::string FactText(const Fact& fact) {
     case FactKind::kDrops: return std::string(SeatName(fact.seat)) + " drops " + CardGroupName(fact.cards);
     case FactKind::kFalls: return CardGroupName(fact.cards) + " falls";
     case FactKind::kPlaysLow: return std::string(SeatName(fact.seat)) + " plays low";
+    case FactKind::kShowsOut: return std::string(SeatName(fact.seat)) + " shows out";
+    case FactKind::kEitherWins: return "either defender takes " + CardGroupName(fact.cards);
   }
   return "";
 }
@@ -682,6 +822,10 @@ bool MergeFacts(Fact& into, const Fact& other) {
   }
   if (IsHonourShown(into.kind) && IsHonourShown(other.kind) && into.cards == other.cards) {
     into = Fact{FactKind::kFalls, kNone, into.cards};
+    return true;
+  }
+  if (into.kind == FactKind::kTheyWin && other.kind == FactKind::kTheyWin && into.cards == other.cards) {
+    into = Fact{FactKind::kEitherWins, kNone, into.cards};
     return true;
   }
   return false;
@@ -761,7 +905,30 @@ std::vector<Said> Describe(const DealContext& ctx, const TrickPlan& plan);
 constexpr int kTricksInFull = 3;
 
 // What is left to say from the lead of a trick on.
+// Once every card is known the play is told along the defender's usual
+// cards: what declarer does at each trick that needs more than cashing, then
+// the winners.
+std::vector<Said> SayKnownPlay(const DealContext& ctx, const TrickPlan& plan) {
+  std::vector<Said> said{SayTrick(ctx, plan)};
+  for (const TrickPlan* at = &plan;;) {
+    const TrickPlan* next = at->answers.empty() || at->answers.front().fourths.empty()
+                                ? nullptr
+                                : at->answers.front().fourths.front().next.get();
+    if (next == nullptr || (next->trivial && !next->winnersLeft)) break;
+    Said then;
+    then.trick = next->trick;
+    then.prefix = "then ";
+    then.body = next->trivial ? "cash the winners" : LeadPhrase(*next).Render(false);
+    then.positions.push_back(next->position);
+    said.push_back(std::move(then));
+    if (next->trivial) break;
+    at = next;
+  }
+  return said;
+}
+
 std::vector<Said> DescribeFrom(const DealContext& ctx, const TrickPlan& plan) {
+  if (!plan.trivial && plan.known) return SayKnownPlay(ctx, plan);
   // The first tricks in full; later ones by their own sentence only.
   if (!plan.trivial) return plan.trick <= kTricksInFull ? Describe(ctx, plan) : std::vector<Said>{SayTrick(ctx, plan)};
   if (!plan.winnersLeft) return {};
@@ -869,9 +1036,10 @@ std::vector<TrickSentence> Write(const std::vector<Said>& said) {
   return sentences;
 }
 
-std::unique_ptr<TrickPlan> ReadLine(StrategyContext& ctx, const Strategy& line) {
+std::unique_ptr<TrickPlan> ReadLine(StrategyContext& ctx, const Strategy& line, bool knownPlay = true) {
   QuietReplay quiet(ctx);
-  return ReadTrick(ctx, 1, line.card, line.tree, "");
+  LineReader reader{line, knownPlay, {}};
+  return ReadTrick(ctx, reader, 1, line.card, line.tree, "");
 }
 
 // ---------------------------------------------------------------- where lines part
@@ -1078,6 +1246,6 @@ std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, con
 
 PlayTreeView ViewPlayTree(StrategyContext& ctx, const Strategy& line) {
   if (!AtStartOfPlay(ctx) || !HasLead(ctx, line)) return {};
-  const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line);
+  const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line, false);
   return PlayTreeView{LeadStep(*plan)};
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -57,13 +59,26 @@ void ExpectSame(const PlayStateCopy& a, const PlayStateCopy& b) {
   EXPECT_EQ(a.echo, b.echo);
 }
 
+// A combination and its conditions, for the table of textbook lines.
+struct Deal {
+  const char* north;
+  const char* south;
+  int entriesSouth = kUnlimitedEntries;
+  Seat start = kNone;
+  std::uint16_t westLengths = kAnyWestLength;
+};
+
 class DescribeTest : public ::testing::Test {
  protected:
-  void Analyse(const char* north, const char* south) {
+  void Analyse(const char* north, const char* south) { Analyse(Deal{north, south}); }
+  void Analyse(const Deal& deal) {
     ReleaseResult(ctx, result_);
     Problem problem;
-    problem.north = north;
-    problem.south = south;
+    problem.north = deal.north;
+    problem.south = deal.south;
+    problem.entries.south = deal.entriesSouth;
+    problem.entries.start = deal.start;
+    problem.conditions.westLengths = deal.westLengths;
     result_ = RunAnalysis(ctx, problem);
     ASSERT_TRUE(result_.complete);
   }
@@ -88,72 +103,94 @@ class DescribeTest : public ::testing::Test {
 };
 
 struct BookCase {
-  const char* north;
-  const char* south;
+  Deal deal;
   char letter;
   int trick;
   const char* sentence;
+  const char* absent = nullptr;  // a phrase the whole line must not hold
 };
 
 // Each sentence is what a bridge book says of the combination.
 const BookCase kBookCases[] = {
     // A simple finesse: the queen can win only with the king sitting
     // before it, with West, so the lead comes from the other hand.
-    {"AQ", "32", 'A', 1, "Lead low from South and finesse the queen."},
+    {{"AQ", "32"}, 'A', 1, "Lead low from South and finesse the queen."},
     // A double finesse with A-Q-10: finesse the ten first, which loses only
     // to an honour with East; when it wins or loses to the jack, the queen
     // finesse follows.
-    {"AQT", "432", 'A', 1,
+    {{"AQT", "432"}, 'A', 1,
      "Lead low from South and finesse the ten; if West plays the jack, cover with the queen."},
-    {"AQT", "432", 'A', 2, "Otherwise lead low from South and finesse the queen."},
+    {{"AQT", "432"}, 'A', 2, "Otherwise lead low from South and finesse the queen."},
     // K-J-x opposite A-x-x: cash the ace first, which costs nothing and
     // catches a singleton queen; then lead toward the king-jack and finesse.
-    {"KJ2", "A43", 'A', 1, "Cash South's ace."},
-    {"KJ2", "A43", 'A', 2, "If the queen falls, cash the winners."},
-    {"KJ2", "A43", 'A', 2, "Otherwise lead low from South and finesse the jack."},
+    {{"KJ2", "A43"}, 'A', 1, "Cash South's ace."},
+    {{"KJ2", "A43"}, 'A', 2, "If the queen falls or West shows out, cash the winners."},
+    {{"KJ2", "A43"}, 'A', 2, "Otherwise lead low from South and finesse the jack."},
     // Eight cards missing the queen ("eight ever, nine never"): cash the
     // ace for a singleton queen, then finesse.
-    {"AKJ32", "654", 'A', 2, "Otherwise lead low from South and finesse the jack."},
+    {{"AKJ32", "654"}, 'A', 2, "Otherwise lead low from South and finesse the jack."},
     // Nine cards missing the queen: play for the drop, the queen comes down
-    // doubleton more often than it sits with West.
-    {"AKJ32", "7654", 'A', 1, "Cash the winners."},
+    // doubleton more often than it sits with West. But when East shows out
+    // on the ace, West's queen is caught by the finesse of the jack.
+    {{"AKJ32", "7654"}, 'A', 1, "Cash North's ace."},
+    {{"AKJ32", "7654"}, 'A', 2, "If East shows out and West plays low, lead low from South and finesse the jack."},
+    {{"AKJ32", "7654"}, 'A', 2, "Otherwise cash the winners."},
+    // The same with the ten: after East's show-out the ten is finessed.
+    {{"AKQT", "5432"}, 'A', 2, "If East shows out, lead low from South and finesse the ten."},
+    // With West known to hold four cards the first card is a low one, and
+    // cashing alone never picks up his queen.
+    {{"AKJ32", "7654", kUnlimitedEntries, kNone, 1u << 4}, 'A', 1, "", "Cash the winners."},
     // A safety play: for two tricks with K-Q-x-x-x opposite a singleton,
     // low from both hands first keeps both honours to drive out the ace.
-    {"KQ952", "6", 'B', 1, "Lead low from South and duck."},
-    // An unblock: kept, South's ten would stand above all that is left in
-    // North and block the suit; it goes under the ace.
-    {"A64", "T2", 'A', 1, "Cash North's ace and play the ten: unblock."},
+    {{"KQ952", "6"}, 'B', 1, "Lead low from South and duck."},
+    // An overtake: with no entry to South, the queen is overtaken by the
+    // ace so that South's small cards can be run.
+    {{"KQ", "AJ432", 0, kNorth}, 'A', 2, "Then cash North's queen and overtake with the ace."},
+    // A-6-4 opposite T-2: the ten under the ace would unblock, but no layout
+    // lets it matter: the ace is all.
+    {{"A64", "T2"}, 'A', 1, "Cash the winners."},
+    // Once the ace has taken the king nothing is left to decide: nothing is
+    // said of the small cards.
+    {{"K32", "654"}, 'A', 2, "If either defender takes the ace, cash the winners.", "ace, lead low"},
+    {{"Q32", "A54"}, 'A', 2, "If the king falls or West shows out, cash the winners.", "falls, lead low"},
     // The deep finesse for all four tricks with A-Q-9-x opposite J-x-x: the
     // 9 wins only with both the king and the ten with West.
-    {"AQ92", "J43", 'A', 1,
+    {{"AQ92", "J43"}, 'A', 1,
      "Lead low from South and finesse the 9; if West plays the ten, cover with the queen."},
 };
 
 TEST_F(DescribeTest, TextbookCombinationsReadAsInTheBooks) {
   for (const BookCase& book : kBookCases) {
-    SCOPED_TRACE(std::string(book.north) + " - " + book.south);
-    Analyse(book.north, book.south);
-    bool found = false;
-    for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter)))
-      found = found || (s.text == book.sentence && s.trick == book.trick);
-    EXPECT_TRUE(found) << book.sentence << "\nin: " << DescribeLineText(ctx, Line(book.letter), 0);
+    SCOPED_TRACE(std::string(book.deal.north) + " - " + book.deal.south);
+    Analyse(book.deal);
+    const std::string text = DescribeLineText(ctx, Line(book.letter), 0);
+    if (*book.sentence != '\0') {
+      bool found = false;
+      for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter)))
+        found = found || (s.text == book.sentence && s.trick == book.trick);
+      EXPECT_TRUE(found) << book.sentence << "\nin: " << text;
+    }
+    if (book.absent) {
+      EXPECT_EQ(text.find(book.absent), std::string::npos) << text;
+    }
   }
 }
 
 TEST_F(DescribeTest, WholeLineInOrderWithBranchesToldOnce) {
-  Analyse("AKJ9", "8765");
-  // Every way the first trick goes but the queen falling leads to the same
-  // finesse: it is told once, after the exception.
-  EXPECT_EQ(Texts('A'), (std::vector<std::string>{"Cash North's ace.", "If the queen falls, cash the winners.",
-                                                  "Otherwise lead low from South and finesse the jack.",
-                                                  "Then cash the winners."}));
+  Analyse("KJ2", "A43");
+  // Every way the first trick goes but the queen falling or a show-out
+  // leads to the same finesse: it is told once, after the exceptions.
+  EXPECT_EQ(Texts('A'),
+            (std::vector<std::string>{"Cash South's ace.", "If the queen falls or West shows out, cash the winners.",
+                                      "Otherwise lead low from South and finesse the jack.", "Then cash the winners."}));
   const std::vector<TrickSentence> sentences = DescribeLine(ctx, Line('A'));
   ASSERT_EQ(sentences.size(), 4u);
   EXPECT_EQ(sentences[0].trick, 1);
   EXPECT_EQ(sentences[1].trick, 2);
   EXPECT_EQ(sentences[2].trick, 2);
   EXPECT_EQ(sentences[3].trick, 3);
-  EXPECT_GT(sentences[2].positions.size(), 1u);  // several branches, one sentence
+  EXPECT_GT(sentences[1].positions.size(), 1u);  // several branches, one sentence
+  EXPECT_GT(sentences[2].positions.size(), 1u);
   EXPECT_EQ(sentences[0].positions, std::vector<std::string>{"A"});
 }
 
@@ -229,7 +266,7 @@ TEST_F(DescribeTest, SentenceOfTheTrickInPlayFollowsTheWalk) {
   PlayCard(ctx, '2');
   CompleteTrick(ctx);
   PlayCard(ctx, 'K');
-  EXPECT_EQ(textInPlay(), "If the queen falls, cash the winners.");
+  EXPECT_EQ(textInPlay(), "If the queen falls, cash North's king.");
   PlayBackCard(ctx);
   for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
   AutoCompleteOn(ctx);

@@ -178,8 +178,8 @@ TEST_F(LinePromptTest, WithoutTheResultTabChangesNothing) {
 
 TEST_F(LinePromptTest, QuestionMarkAndALetterTellTheLineInWordsAndScroll) {
   Analyse("AQ92", "J43");
-  Run({'?', 'x', '?', kKeyEsc, '?', 'b', kKeyDown, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp,
-       kKeyTab, kKeyEsc});
+  Run({'?', 'x', '?', kKeyEsc, '?', 'b', kKeyDown, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn,
+       kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp, kKeyTab, kKeyEsc});
   EXPECT_EQ(Message(Shot(1), 1), "which line in words? [ABC]");
   // A key that is no letter of a line goes back to the prompt as it was.
   EXPECT_TRUE(Shot(2) == Shot(0));
@@ -195,9 +195,10 @@ TEST_F(LinePromptTest, QuestionMarkAndALetterTellTheLineInWordsAndScroll) {
   EXPECT_EQ(Panel(Shot(7), 3), "PgUp   ^ PgUp  ^  PgUp   ^");
   EXPECT_EQ(Panel(Shot(7), 4), words.rows[2].text);
   const std::size_t last = words.rows.size() - 1;
-  EXPECT_EQ(Panel(Shot(11), 18), words.rows[last].text);
-  EXPECT_TRUE(Shot(10) == Shot(11)) << "scrolled past the end";
-  EXPECT_EQ(Panel(Shot(12), 18), "PgDn   v PgDn  v  PgDn   v");
+  ASSERT_LT(last, 8u * 14u);  // the eight pages reach the end
+  EXPECT_EQ(Panel(Shot(15), 18), words.rows[last].text);
+  EXPECT_TRUE(Shot(14) == Shot(15)) << "scrolled past the end";
+  EXPECT_EQ(Panel(Shot(16), 18), "PgDn   v PgDn  v  PgDn   v");
   // The parting with C stands at the end, after a blank row.
   std::size_t parting = 0;
   for (std::size_t i = 0; i < words.rows.size(); ++i)
@@ -206,7 +207,7 @@ TEST_F(LinePromptTest, QuestionMarkAndALetterTellTheLineInWordsAndScroll) {
   EXPECT_EQ(words.rows[parting - 1].text, "");
   EXPECT_EQ(words.rows[parting].sentence, -1);
   // Tab goes back to the layouts.
-  EXPECT_EQ(Panel(Shot(13), 2), "West   - East     prob.  ABC");
+  EXPECT_EQ(Panel(Shot(17), 2), "West   - East     prob.  ABC");
 }
 
 TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
@@ -240,7 +241,8 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
   int lit = 0;
   std::string litText;
   for (int row = 3; row <= 17; ++row)
-    if (second.Colour(44, row) == kWhite && !Panel(second, row).empty()) {
+    if (second.Colour(44, row) == kWhite && !Panel(second, row).empty() &&
+        Panel(second, row).rfind("PgUp", 0) != 0) {
       ++lit;
       litText += Panel(second, row);
     }
