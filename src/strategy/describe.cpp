@@ -240,6 +240,7 @@ enum class Answer {
   kDuck,      // low from both hands while a higher card was at hand
   kRun,       // low under partner's lead, which wins only if the higher cards sit before it
   kOvertake,  // a sure winner over partner's, where a lower card would do
+  kDrive,     // low under partner's honour, the other hand holding nothing higher
 };
 
 struct ThirdCard {
@@ -283,8 +284,12 @@ ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, boo
       }
       return {Answer::kCash, Say("play", The(reply))};
     }
-    if (defenderAhead && !shownLow) return {Answer::kCover, Say("cover", "with " + The(reply))};
+    // One covers an honour; over a spot card a card that may lose is a
+    // finesse, or simply played.
+    if (defenderAhead && !shownLow && IsHigher(shown, '9'))
+      return {Answer::kCover, Say("cover", "with " + The(reply))};
     if (HoldsHigher(ctx, seat, reply)) return {Answer::kFinesse, Say("finesse", The(reply))};
+    if (!IsHigher(reply, '9')) return {Answer::kRise, Say("play", The(reply))};
     return {Answer::kRise, Say("rise", "with " + The(reply))};
   }
   if (!InLowestGroup(ctx, seat, reply)) {
@@ -298,7 +303,8 @@ ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, boo
     return {Answer::kLow, Say("play", "low")};
   }
   if (IsMaster(ctx, led)) return {Answer::kFollow, {}};
-  if (!ledLow) return {Answer::kRun, Say("let", "it run")};
+  if (!ledLow && HoldsHigher(ctx, seat, led)) return {Answer::kRun, Say("let", "it run")};
+  if (!ledLow) return {Answer::kDrive, {}};
   if (HoldsHigherHonour(ctx, seat, led) || HoldsHigherHonour(ctx, leader, led)) return {Answer::kDuck, Say("duck", "")};
   return {Answer::kLow, Say("play", "low")};
 }
@@ -345,6 +351,7 @@ struct TrickPlan {
   Seat defender = kNone;  // the second seat
   std::string position;   // the cards played up to and including this lead
   bool known = false;     // a defender has shown out: every card is known
+  std::string higher;     // the defenders' cards above the lead
   char spot = '2';  // the defenders' cards below it are low (SpotLimit)
   bool leadMaster = false;
   bool leadLow = false;
@@ -596,6 +603,8 @@ std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, i
   WeighCashing(ctx, reader, lead, chain, enough, plan->winnersLeft);
   plan->spot = SpotLimit(ctx);
   plan->leadMaster = IsMaster(ctx, lead);
+  for (char c : Outstanding(ctx))
+    if (IsHigher(c, lead)) plan->higher += c;
   plan->leadLow = IsLowCard(ctx, plan->leader, lead);
   plan->entry = EntriesLimited(ctx) && !LeadIsFree(ctx, plan->leader);
   PlayCard(ctx, lead);
@@ -630,8 +639,12 @@ Phrase LeadPhrase(const TrickPlan& plan) {
   };
   if (plan.leadMaster) {
     add(Say("cash", std::string(SeatName(plan.leader)) + "'s " + CardWord(plan.lead)));
-  } else if (plan.leadLow && main.kind == Answer::kCash) {
+  } else if (plan.leadLow && (main.kind == Answer::kCash ||
+                               (main.kind == Answer::kRise && IsHigher(plan.answers.front().reply, '9')))) {
     add(Say("lead", "low " + from + " toward " + The(plan.answers.front().reply)));
+    return phrase;
+  } else if (main.kind == Answer::kDrive && !plan.higher.empty()) {
+    add(Say("lead", The(plan.lead) + " " + from + " to drive out " + CardGroupName(plan.higher)));
     return phrase;
   } else if (plan.leadLow) {
     add(Say("lead", "low " + from));

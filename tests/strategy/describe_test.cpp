@@ -153,6 +153,11 @@ const BookCase kBookCases[] = {
     // said of the small cards.
     {{"K32", "654"}, 'A', 2, "If either defender takes the ace, cash the winners.", "ace, lead low"},
     {{"Q32", "A54"}, 'A', 2, "If the king falls or West shows out, cash the winners.", "falls, lead low"},
+    // An honour led toward small cards is not "let run": nothing could cover
+    // it; and a spot card is played, not risen with.
+    {{"KJT", "432"}, 'A', 1, "", "let it run"},
+    {{"AT95", "432"}, 'A', 1, "", "rise with the 9"},
+    {{"K32", "654"}, 'A', 2, "Otherwise lead low from South toward the king."},
     // The deep finesse for all four tricks with A-Q-9-x opposite J-x-x: the
     // 9 wins only with both the king and the ten with West.
     {{"AQ92", "J43"}, 'A', 1,
