@@ -168,6 +168,14 @@ TEST_F(LinePromptTest, MatchpointsAddThePayoffTableAndBlocksKeepToThePanel) {
   EXPECT_EQ(imps.rows[1].text.substr(0, 11), "A    0.0000");
 }
 
+TEST_F(LinePromptTest, GoalThatNoLineMakesIsNamedImpossible) {
+  // A-10-9 opposite three small: no line makes a second trick.
+  Analyse("AT9", "432");
+  const PanelText goals = GoalTableText(ctx, result());
+  ASSERT_FALSE(goals.rows.empty());
+  EXPECT_EQ(goals.rows.back().text, "2 tricks: impossible");
+}
+
 TEST_F(LinePromptTest, WithoutTheResultTabChangesNothing) {
   Analyse("AQ92", "J43");
   keys().shots.clear();
