@@ -1,13 +1,15 @@
 // The lines in words measured on random combinations: the words per line
-// (p50, p90, max), and the lines that say "cash the winners" at a point
-// where cashing the winners takes fewer tricks than the line does on some
-// layout (a finesse, an overtake or an unblock left unsaid).
+// (p50, p90, max), and the lines whose words stop, saying "cash the winners"
+// or saying no more, at a point where cashing the winners takes fewer tricks
+// than the line does on some layout (a finesse, an overtake or an unblock
+// left unsaid).
 //
-//   words-figures [--count N] [--seed S] [--jobs J] [--show K]
+//   words-figures [--count N] [--seed S] [--jobs J] [--show K] [--all]
 //
 // N random combinations (default 2000) of 5 to 12 cards, neither hand above
 // nine, standard analysis; J at a time (default 8). --show prints the first K
-// lines of each kind found, with their words.
+// lines of each kind found, with their words; --all every line, its count of words
+// first.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -60,15 +62,18 @@ int Words(const std::string& text) {
   return words;
 }
 
-bool SaysCash(const std::string& text) { return text.find("cash the winners") != std::string::npos; }
+bool SaysCash(const std::string& text) {
+  return text.find("cash the winners") != std::string::npos || text.find("Cash the winners") != std::string::npos;
+}
 
 struct Found {
   std::vector<int> words;
-  int lines = 0, unsaid = 0, bareEnd = 0;
+  int lines = 0, unsaid = 0, bareEnd = 0, silent = 0;
   std::vector<std::string> examples;
+  std::vector<std::string> all;
 };
 
-void Measure(const Combination& c, Found& found, int show) {
+void Measure(const Combination& c, Found& found, int show, bool all) {
   AnalysisContext ctx;
   Problem problem;
   problem.north = c.north;
@@ -83,6 +88,7 @@ void Measure(const Combination& c, Found& found, int show) {
       for (const TrickSentence& s : sentences) text += (text.empty() ? "" : " ") + s.text;
       ++found.lines;
       found.words.push_back(Words(text));
+      if (all) found.all.push_back(std::to_string(Words(text)) + "\t" + c.north + " - " + c.south + " " + letter + ": " + text);
       bool unsaid = false, bare = false;
       for (std::size_t i = 0; i < sentences.size(); ++i) {
         const TrickSentence& s = sentences[i];
@@ -94,6 +100,9 @@ void Measure(const Combination& c, Found& found, int show) {
           bare = bare || i + 1 == sentences.size();
         }
       }
+      const bool silent = !unsaid && !WordsStopWhereCashingIsEnough(ctx, *line, sentences);
+      found.silent += silent ? 1 : 0;
+      unsaid = unsaid || silent;
       found.unsaid += unsaid ? 1 : 0;
       found.bareEnd += bare ? 1 : 0;
       if (unsaid && static_cast<int>(found.examples.size()) < show)
@@ -113,8 +122,10 @@ int Percentile(const std::vector<int>& sorted, int p) {
 
 int main(int argc, char** argv) {
   int count = 2000, jobs = 8, show = 0;
+  bool everyLine = false;
+  for (int i = 1; i < argc; ++i) everyLine = everyLine || std::strcmp(argv[i], "--all") == 0;
   unsigned seed = 33;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--jobs") == 0) jobs = std::max(1, std::atoi(argv[i + 1]));
@@ -126,7 +137,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int j = 0; j < jobs; ++j)
     threads.emplace_back([&] {
-      for (std::size_t i = next++; i < combinations.size(); i = next++) Measure(combinations[i], found[i], show);
+      for (std::size_t i = next++; i < combinations.size(); i = next++) Measure(combinations[i], found[i], show, everyLine);
     });
   for (std::thread& t : threads) t.join();
   Found all;
@@ -135,6 +146,7 @@ int main(int argc, char** argv) {
     all.lines += f.lines;
     all.unsaid += f.unsaid;
     all.bareEnd += f.bareEnd;
+    all.silent += f.silent;
     for (const std::string& e : f.examples)
       if (static_cast<int>(all.examples.size()) < show) all.examples.push_back(e);
   }
@@ -142,8 +154,12 @@ int main(int argc, char** argv) {
   std::printf("combinations %d, lines %d\n", count, all.lines);
   std::printf("words per line: p50 %d, p90 %d, max %d\n", Percentile(all.words, 50), Percentile(all.words, 90),
               all.words.empty() ? 0 : all.words.back());
-  std::printf("lines saying \"cash the winners\" where cashing takes fewer tricks: %d (%d at the end)\n",
-              all.unsaid, all.bareEnd);
+  std::printf("lines whose words stop where cashing takes fewer tricks: %d (%d saying \"cash the winners\" at the "
+              "end, %d saying no more)\n",
+              all.unsaid, all.bareEnd, all.silent);
   for (const std::string& e : all.examples) std::printf("  %s\n", e.c_str());
+  if (everyLine)
+    for (const Found& f : found)
+      for (const std::string& line : f.all) std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -140,8 +140,32 @@ std::string PossibleCards(StrategyContext& ctx) {
   return possible;
 }
 
+// A defender has shown out: the tree goes no further, every card is known.
+bool EveryCardKnown(const DealContext& ctx) {
+  return ctx.hands[kEast].holding.empty() || ctx.hands[kWest].holding.empty();
+}
+
+// Where every card is known a defender's two cards are one choice only when
+// no card of North-South, nor one on the table, lies between them: the
+// small cards are no longer all alike.
+bool KnownAlike(const DealContext& ctx, char a, char b) {
+  if (a == b) return true;
+  if (a == '-' || b == '-') return false;
+  const char high = IsHigher(a, b) ? a : b;
+  const char low = high == a ? b : a;
+  for (char c = NextLowerOf(high); c != 0 && c != low; c = NextLowerOf(c)) {
+    if (CardIn(c, ctx.hands[kNorth].holding) || CardIn(c, ctx.hands[kSouth].holding)) return false;
+    for (Seat seat = kNorth; seat <= kWest; ++seat)
+      if (ctx.hands[seat].trickCard == c) return false;
+  }
+  return true;
+}
+
 const PlayTreeNode* NodeFor(const LayoutContext& ctx, const PlayTreeNode* chain, char card) {
-  return AnswerNode(ctx, chain, card);
+  if (!EveryCardKnown(ctx)) return AnswerNode(ctx, chain, card);
+  for (const PlayTreeNode* node = chain; node; node = node->sibling)
+    if (KnownAlike(ctx, node->defence, card)) return node;
+  return nullptr;
 }
 
 // The possible cards that lead to `node`: the defender's cards the line
@@ -582,9 +606,17 @@ void WeighCashing(StrategyContext& ctx, LineReader& reader, char lead, const Pla
   enough = true;
   more = false;
   const int won = TricksTakenNS(ctx);
+  // Once the cards are known the line is their best play, which the lead
+  // (chosen for it) keeps.
+  int known = -1;
+  if (EveryCardKnown(ctx)) {
+    PlayCard(ctx, lead);
+    known = KnownPositionTricks(ctx) + TricksTakenNS(ctx);
+    PlayBackCard(ctx);
+  }
   for (const LayoutHands& layout : LayoutsInPlay(ctx, reader.line)) {
     const int cashing = CashingTricks(ctx, layout);
-    enough = enough && TreeTricks(ctx, lead, chain, layout) <= cashing;
+    enough = enough && (known >= 0 ? known : TreeTricks(ctx, lead, chain, layout)) <= cashing;
     more = more || cashing > won;
   }
 }
@@ -598,7 +630,7 @@ std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, i
   plan->lead = lead;
   plan->leader = CardIn(lead, ctx.hands[kNorth].holding) ? kNorth : kSouth;
   plan->position = before + lead;
-  plan->known = ctx.hands[kEast].holding.empty() || ctx.hands[kWest].holding.empty();
+  plan->known = EveryCardKnown(ctx);
   bool enough = true;
   WeighCashing(ctx, reader, lead, chain, enough, plan->winnersLeft);
   plan->spot = SpotLimit(ctx);
@@ -1175,7 +1207,20 @@ bool HasLead(const DealContext& ctx, const Strategy& line) {
          CardIn(line.card, ctx.hands[kSouth].holding);
 }
 
+void CollectPositions(const TrickPlan& plan, std::vector<std::string>& positions) {
+  positions.push_back(plan.position);
+  for (const ThirdHand& third : plan.answers)
+    for (const FourthHand& hand : third.fourths) CollectPositions(*hand.next, positions);
+}
+
 }  // namespace
+
+std::vector<std::string> LeadPositions(StrategyContext& ctx, const Strategy& line) {
+  if (!AtStartOfPlay(ctx) || !HasLead(ctx, line)) return {};
+  std::vector<std::string> positions;
+  CollectPositions(*ReadLine(ctx, line), positions);
+  return positions;
+}
 
 std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line) {
   if (!AtStartOfPlay(ctx)) return {};

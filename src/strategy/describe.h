@@ -46,6 +46,11 @@ const TrickSentence* SentenceInPlay(const DealContext& ctx,
 // text the sentences' positions are made of.
 std::string CardsPlayedSoFar(const DealContext& ctx);
 
+// Every lead of the line as the sentences read it, the play after a
+// show-out included (read off the cards then known), in the form of the
+// sentences' positions; a lead comes after the one it follows.
+std::vector<std::string> LeadPositions(StrategyContext& ctx, const Strategy& line);
+
 // Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
 // from South and lets it run, C leads low from South and finesses the 9."
 // Empty when they play alike throughout.

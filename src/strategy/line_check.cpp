@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include "cards/deal.h"
@@ -40,12 +42,17 @@ Holding& DefenderCards(LayoutHands& layout, Seat seat) { return seat == kWest ? 
 
 int DefenderTurn(StrategyContext& ctx, const PlayTreeNode* chain, LayoutHands& layout);
 
+// A defender has shown out: the tree goes no further, the cards being known.
+bool EveryCardKnown(const DealContext& ctx) {
+  return ctx.hands[kEast].holding.empty() || ctx.hands[kWest].holding.empty();
+}
+
 // The defender has played `card`: the trick ends, the position is known, or
 // the tree answers.
 int AfterDefender(StrategyContext& ctx, const PlayTreeNode* node, char card, LayoutHands& layout) {
   const int end = EndPositionTricks(ctx);
   if (end != 255) return end;
-  if (card == '-') return KnownPositionTricks(ctx) + TricksTakenNS(ctx);
+  if (card == '-' || (node == nullptr && EveryCardKnown(ctx))) return KnownPositionTricks(ctx) + TricksTakenNS(ctx);
   if (node == nullptr) return -1;
   PlayCard(ctx, node->reply);
   const int tricks = DefenderTurn(ctx, node->continuation, layout);
@@ -221,7 +228,8 @@ class Cashing {
 
 // Plays the cards of a position along the tree but its last, a lead, and
 // gives the chain for the defender after that lead; false where the tree
-// does not hold the cards.
+// does not hold the cards. Past a show-out, where the tree ends, any cards
+// that may be played are followed, the chain being null.
 bool Reach(StrategyContext& ctx, const Strategy& line, std::string_view position, int& played,
            const PlayTreeNode*& chain) {
   played = 0;
@@ -231,11 +239,17 @@ bool Reach(StrategyContext& ctx, const Strategy& line, std::string_view position
     const char card = position[i];
     // The defenders' cards stand at odd places, each followed by the tree's
     // reply.
-    if (i % 2 == 1) {
+    if (i % 2 == 1 && !EveryCardKnown(ctx)) {
       const PlayTreeNode* node = AnswerNode(ctx, chain, card);
-      if (node == nullptr || node->reply != position[i + 1]) return false;
-      chain = node->continuation;
+      if (node == nullptr && card == '-') {
+        chain = nullptr;
+      } else {
+        if (node == nullptr || node->reply != position[i + 1]) return false;
+        chain = node->continuation;
+      }
     }
+    const Seat seat = SeatToPlay(ctx);
+    if (card != '-' && seat != kNone && !CardIn(card, HandText(ctx, seat))) return false;
     PlayCard(ctx, card);
     ++played;
   }
@@ -304,4 +318,33 @@ bool CashingIsEnough(StrategyContext& ctx, const Strategy& line, std::string_vie
   ctx.echo = echo;
   ctx.play.autoComplete = autoComplete;
   return enough;
+}
+
+namespace {
+
+bool SaysCash(const std::string& text) {
+  return text.find("cash the winners") != std::string::npos || text.find("Cash the winners") != std::string::npos;
+}
+
+}  // namespace
+
+bool WordsStopWhereCashingIsEnough(StrategyContext& ctx, const Strategy& line,
+                                   const std::vector<TrickSentence>& sentences, std::string* at) {
+  std::set<std::string> told, cashed;
+  for (const TrickSentence& s : sentences)
+    for (const std::string& position : s.positions) (SaysCash(s.text) ? cashed : told).insert(position);
+  const auto fails = [&](const std::string& position) {
+    if (CashingIsEnough(ctx, line, position)) return false;
+    if (at) *at = position;
+    return true;
+  };
+  for (const std::string& position : cashed)
+    if (fails(position)) return false;
+  for (const std::string& position : LeadPositions(ctx, line)) {
+    if (told.count(position) || cashed.count(position)) continue;
+    const std::string before = position.size() > 4 ? position.substr(0, position.size() - 4) : std::string();
+    if (!before.empty() && (!told.count(before) || before.find('-') != std::string::npos)) continue;
+    if (fails(position)) return false;
+  }
+  return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layouts/masks.h"
+#include "strategy/describe.h"
 #include "strategy/strategy.h"
 
 // One layout of the defenders' cards, as far as they are not played yet.
@@ -39,6 +40,16 @@ int CashingTricks(StrategyContext& ctx, const LayoutHands& layout);
 // positions give them, the lead of the trick included), the line takes no
 // more tricks than cashing its winners does, on every layout still in play.
 bool CashingIsEnough(StrategyContext& ctx, const Strategy& line, std::string_view position);
+
+// The words of a line stop, saying "cash the winners" or saying no more,
+// only where cashing the winners takes what the line takes: at every lead a
+// sentence of "cash the winners" speaks for, and at every lead of the line
+// that no sentence speaks for while the lead before it is told otherwise.
+// Past a show-out that is told, the reader plays on with the cards known:
+// only the words' end on the show-out itself counts. `at` is set to the
+// first lead where cashing falls short.
+bool WordsStopWhereCashingIsEnough(StrategyContext& ctx, const Strategy& line,
+                                   const std::vector<TrickSentence>& sentences, std::string* at = nullptr);
 
 // The node of the chain that answers the defender's card: cards with only
 // defenders' cards between them, or small ones, are one choice, unless the

@@ -1,6 +1,6 @@
 // Every branch of each described line, on every layout: the tree followed
-// takes the tricks of the layout table, and wherever the words say "cash the
-// winners", cashing them takes as many.
+// takes the tricks of the layout table, and wherever the words stop, saying
+// "cash the winners" or no more, cashing them takes as many.
 #include "strategy/line_check.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,9 @@ std::vector<Sample> Samples() {
   std::vector<Sample> samples = {{"AKJ32", "7654"},  {"AKQT", "5432"}, {"KQ", "AJ432", 0, kNorth},
                                  {"AQ92", "J43"},    {"KJT", "432"},   {"AJT", "432"},
                                  {"AKJ9", "8765"},   {"KQ952", "6"},   {"AQJ", "432", 2, kNorth},
-                                 {"Q32", "A54"},     {"K32", "654"},   {"AKT32", "654"}};
+                                 {"Q32", "A54"},     {"K32", "654"},   {"AKT32", "654"},
+                                 // After West shows out East's small cards are no longer alike.
+                                 {"83", "AQJT962"}};
   std::mt19937 random(33);
   while (samples.size() < 40) {
     const int total = std::uniform_int_distribution<int>(5, 10)(random);
@@ -47,7 +49,7 @@ std::vector<Sample> Samples() {
   return samples;
 }
 
-TEST(LineCheck, TheTreeTakesTheTableTricksAndCashingIsSaidOnlyWhereItIsEnough) {
+TEST(LineCheck, TheTreeTakesTheTableTricksAndTheWordsStopOnlyWhereCashingIsEnough) {
   int layouts = 0, cashes = 0;
   for (const Sample& sample : Samples()) {
     SCOPED_TRACE(sample.north + " - " + sample.south);
@@ -73,13 +75,10 @@ TEST(LineCheck, TheTreeTakesTheTableTricksAndCashingIsSaidOnlyWhereItIsEnough) {
               << "West " << layout.west << ", East " << layout.east;
         }
       const std::vector<TrickSentence> sentences = DescribeLine(ctx, *line);
-      for (const TrickSentence& sentence : sentences) {
-        if (sentence.text.find("cash the winners") == std::string::npos) continue;
-        for (const std::string& position : sentence.positions) {
-          ++cashes;
-          EXPECT_TRUE(CashingIsEnough(ctx, *line, position)) << position << ": " << sentence.text;
-        }
-      }
+      for (const TrickSentence& sentence : sentences)
+        if (sentence.text.find("ash the winners") != std::string::npos) cashes += static_cast<int>(sentence.positions.size());
+      std::string at;
+      EXPECT_TRUE(WordsStopWhereCashingIsEnough(ctx, *line, sentences, &at)) << at << ": " << DescribeLineText(ctx, *line, 0);
     }
     EXPECT_EQ(ctx.reports.Count(), 0);
     ReleaseResult(ctx, result);
