@@ -1,14 +1,14 @@
 // The lines in words measured on random combinations: the words per line
-// (p50, p90, max), and the lines whose words stop, saying "cash the winners"
-// or saying no more, at a point where cashing the winners takes fewer tricks
-// than the line does on some layout (a finesse, an overtake or an unblock
-// left unsaid).
+// (p50, p90, max), and the lines whose words, followed, take fewer tricks
+// than the layout table says on some layout (a finesse, an overtake or an
+// unblock left unsaid where the words say "cash the winners" or stop), or
+// more.
 //
 //   words-figures [--count N] [--seed S] [--jobs J] [--show K] [--all]
 //
 // N random combinations (default 2000) of 5 to 12 cards, neither hand above
 // nine, standard analysis; J at a time (default 8). --show prints the first K
-// lines of each kind found, with their words; --all every line, its count of words
+// lines that miss, with their words; --all every line, its count of words
 // first.
 #include <algorithm>
 #include <atomic>
@@ -62,13 +62,9 @@ int Words(const std::string& text) {
   return words;
 }
 
-bool SaysCash(const std::string& text) {
-  return text.find("cash the winners") != std::string::npos || text.find("Cash the winners") != std::string::npos;
-}
-
 struct Found {
   std::vector<int> words;
-  int lines = 0, unsaid = 0, bareEnd = 0, silent = 0;
+  int lines = 0, fewer = 0, more = 0;
   std::vector<std::string> examples;
   std::vector<std::string> all;
 };
@@ -89,24 +85,19 @@ void Measure(const Combination& c, Found& found, int show, bool all) {
       ++found.lines;
       found.words.push_back(Words(text));
       if (all) found.all.push_back(std::to_string(Words(text)) + "\t" + c.north + " - " + c.south + " " + letter + ": " + text);
-      bool unsaid = false, bare = false;
-      for (std::size_t i = 0; i < sentences.size(); ++i) {
-        const TrickSentence& s = sentences[i];
-        if (!SaysCash(s.text)) continue;
-        bool enough = true;
-        for (const std::string& position : s.positions) enough = enough && CashingIsEnough(ctx, *line, position);
-        if (!enough) {
-          unsaid = true;
-          bare = bare || i + 1 == sentences.size();
-        }
+      const std::vector<WordsMiss> misses = WordsMisses(ctx, *line);
+      bool fewer = false, more = false;
+      for (const WordsMiss& miss : misses) {
+        fewer = fewer || miss.words < miss.table;
+        more = more || miss.words > miss.table;
       }
-      const bool silent = !unsaid && !WordsStopWhereCashingIsEnough(ctx, *line, sentences);
-      found.silent += silent ? 1 : 0;
-      unsaid = unsaid || silent;
-      found.unsaid += unsaid ? 1 : 0;
-      found.bareEnd += bare ? 1 : 0;
+      found.fewer += fewer ? 1 : 0;
+      found.more += more ? 1 : 0;
+      const bool unsaid = !misses.empty();
       if (unsaid && static_cast<int>(found.examples.size()) < show)
-        found.examples.push_back(c.north + " - " + c.south + " " + letter + ": " + text);
+        found.examples.push_back(c.north + " - " + c.south + " " + letter + " (West " + misses.front().west + ", East " +
+                                 misses.front().east + ": " + std::to_string(misses.front().words) + " for " +
+                                 std::to_string(misses.front().table) + "): " + text);
     }
   }
   ReleaseResult(ctx, result);
@@ -144,9 +135,8 @@ int main(int argc, char** argv) {
   for (const Found& f : found) {
     all.words.insert(all.words.end(), f.words.begin(), f.words.end());
     all.lines += f.lines;
-    all.unsaid += f.unsaid;
-    all.bareEnd += f.bareEnd;
-    all.silent += f.silent;
+    all.fewer += f.fewer;
+    all.more += f.more;
     for (const std::string& e : f.examples)
       if (static_cast<int>(all.examples.size()) < show) all.examples.push_back(e);
   }
@@ -154,9 +144,8 @@ int main(int argc, char** argv) {
   std::printf("combinations %d, lines %d\n", count, all.lines);
   std::printf("words per line: p50 %d, p90 %d, max %d\n", Percentile(all.words, 50), Percentile(all.words, 90),
               all.words.empty() ? 0 : all.words.back());
-  std::printf("lines whose words stop where cashing takes fewer tricks: %d (%d saying \"cash the winners\" at the "
-              "end, %d saying no more)\n",
-              all.unsaid, all.bareEnd, all.silent);
+  std::printf("lines whose words take fewer tricks than the table on some layout: %d; more: %d\n", all.fewer,
+              all.more);
   for (const std::string& e : all.examples) std::printf("  %s\n", e.c_str());
   if (everyLine)
     for (const Found& f : found)

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
-#include <string>
 #include <unordered_map>
 
 #include "cards/deal.h"
@@ -272,6 +270,7 @@ std::vector<LayoutHands> LayoutsInPlay(StrategyContext& ctx, const Strategy& lin
     if (!ConsistentWithShown(ctx, node->mask) || LayoutWeight(ctx, node->mask) == 0) continue;
     LayoutHands layout;
     layout.mask = node->mask;
+    layout.tricks = node->value;
     SplitLayout(ctx, node->mask, layout.east, layout.west);
     bool fits = true;
     for (Seat seat : {kEast, kWest}) {
@@ -309,10 +308,11 @@ bool CashingIsEnough(StrategyContext& ctx, const Strategy& line, std::string_vie
   ctx.play.autoComplete = true;
   int played = 0;
   const PlayTreeNode* chain = nullptr;
-  bool enough = true;
+  bool enough = false;
   if (Reach(ctx, line, position, played, chain)) {
+    enough = true;
     for (const LayoutHands& layout : LayoutsInPlay(ctx, line))
-      if (TreeTricks(ctx, position.back(), chain, layout) > CashingTricks(ctx, layout)) enough = false;
+      if (layout.tricks > CashingTricks(ctx, layout)) enough = false;
   }
   for (int i = 0; i < played; ++i) PlayBackCard(ctx);
   ctx.echo = echo;
@@ -320,31 +320,3 @@ bool CashingIsEnough(StrategyContext& ctx, const Strategy& line, std::string_vie
   return enough;
 }
 
-namespace {
-
-bool SaysCash(const std::string& text) {
-  return text.find("cash the winners") != std::string::npos || text.find("Cash the winners") != std::string::npos;
-}
-
-}  // namespace
-
-bool WordsStopWhereCashingIsEnough(StrategyContext& ctx, const Strategy& line,
-                                   const std::vector<TrickSentence>& sentences, std::string* at) {
-  std::set<std::string> told, cashed;
-  for (const TrickSentence& s : sentences)
-    for (const std::string& position : s.positions) (SaysCash(s.text) ? cashed : told).insert(position);
-  const auto fails = [&](const std::string& position) {
-    if (CashingIsEnough(ctx, line, position)) return false;
-    if (at) *at = position;
-    return true;
-  };
-  for (const std::string& position : cashed)
-    if (fails(position)) return false;
-  for (const std::string& position : LeadPositions(ctx, line)) {
-    if (told.count(position) || cashed.count(position)) continue;
-    const std::string before = position.size() > 4 ? position.substr(0, position.size() - 4) : std::string();
-    if (!before.empty() && (!told.count(before) || before.find('-') != std::string::npos)) continue;
-    if (fails(position)) return false;
-  }
-  return true;
-}

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "layouts/masks.h"
-#include "strategy/describe.h"
 #include "strategy/strategy.h"
 
 // One layout of the defenders' cards, as far as they are not played yet.
 struct LayoutHands {
   LayoutMask mask = 0;
   Holding west, east;  // highest first
+  int tricks = 0;      // what the layout table says the line takes on it
 };
 
 // The layouts of the line's list that fit the cards played so far, each
@@ -37,19 +37,11 @@ int TreeTricks(StrategyContext& ctx, char lead, const PlayTreeNode* chain, const
 int CashingTricks(StrategyContext& ctx, const LayoutHands& layout);
 
 // At the lead reached by the cards of `position` (as the sentences'
-// positions give them, the lead of the trick included), the line takes no
-// more tricks than cashing its winners does, on every layout still in play.
+// positions give them, the lead of the trick included), cashing the winners
+// from there takes what the layout table says the line takes, on every
+// layout still in play. Where a defender has gone wrong on the way, the line
+// may take more there; the table, against the best defence, is what counts.
 bool CashingIsEnough(StrategyContext& ctx, const Strategy& line, std::string_view position);
-
-// The words of a line stop, saying "cash the winners" or saying no more,
-// only where cashing the winners takes what the line takes: at every lead a
-// sentence of "cash the winners" speaks for, and at every lead of the line
-// that no sentence speaks for while the lead before it is told otherwise.
-// Past a show-out that is told, the reader plays on with the cards known:
-// only the words' end on the show-out itself counts. `at` is set to the
-// first lead where cashing falls short.
-bool WordsStopWhereCashingIsEnough(StrategyContext& ctx, const Strategy& line,
-                                   const std::vector<TrickSentence>& sentences, std::string* at = nullptr);
 
 // The node of the chain that answers the defender's card: cards with only
 // defenders' cards between them, or small ones, are one choice, unless the

@@ -1,6 +1,6 @@
 // Every branch of each described line, on every layout: the tree followed
-// takes the tricks of the layout table, and wherever the words stop, saying
-// "cash the winners" or no more, cashing them takes as many.
+// takes the tricks of the layout table, and so does the play the words tell,
+// cashing the winners where they say so or say no more.
 #include "strategy/line_check.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,8 @@ std::vector<Sample> Samples() {
   return samples;
 }
 
-TEST(LineCheck, TheTreeTakesTheTableTricksAndTheWordsStopOnlyWhereCashingIsEnough) {
-  int layouts = 0, cashes = 0;
+TEST(LineCheck, TheTreeAndTheWordsTakeTheTableTricks) {
+  int layouts = 0, lines = 0;
   for (const Sample& sample : Samples()) {
     SCOPED_TRACE(sample.north + " - " + sample.south);
     AnalysisContext ctx;
@@ -74,17 +74,16 @@ TEST(LineCheck, TheTreeTakesTheTableTricksAndTheWordsStopOnlyWhereCashingIsEnoug
           EXPECT_EQ(TreeTricks(ctx, line->card, line->tree, layout), node->value)
               << "West " << layout.west << ", East " << layout.east;
         }
-      const std::vector<TrickSentence> sentences = DescribeLine(ctx, *line);
-      for (const TrickSentence& sentence : sentences)
-        if (sentence.text.find("ash the winners") != std::string::npos) cashes += static_cast<int>(sentence.positions.size());
-      std::string at;
-      EXPECT_TRUE(WordsStopWhereCashingIsEnough(ctx, *line, sentences, &at)) << at << ": " << DescribeLineText(ctx, *line, 0);
+      ++lines;
+      for (const WordsMiss& miss : WordsMisses(ctx, *line))
+        ADD_FAILURE() << "West " << miss.west << ", East " << miss.east << ": the words take " << miss.words
+                      << ", the table " << miss.table << "\n" << DescribeLineText(ctx, *line, 0);
     }
     EXPECT_EQ(ctx.reports.Count(), 0);
     ReleaseResult(ctx, result);
   }
   EXPECT_GT(layouts, 1000);
-  EXPECT_GT(cashes, 40);
+  EXPECT_GT(lines, 40);
 }
 
 // Cashing alone, where a finesse or an overtake takes more: the measure
