@@ -1,15 +1,21 @@
 #include "strategy/describe.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cards/deal.h"
+#include "cards/known_play.h"
 #include "cards/play.h"
 #include "layouts/layout_table.h"
 #include "layouts/masks.h"
+#include "strategy/line_check.h"
 
 namespace {
 
@@ -119,16 +125,6 @@ char SpotLimit(const DealContext& ctx) {
   return spot;
 }
 
-// North-South still have a trick to cash.
-bool WinnersLeft(const DealContext& ctx) {
-  const std::string ns = ctx.hands[kNorth].holding + ctx.hands[kSouth].holding;
-  if (ns.empty()) return false;
-  if (Outstanding(ctx).empty()) return true;
-  for (char c : ns)
-    if (IsMaster(ctx, c)) return true;
-  return false;
-}
-
 // The cards the defender to play may show here (some layout still fits),
 // highest first, and '-' when he may show out.
 std::string PossibleCards(StrategyContext& ctx) {
@@ -147,13 +143,31 @@ std::string PossibleCards(StrategyContext& ctx) {
   return possible;
 }
 
-// A card placed with a defender and one that is not were searched apart:
-// neither answers the other.
+// A defender has shown out: the tree goes no further, every card is known.
+bool EveryCardKnown(const DealContext& ctx) {
+  return ctx.hands[kEast].holding.empty() || ctx.hands[kWest].holding.empty();
+}
+
+// Where every card is known a defender's two cards are one choice only when
+// no card of North-South, nor one on the table, lies between them: the
+// small cards are no longer all alike.
+bool KnownAlike(const DealContext& ctx, char a, char b) {
+  if (a == b) return true;
+  if (a == '-' || b == '-') return false;
+  const char high = IsHigher(a, b) ? a : b;
+  const char low = high == a ? b : a;
+  for (char c = NextLowerOf(high); c != 0 && c != low; c = NextLowerOf(c)) {
+    if (CardIn(c, ctx.hands[kNorth].holding) || CardIn(c, ctx.hands[kSouth].holding)) return false;
+    for (Seat seat = kNorth; seat <= kWest; ++seat)
+      if (ctx.hands[seat].trickCard == c) return false;
+  }
+  return true;
+}
+
 const PlayTreeNode* NodeFor(const LayoutContext& ctx, const PlayTreeNode* chain, char card) {
+  if (!EveryCardKnown(ctx)) return AnswerNode(ctx, chain, card);
   for (const PlayTreeNode* node = chain; node; node = node->sibling)
-    if (SameDefence(ctx, node->defence, card) &&
-        (card == '-' || node->defence == '-' || CardsExchangeable(ctx, node->defence, card)))
-      return node;
+    if (KnownAlike(ctx, node->defence, card)) return node;
   return nullptr;
 }
 
@@ -229,8 +243,9 @@ struct Phrase {
   bool Empty() const { return clauses.empty(); }
   std::string Render(bool thirdPerson) const {
     std::string text;
-    for (const Clause& clause : clauses) {
-      if (!text.empty()) text += " and ";
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      const Clause& clause = clauses[i];
+      if (i > 0) text += i + 1 == clauses.size() ? " and " : ", ";
       text += thirdPerson ? ThirdPerson(clause.verb) : clause.verb;
       if (!clause.rest.empty()) text += " " + clause.rest;
     }
@@ -252,12 +267,9 @@ enum class Answer {
   kUnblock,   // an honour under a card that takes the trick
   kDuck,      // low from both hands while a higher card was at hand
   kRun,       // low under partner's lead, which wins only if the higher cards sit before it
+  kOvertake,  // a sure winner over partner's, where a lower card would do
+  kDrive,     // low under partner's honour, the other hand holding nothing higher
 };
-
-bool IsTrivial(Answer kind) {
-  return kind == Answer::kFollow || kind == Answer::kLow || kind == Answer::kCash ||
-         kind == Answer::kWin;
-}
 
 struct ThirdCard {
   Answer kind;
@@ -282,19 +294,30 @@ bool Unblocks(const DealContext& ctx, Seat seat, char card) {
 ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, bool shownLow, char reply,
                         Seat seat) {
   if (reply == '-') return {Answer::kFollow, {}};
+  // After a show-out a low card is only a low card.
+  if (shown == '-' && !ctx.hands[seat].holding.empty() &&
+      HighestEquivalent(ctx, reply) == HighestEquivalent(ctx, ctx.hands[seat].holding.back()))
+    return {Answer::kFollow, {}};
   const bool defenderAhead = IsHigher(shown, led);
   const char top = defenderAhead ? shown : led;
   const Seat leader = PartnerSeat[seat];
   if (IsHigher(reply, top)) {
     if (IsMaster(ctx, reply)) {
       if (defenderAhead && !shownLow) return {Answer::kWin, Say("win", "with " + The(reply))};
-      // Over partner's sure winner it is only which of two winners goes:
-      // with either hand free to lead, nothing hangs on it.
-      if (IsMaster(ctx, led)) return {Answer::kFollow, {}};
+      // Over partner's sure winner: where a lower card would do, the lead
+      // passes to this hand (with limited entries, or to unblock the suit).
+      if (IsMaster(ctx, led)) {
+        if (!InLowestGroup(ctx, seat, reply)) return {Answer::kOvertake, Say("overtake", "with " + The(reply))};
+        return {Answer::kFollow, {}};
+      }
       return {Answer::kCash, Say("play", The(reply))};
     }
-    if (defenderAhead && !shownLow) return {Answer::kCover, Say("cover", "with " + The(reply))};
+    // One covers an honour; over a spot card a card that may lose is a
+    // finesse, or simply played.
+    if (defenderAhead && !shownLow && IsHigher(shown, '9'))
+      return {Answer::kCover, Say("cover", "with " + The(reply))};
     if (HoldsHigher(ctx, seat, reply)) return {Answer::kFinesse, Say("finesse", The(reply))};
+    if (!IsHigher(reply, '9')) return {Answer::kRise, Say("play", The(reply))};
     return {Answer::kRise, Say("rise", "with " + The(reply))};
   }
   if (!InLowestGroup(ctx, seat, reply)) {
@@ -308,7 +331,8 @@ ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, boo
     return {Answer::kLow, Say("play", "low")};
   }
   if (IsMaster(ctx, led)) return {Answer::kFollow, {}};
-  if (!ledLow) return {Answer::kRun, Say("let", "it run")};
+  if (!ledLow && HoldsHigher(ctx, seat, led)) return {Answer::kRun, Say("let", "it run")};
+  if (!ledLow) return {Answer::kDrive, {}};
   if (HoldsHigherHonour(ctx, seat, led) || HoldsHigherHonour(ctx, leader, led)) return {Answer::kDuck, Say("duck", "")};
   return {Answer::kLow, Say("play", "low")};
 }
@@ -319,7 +343,9 @@ ThirdCard ReadThirdCard(DealContext& ctx, char led, bool ledLow, char shown, boo
 // kPlays: an honour of the second seat that is beaten; kDrops: one of the
 // fourth seat, or any under a sure winner; kFalls: either, from whichever
 // defender.
-enum class FactKind { kWeWin, kTheyWin, kPlays, kDrops, kFalls, kPlaysLow };
+// kAppears: a defender's honour played, whoever wins the trick.
+// kLoses: declarer's highest card of the trick, beaten by either defender.
+enum class FactKind { kWeWin, kTheyWin, kPlays, kDrops, kFalls, kPlaysLow, kShowsOut, kEitherWins, kAppears, kLoses };
 
 struct Fact {
   FactKind kind;
@@ -331,6 +357,7 @@ struct Fact {
 struct TrickPlan;
 
 struct FourthHand {
+  const PlayTreeNode* node = nullptr;  // the line's node for these cards
   std::string cards;
   std::vector<Fact> facts;  // the winner first, spot cards low
   std::vector<Fact> exactFacts;  // spot cards named
@@ -338,6 +365,7 @@ struct FourthHand {
 };
 
 struct ThirdHand {
+  const PlayTreeNode* node = nullptr;  // the line's node for these cards
   std::string cards;  // the second defender's cards that lead here
   bool low = false;
   Seat seat = kNone;  // declarer's hand in the third seat
@@ -354,12 +382,18 @@ struct TrickPlan {
   char lead = '-';
   Seat defender = kNone;  // the second seat
   std::string position;   // the cards played up to and including this lead
+  bool known = false;     // a defender has shown out: every card is known
+  std::string higher;     // the defenders' cards above the lead
   char spot = '2';  // the defenders' cards below it are low (SpotLimit)
   bool leadMaster = false;
   bool leadLow = false;
-  bool winnersLeft = false;
+  bool winnersLeft = false;  // cashing them takes a trick more on some layout
   bool entry = false;   // the lead uses an entry to the leader's hand
-  bool trivial = true;  // this trick and every one after it
+  bool trivial = true;  // cashing the winners from here takes what the line takes
+  // What the line takes from here on each layout still in play, in the
+  // order of LayoutsInPlay.
+  std::vector<int> lineTricks;
+  const PlayTreeNode* chain = nullptr;  // the line's answers to the second seat
   std::vector<ThirdHand> answers;
   std::string decided;
 };
@@ -400,28 +434,173 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
     if (IsHigher(p.card, winner->card)) winner = &p;
   std::vector<Fact> facts;
   const bool ours = winner->seat == kNorth || winner->seat == kSouth;
-  if (ours)
+  if (ours) {
     facts.push_back({FactKind::kWeWin, kNone, std::string(1, winner->card)});
-  else
+  } else {
     facts.push_back({FactKind::kTheyWin, winner->seat, winner->group});
+    const char top = IsHigher(cards[2].card, cards[0].card) ? cards[2].card : cards[0].card;
+    if (!IsLowWord(ctx, plan, top)) facts.push_back({FactKind::kLoses, kNone, std::string(1, top)});
+  }
   for (const Played* p : {&cards[1], &cards[3]}) {
     if (p == winner) continue;
-    if (p->group.empty())
+    if (p->card == '-')
+      facts.push_back({FactKind::kShowsOut, p->seat, ""});
+    else if (p->group.empty())
       facts.push_back({FactKind::kPlaysLow, p->seat, ""});
     else if (p == &cards[1] && !plan.leadMaster)
       facts.push_back({FactKind::kPlays, p->seat, p->group});
     else
       facts.push_back({FactKind::kDrops, p->seat, p->group});
   }
+  // The same cards told whoever holds them: "the king falls" under a winner
+  // of ours, "the queen appears" whether it wins or not.
+  for (const Played* p : {&cards[1], &cards[3]})
+    if (p != winner && p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kFalls, kNone, p->group});
+  for (const Played* p : {&cards[1], &cards[3]})
+    if (p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kAppears, kNone, p->group});
   return facts;
 }
 
-std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
+// What the reading of a line shares: the line, whether the play after a
+// show-out is read from the cards then known (the tree ends there), and the
+// nodes made for it, kept until the reading is done.
+struct LineReader {
+  const Strategy& line;
+  bool knownPlay = true;
+  bool weigh = true;  // what cashing and the line take from each lead, for the words
+  int lastTrick = 13;  // the tricks after it are read as their lead only
+  std::deque<PlayTreeNode> made;
+
+  PlayTreeNode* Make(char defence, char reply, PlayTreeNode* continuation) {
+    return &made.emplace_back(PlayTreeNode{0, defence, reply, continuation, nullptr});
+  }
+};
+
+// ---------------------------------------------------------------- the known play
+
+// Declarer's cards to try where every card is known, in the order a player
+// looks at them: at the lead, low toward the stronger hand, then the
+// winners, then the rest; in the third seat the cheapest card that takes the
+// trick, then low.
+std::string KnownCandidates(StrategyContext& ctx) {
+  std::string cards;
+  const auto add = [&cards](char c) {
+    if (!CardIn(c, cards)) cards += c;
+  };
+  if (ctx.play.toPlay == kNone) {
+    std::vector<Seat> seats;
+    for (Seat seat : {kNorth, kSouth})
+      if (MayLead(ctx, seat)) seats.push_back(seat);
+    if (seats.size() == 2 && IsHigher(ctx.hands[kNorth].holding.front(), ctx.hands[kSouth].holding.front()))
+      std::swap(seats[0], seats[1]);  // South's top card is the lower: lead from South first
+    for (Seat seat : seats) add(ctx.hands[seat].holding.back());
+    for (Seat seat : seats)
+      for (char c : ctx.hands[seat].holding)
+        if (IsMaster(ctx, c)) add(c);
+    for (Seat seat : seats)
+      for (char c : ctx.hands[seat].holding) add(c);
+    return cards;
+  }
+  const Seat seat = SeatToPlay(ctx);
+  const Holding& own = ctx.hands[seat].holding;
+  if (own.empty()) return "-";
+  const Seat leader = ctx.play.trickLeader[ctx.play.trickCount];
+  const char led = ctx.hands[leader].trickCard;
+  const char second = ctx.hands[NextSeat[leader]].trickCard;
+  if (second != '-' && IsHigher(second, led))
+    for (auto c = own.rbegin(); c != own.rend(); ++c)
+      if (IsHigher(*c, second)) add(*c);
+  for (auto c = own.rbegin(); c != own.rend(); ++c) add(*c);
+  return cards;
+}
+
+// The first of the candidates that takes the most tricks; `prefer` first,
+// where declarer holds it.
+char KnownBest(StrategyContext& ctx, char prefer = '-') {
+  char best = '-';
+  int most = -1;
+  std::string candidates = KnownCandidates(ctx);
+  const std::size_t at = candidates.find(prefer);
+  if (prefer != '-' && at != std::string::npos) candidates.insert(0, 1, candidates[at]).erase(at + 1, 1);
+  for (char c : candidates) {
+    PlayCard(ctx, c);
+    const int tricks = KnownPositionTricks(ctx);
+    PlayBackCard(ctx);
+    if (tricks > most) {
+      most = tricks;
+      best = c;
+    }
+  }
+  return best;
+}
+
+PlayTreeNode* KnownChain(StrategyContext& ctx, LineReader& reader);
+
+// The node for the defender's card where the cards are known: declarer's
+// best answer and what follows. Null where the card ends the play.
+PlayTreeNode* KnownNode(StrategyContext& ctx, LineReader& reader, char card, char prefer = '-') {
+  PlayCard(ctx, card);
+  PlayTreeNode* node = nullptr;
+  if (EndPositionTricks(ctx) == 255) {
+    const char reply = KnownBest(ctx, prefer);
+    PlayCard(ctx, reply);
+    PlayTreeNode* next = KnownChain(ctx, reader);
+    PlayBackCard(ctx);
+    node = reader.Make(card, reply, next);
+  }
+  PlayBackCard(ctx);
+  return node;
+}
+
+// The chain for the defender to play, every card of his a choice (cards
+// that the line treats alike once).
+PlayTreeNode* KnownChain(StrategyContext& ctx, LineReader& reader) {
+  const Holding own = ctx.hands[SeatToPlay(ctx)].holding;
+  if (own.empty()) return KnownNode(ctx, reader, '-');
+  PlayTreeNode* chain = nullptr;
+  PlayTreeNode** tail = &chain;
+  // The lowest card first: the usual one, told as "otherwise".
+  for (auto at = own.rbegin(); at != own.rend(); ++at) {
+    const char c = *at;
+    if (NodeFor(ctx, chain, c) != nullptr) continue;
+    PlayTreeNode* node = KnownNode(ctx, reader, c);
+    if (node == nullptr) continue;
+    *tail = node;
+    tail = &node->sibling;
+  }
+  return chain;
+}
+
+// The tree ends where a defender shows out, the rest being decided by the
+// cards then known; so that the words can tell that rest, the chain gets a
+// node for the show-out, read off the known cards (a copy of the chain, the
+// tree's own nodes shared).
+const PlayTreeNode* WithShowOut(StrategyContext& ctx, LineReader& reader, const PlayTreeNode* chain,
+                                std::string_view possible) {
+  if (!reader.knownPlay || !CardIn('-', possible) || NodeFor(ctx, chain, '-') != nullptr) return chain;
+  // Declarer plays as he would to the defender's usual card where that
+  // costs nothing: the show-out then goes on as the other ways do.
+  PlayTreeNode* showOut = KnownNode(ctx, reader, '-', chain ? chain->reply : '-');
+  if (showOut == nullptr) return chain;
+  PlayTreeNode* copy = nullptr;
+  PlayTreeNode** tail = &copy;
+  for (const PlayTreeNode* node = chain; node; node = node->sibling) {
+    *tail = reader.Make(node->defence, node->reply, node->continuation);
+    tail = &(*tail)->sibling;
+  }
+  *tail = showOut;
+  return copy;
+}
+
+// ---------------------------------------------------------------- the line read on
+
+std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, int trick, char lead,
                                      const PlayTreeNode* chain, const std::string& before);
 
-ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNode* chain,
+ThirdHand ReadThirdHand(StrategyContext& ctx, LineReader& reader, TrickPlan& plan, const PlayTreeNode* chain,
                         const PlayTreeNode* node, std::string_view possible) {
   ThirdHand third;
+  third.node = node;
   third.cards = CardsFor(ctx, chain, node, possible);
   third.low = AnyLowWord(ctx, plan, third.cards);
   PlayCard(ctx, node->defence);
@@ -431,14 +610,16 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNod
   PlayCard(ctx, node->reply);
   third.defender = SeatToPlay(ctx);
   const std::string possibleFourth = PossibleCards(ctx);
+  const PlayTreeNode* fourths = WithShowOut(ctx, reader, node->continuation, possibleFourth);
   const std::string sofar = plan.position + node->defence + node->reply;
-  for (const PlayTreeNode* f = node->continuation; f; f = f->sibling) {
+  for (const PlayTreeNode* f = fourths; f; f = f->sibling) {
     FourthHand hand;
-    hand.cards = CardsFor(ctx, node->continuation, f, possibleFourth);
+    hand.node = f;
+    hand.cards = CardsFor(ctx, fourths, f, possibleFourth);
     hand.facts = TrickFacts(ctx, plan, third, hand.cards, f->defence, true);
     hand.exactFacts = TrickFacts(ctx, plan, third, hand.cards, f->defence, false);
     PlayCard(ctx, f->defence);
-    hand.next = ReadTrick(ctx, plan.trick + 1, f->reply, f->continuation, sofar + f->defence);
+    hand.next = ReadTrick(ctx, reader, plan.trick + 1, f->reply, f->continuation, sofar + f->defence);
     PlayBackCard(ctx);
     third.fourths.push_back(std::move(hand));
   }
@@ -448,35 +629,66 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, TrickPlan& plan, const PlayTreeNod
   return third;
 }
 
+// What the line takes from this lead on against the layout: once every card
+// is known, the best play of the known cards, which the lead (chosen for it)
+// keeps.
+int LineTricks(StrategyContext& ctx, char lead, const PlayTreeNode* chain, const LayoutHands& layout) {
+  if (!EveryCardKnown(ctx)) return TreeTricks(ctx, lead, chain, layout);
+  PlayCard(ctx, lead);
+  const int tricks = KnownPositionTricks(ctx) + TricksTakenNS(ctx);
+  PlayBackCard(ctx);
+  return tricks;
+}
+
+// From this lead on, the line's tricks on each layout still in play; whether
+// cashing the winners takes them as the layout table has them (`enough`:
+// no fewer than the table, against the best defence, and no more than the
+// line here, where a defender may have gone wrong); and whether cashing takes
+// more than is won already on some layout (`more`).
+void WeighCashing(StrategyContext& ctx, LineReader& reader, char lead, const PlayTreeNode* chain, TrickPlan& plan,
+                  bool& enough) {
+  enough = true;
+  const int won = TricksTakenNS(ctx);
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, reader.line)) {
+    const int cashing = CashingTricks(ctx, layout);
+    const int line = LineTricks(ctx, lead, chain, layout);
+    plan.lineTricks.push_back(line);
+    enough = enough && layout.tricks <= cashing && cashing <= line;
+    plan.winnersLeft = plan.winnersLeft || cashing > won;
+  }
+}
+
 // Reads one trick of the line from its lead on, and every trick after it,
 // playing the cards and taking them back.
-std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, int trick, char lead,
+std::unique_ptr<TrickPlan> ReadTrick(StrategyContext& ctx, LineReader& reader, int trick, char lead,
                                      const PlayTreeNode* chain, const std::string& before) {
   auto plan = std::make_unique<TrickPlan>();
   plan->trick = trick;
   plan->lead = lead;
   plan->leader = CardIn(lead, ctx.hands[kNorth].holding) ? kNorth : kSouth;
   plan->position = before + lead;
-  plan->winnersLeft = WinnersLeft(ctx);
+  plan->chain = chain;
+  if (trick > reader.lastTrick) return plan;
+  plan->known = EveryCardKnown(ctx);
+  bool enough = true;
+  if (reader.weigh) WeighCashing(ctx, reader, lead, chain, *plan, enough);
   plan->spot = SpotLimit(ctx);
   plan->leadMaster = IsMaster(ctx, lead);
+  for (char c : Outstanding(ctx))
+    if (IsHigher(c, lead)) plan->higher += c;
   plan->leadLow = IsLowCard(ctx, plan->leader, lead);
   plan->entry = EntriesLimited(ctx) && !LeadIsFree(ctx, plan->leader);
   PlayCard(ctx, lead);
   plan->defender = SeatToPlay(ctx);
   const std::string possible = PossibleCards(ctx);
-  for (const PlayTreeNode* node = chain; node; node = node->sibling)
-    plan->answers.push_back(ReadThirdHand(ctx, *plan, chain, node, possible));
+  const PlayTreeNode* seconds = WithShowOut(ctx, reader, chain, possible);
+  for (const PlayTreeNode* node = seconds; node; node = node->sibling)
+    plan->answers.push_back(ReadThirdHand(ctx, reader, *plan, seconds, node, possible));
   plan->decided = Undecided(ctx, chain, possible);
   PlayBackCard(ctx);
-
-  bool answersTrivial = true;
-  for (const ThirdHand& third : plan->answers) {
-    answersTrivial = answersTrivial && IsTrivial(third.answer.kind);
-    for (const FourthHand& hand : third.fourths) plan->trivial = plan->trivial && hand.next->trivial;
-  }
-  // Where an entry goes is worth saying, however plain the trick.
-  plan->trivial = plan->trivial && answersTrivial && !plan->entry;
+  // Where cashing the winners takes what the line takes, the rest is said
+  // in those words; but where an entry goes is worth saying.
+  plan->trivial = enough && !plan->entry;
   return plan;
 }
 
@@ -487,24 +699,36 @@ void Capitalize(std::string& text) {
 }
 
 
+// A card named needs no hand: only one holds it. "Lead low" says from where.
 Phrase LeadPhrase(const TrickPlan& plan) {
   const ThirdCard none{Answer::kFollow, {}};
   const ThirdCard& main = plan.answers.empty() ? none : plan.answers.front().answer;
-  const std::string from = std::string("from ") + SeatName(plan.leader);
+  // Entered, the hand leads: "enter South, lead low and finesse the queen".
+  const std::string from = plan.entry ? std::string() : std::string(" from ") + SeatName(plan.leader);
   Phrase phrase;
   if (plan.entry) phrase = Say("enter", SeatName(plan.leader));
   const auto add = [&phrase](const Phrase& more) {
     for (const Clause& clause : more.clauses) phrase.clauses.push_back(clause);
   };
-  if (plan.leadMaster) {
-    add(Say("cash", std::string(SeatName(plan.leader)) + "'s " + CardWord(plan.lead)));
-  } else if (plan.leadLow && main.kind == Answer::kCash) {
-    add(Say("lead", "low " + from + " toward " + The(plan.answers.front().reply)));
+  if (plan.leadMaster && main.kind == Answer::kOvertake) {
+    add(Say("lead", The(plan.lead)));
+  } else if (plan.leadMaster) {
+    add(Say("cash", The(plan.lead)));
+  } else if (plan.leadLow && (main.kind == Answer::kCash ||
+                               (main.kind == Answer::kRise && IsHigher(plan.answers.front().reply, '9')))) {
+    // Toward an honour the lead comes from the other hand: no need to say so.
+    add(Say("lead", "low toward " + The(plan.answers.front().reply)));
+    return phrase;
+  } else if (main.kind == Answer::kDrive && !plan.higher.empty()) {
+    add(Say("lead", The(plan.lead) + " to drive out " + CardGroupName(plan.higher)));
     return phrase;
   } else if (plan.leadLow) {
-    add(Say("lead", "low " + from));
+    add(Say("lead", "low" + from));
+  } else if (main.kind == Answer::kRun) {
+    add(Say("run", The(plan.lead)));
+    return phrase;
   } else {
-    add(Say("lead", The(plan.lead) + " " + from));
+    add(Say("lead", The(plan.lead)));
   }
   if (main.kind != Answer::kFollow && main.kind != Answer::kLow) add(main.phrase);
   return phrase;
@@ -541,12 +765,39 @@ struct Said {
   char usual = '-';
   std::vector<CardAnswer> answers;
   std::vector<std::string> positions;
+  // Said instead of the body and the answers where every card is known,
+  // unless the sentence speaks for other ways too.
+  std::string brief;
+  // The body where the line is under way and the lead's hand goes without
+  // saying: "finesse the ten", "lead low toward the king"; empty if none.
+  std::string later;
+  int depth = 0;  // how many ways, one inside another, the sentence tells
+  // A plain lead, for telling several in a row as one: "cash", "lead" or
+  // "low" for a lead with nothing more to say of the trick; empty otherwise.
+  std::string plain;
+  Seat leader = kNone;
+  char lead = '-';
 };
 
 Said SayTrick(const DealContext& ctx, const TrickPlan& plan) {
   Said said;
   said.trick = plan.trick;
   said.body = LeadPhrase(plan).Render(false);
+  said.leader = plan.leader;
+  said.lead = plan.lead;
+  const Answer kind = plan.answers.empty() ? Answer::kFollow : plan.answers.front().answer.kind;
+  const bool nothingMore = kind == Answer::kFollow || kind == Answer::kLow || kind == Answer::kDrive;
+  if (!plan.entry) {
+    if (plan.leadLow && kind == Answer::kFinesse) {
+      said.later = plan.answers.front().answer.phrase.Render(false);
+    } else if (said.body.rfind("lead low toward ", 0) == 0) {
+      said.later = said.body;
+    } else if (nothingMore && plan.leadMaster) {
+      said.plain = "cash";
+    } else if (nothingMore && (kind != Answer::kDrive || plan.higher.empty())) {
+      said.plain = plan.leadLow ? "low" : "lead";
+    }
+  }
   said.defender = plan.defender;
   said.positions.push_back(plan.position);
   if (plan.answers.empty()) return said;
@@ -569,6 +820,7 @@ bool Agree(const Said& a, const Said& b) {
 }
 
 void Absorb(Said& into, Said& other) {
+  if (other.brief.empty()) into.brief.clear();
   for (const CardAnswer& y : other.answers) {
     bool known = false;
     for (const CardAnswer& x : into.answers) known = known || x.card == y.card;
@@ -584,12 +836,15 @@ bool Worth(const Said& said, const CardAnswer& answer) {
          answer.kind != Answer::kWin;
 }
 
-std::string SaidText(const Said& said) {
-  std::string text = said.prefix + said.body;
+// The defender's cards that the sentence answers besides the usual one:
+// "; if West plays the queen, cover with the king".
+std::string ExceptionsText(const Said& said) {
+  std::string text;
   struct Exception {
     char reply;
     std::string answer, high;
     bool low;
+    bool out = false;  // the defender shows out
   };
   std::vector<Exception> exceptions;
   // When the usual card is low already, other spot cards go by their names.
@@ -597,11 +852,15 @@ std::string SaidText(const Said& said) {
   for (const CardAnswer& answer : said.answers) usualLow = usualLow || (answer.reply == said.usual && answer.low);
   for (const CardAnswer& answer : said.answers) {
     if (!Worth(said, answer)) continue;
+    if (answer.card == '-') {
+      exceptions.push_back({answer.reply, answer.text, "", false, true});
+      continue;
+    }
     const bool low = usualLow ? answer.small : answer.low;
     const std::string high = low ? std::string() : std::string(1, answer.card);
     bool merged = false;
     for (Exception& e : exceptions) {
-      if (e.reply != answer.reply) continue;
+      if (e.reply != answer.reply || e.out) continue;
       e.high = UniteCards(e.high, high);
       e.low = e.low || low;
       merged = true;
@@ -612,9 +871,21 @@ std::string SaidText(const Said& said) {
   for (const Exception& e : exceptions) {
     text += "; if ";
     text += named ? "he" : SeatName(said.defender);
-    text += " plays " + DefenceName(e.high, e.low) + ", " + e.answer;
+    text += e.out ? std::string(" shows out") : " plays " + DefenceName(e.high, e.low);
+    text += ", " + e.answer;
     named = true;
   }
+  return text;
+}
+
+// The sentence as written; `first` for the line's first, where a finesse is
+// told with its lead.
+std::string SaidText(const Said& said, bool first = false) {
+  std::string text = said.prefix;
+  if (!said.brief.empty())
+    text += said.brief;
+  else
+    text += (first || said.later.empty() ? said.body : said.later) + ExceptionsText(said);
   Capitalize(text);
   return text + ".";
 }
@@ -629,6 +900,12 @@ std::string FactText(const Fact& fact) {
     case FactKind::kDrops: return std::string(SeatName(fact.seat)) + " drops " + CardGroupName(fact.cards);
     case FactKind::kFalls: return CardGroupName(fact.cards) + " falls";
     case FactKind::kPlaysLow: return std::string(SeatName(fact.seat)) + " plays low";
+    case FactKind::kShowsOut:
+      return fact.seat == kNone ? std::string("either defender shows out") : std::string(SeatName(fact.seat)) + " shows out";
+    case FactKind::kEitherWins:
+      return fact.cards.empty() ? "a defender wins the trick" : "either defender takes " + CardGroupName(fact.cards);
+    case FactKind::kAppears: return CardGroupName(fact.cards) + " appears";
+    case FactKind::kLoses: return CardGroupName(fact.cards) + " loses";
   }
   return "";
 }
@@ -675,6 +952,15 @@ bool IsHonourShown(FactKind kind) {
 // with the ten or king"); one card shown by either defender makes "the ten
 // falls".
 bool MergeFacts(Fact& into, const Fact& other) {
+  if (into.kind == FactKind::kTheyWin && other.kind == FactKind::kTheyWin && into.cards == other.cards &&
+      into.seat != other.seat) {
+    into = Fact{FactKind::kEitherWins, kNone, into.cards};
+    return true;
+  }
+  if (into.kind == FactKind::kShowsOut && other.kind == FactKind::kShowsOut && into.seat != other.seat) {
+    into = Fact{FactKind::kShowsOut, kNone, ""};
+    return true;
+  }
   if (into.cards.empty() || other.cards.empty()) return false;
   if (into.kind == other.kind && (into.seat == other.seat || into.kind == FactKind::kWeWin)) {
     into.cards = UniteCards(into.cards, other.cards);
@@ -739,6 +1025,21 @@ std::size_t LabelCost(const std::vector<Conjunction>& labels) {
   return cost;
 }
 
+std::size_t LabelWords(const Conjunction& label) {
+  std::size_t words = 0;
+  for (const Fact& fact : label) {
+    const std::string text = FactText(fact);
+    words += 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+  }
+  return words;
+}
+
+// The facts that tell the members' ways from the others: as few
+// conjunctions as will do, each of one or two facts that hold for none of
+// the others, the one that holds for the most members first ("the queen
+// appears" for the queen winning and the queen falling alike). Where calling
+// the spot cards low leaves a member's way like another's, the spot cards
+// are named.
 std::vector<Conjunction> BranchLabel(const std::vector<const FourthHand*>& members,
                                      const std::vector<const FourthHand*>& others) {
   std::vector<const std::vector<Fact>*> loose, exact;
@@ -746,30 +1047,311 @@ std::vector<Conjunction> BranchLabel(const std::vector<const FourthHand*>& membe
     loose.push_back(&other->facts);
     exact.push_back(&other->exactFacts);
   }
-  std::vector<Conjunction> labels;
+  std::vector<Conjunction> candidates;
   for (const FourthHand* member : members) {
-    Conjunction label = Distinguishing(member->facts, loose);
-    // Where calling the spot cards low leaves two ways alike, name them.
-    if (!Tells(label, loose)) label = Distinguishing(member->exactFacts, exact);
+    const std::vector<Fact>& facts = member->facts;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (Tells({facts[i]}, loose)) candidates.push_back({facts[i]});
+      for (std::size_t j = i + 1; j < facts.size(); ++j)
+        if (Tells({facts[i], facts[j]}, loose)) candidates.push_back({facts[i], facts[j]});
+    }
+  }
+  std::vector<Conjunction> labels;
+  std::vector<bool> covered(members.size(), false);
+  for (;;) {
+    const Conjunction* best = nullptr;
+    std::size_t bestCount = 0;
+    for (const Conjunction& candidate : candidates) {
+      std::size_t count = 0;
+      for (std::size_t m = 0; m < members.size(); ++m)
+        if (!covered[m] && HoldsFor(candidate, members[m]->facts)) ++count;
+      if (count > bestCount ||
+          (count == bestCount && count > 0 &&
+           (candidate.size() < best->size() ||
+            (candidate.size() == best->size() && LabelWords(candidate) < LabelWords(*best))))) {
+        best = &candidate;
+        bestCount = count;
+      }
+    }
+    if (best == nullptr) break;
+    for (std::size_t m = 0; m < members.size(); ++m)
+      if (HoldsFor(*best, members[m]->facts)) covered[m] = true;
+    labels.push_back(*best);
+  }
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    if (covered[m]) continue;
+    Conjunction label = Distinguishing(members[m]->facts, loose);
+    if (!Tells(label, loose)) label = Distinguishing(members[m]->exactFacts, exact);
     labels.push_back(std::move(label));
   }
   return MergeConjunctions(std::move(labels));
 }
 
-std::vector<Said> Describe(const DealContext& ctx, const TrickPlan& plan);
+// ---------------------------------------------------------------- another way's play
 
-constexpr int kTricksInFull = 3;
+// What the telling of a line shares: the deal, to weigh one way's play on
+// another way's cards; the line, for its layouts; and the play the words
+// tell, as chains of nodes like the tree's: for each lead told, declarer's
+// answers to the second seat and on, where the words have some ways play on
+// as others do. The node `cash` ends a chain where the winners are cashed.
+struct Teller {
+  StrategyContext& ctx;
+  const Strategy& line;
+  std::deque<PlayTreeNode> made{};
+  PlayTreeNode cash{0, '-', '-', nullptr, nullptr};
+  std::unordered_map<const TrickPlan*, const PlayTreeNode*> chains{};
+  // For a chain, the node whose play goes for a card the words do not name.
+  std::unordered_map<const PlayTreeNode*, const PlayTreeNode*> unnamed{};
 
-// What is left to say from the lead of a trick on.
-std::vector<Said> DescribeFrom(const DealContext& ctx, const TrickPlan& plan) {
-  // The first tricks in full; later ones by their own sentence only.
-  if (!plan.trivial) return plan.trick <= kTricksInFull ? Describe(ctx, plan) : std::vector<Said>{SayTrick(ctx, plan)};
-  if (!plan.winnersLeft) return {};
-  Said said;
-  said.trick = plan.trick;
-  said.body = "cash the winners";
-  said.positions.push_back(plan.position);
-  return {said};
+  // The words' nodes are only ever read, the tree's among them.
+  PlayTreeNode* Make(char defence, char reply, const PlayTreeNode* continuation) {
+    return &made.emplace_back(
+        PlayTreeNode{0, defence, reply, const_cast<PlayTreeNode*>(continuation), nullptr});
+  }
+  const PlayTreeNode* ChainOf(const TrickPlan& plan) const {
+    const auto found = chains.find(&plan);
+    return found == chains.end() ? nullptr : found->second;
+  }
+
+  // The labels of ways among others, kept: the shortest telling weighs the
+  // same ways again and again.
+  std::map<std::vector<const FourthHand*>, std::vector<Conjunction>> labels{};
+  const std::vector<Conjunction>& Label(const std::vector<const FourthHand*>& members,
+                                        const std::vector<const FourthHand*>& others) {
+    std::vector<const FourthHand*> key = members;
+    std::sort(key.begin(), key.end());
+    key.push_back(nullptr);
+    const std::size_t split = key.size();
+    key.insert(key.end(), others.begin(), others.end());
+    std::sort(key.begin() + static_cast<std::ptrdiff_t>(split), key.end());
+    const auto found = labels.find(key);
+    if (found != labels.end()) return found->second;
+    return labels.emplace(std::move(key), BranchLabel(members, others)).first->second;
+  }
+};
+
+int FollowDefender(Teller& teller, const PlayTreeNode* chain, LayoutHands& layout, int trick);
+
+// Declarer's card the node gives may be played here (a lead from a hand he
+// may lead from).
+bool MayPlay(const DealContext& ctx, char card) {
+  const Seat seat = SeatToPlay(ctx);
+  if (seat == kNone) {
+    for (Seat hand : {kNorth, kSouth})
+      if (CardIn(card, ctx.hands[hand].holding) && MayLead(ctx, hand)) return true;
+    return false;
+  }
+  return card == '-' ? ctx.hands[seat].holding.empty() : CardIn(card, ctx.hands[seat].holding);
+}
+
+// After a defender's card: the end, or the node's card and on. Once every
+// card is known and the first trick is done the best play of the known
+// cards is taken: the reader plays on as they tell him. -1 where the play
+// given does not fit the cards.
+int FollowAfter(Teller& teller, const PlayTreeNode* node, LayoutHands& layout, int trick) {
+  StrategyContext& ctx = teller.ctx;
+  const int end = EndPositionTricks(ctx);
+  if (end != 255) return end;
+  if (node != nullptr && node->continuation == &teller.cash) return CashingTricks(ctx, layout);
+  if (EveryCardKnown(ctx) && (node == nullptr || (ctx.play.toPlay == kNone && ctx.play.trickCount > trick)))
+    return KnownPositionTricks(ctx) + TricksTakenNS(ctx);
+  if (node == nullptr || !MayPlay(ctx, node->reply)) return -1;
+  PlayCard(ctx, node->reply);
+  const int tricks = FollowDefender(teller, node->continuation, layout, trick);
+  PlayBackCard(ctx);
+  return tricks;
+}
+
+// The defender to play chooses among the cards the layout gives him.
+int FollowDefender(Teller& teller, const PlayTreeNode* chain, LayoutHands& layout, int trick) {
+  StrategyContext& ctx = teller.ctx;
+  Holding& own = SeatToPlay(ctx) == kWest ? layout.west : layout.east;
+  // A card the words do not name, a show-out too, is played as they tell.
+  const auto answer = [&](char card) {
+    const PlayTreeNode* node = NodeFor(ctx, chain, card);
+    if (node != nullptr) return node;
+    const auto unnamed = teller.unnamed.find(chain);
+    return unnamed == teller.unnamed.end() ? nullptr : unnamed->second;
+  };
+  if (own.empty()) {
+    const PlayTreeNode* node = answer('-');
+    PlayCard(ctx, '-');
+    const int tricks = FollowAfter(teller, node, layout, trick);
+    PlayBackCard(ctx);
+    return tricks;
+  }
+  int worst = 99;
+  std::vector<const PlayTreeNode*> tried;
+  const Holding cards = own;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    // Cards one node answers are alike here; a card the words do not name
+    // is unlike the others played as it is.
+    const PlayTreeNode* node = NodeFor(ctx, chain, cards[i]);
+    if (node != nullptr) {
+      if (std::find(tried.begin(), tried.end(), node) != tried.end()) continue;
+      tried.push_back(node);
+    } else {
+      node = answer(cards[i]);
+    }
+    own.erase(i, 1);
+    PlayCard(ctx, cards[i]);
+    const int tricks = FollowAfter(teller, node, layout, trick);
+    PlayBackCard(ctx);
+    own = cards;
+    if (tricks < 0) return -1;
+    worst = std::min(worst, tricks);
+  }
+  return worst;
+}
+
+// The cards of a position played but its lead, and taken back.
+class AtPosition {
+ public:
+  AtPosition(StrategyContext& ctx, std::string_view position) : ctx_(ctx) {
+    for (std::size_t i = 0; i + 1 < position.size(); ++i, ++played_) PlayCard(ctx, position[i]);
+  }
+  ~AtPosition() {
+    for (int i = 0; i < played_; ++i) PlayBackCard(ctx_);
+  }
+  AtPosition(const AtPosition&) = delete;
+  AtPosition& operator=(const AtPosition&) = delete;
+
+ private:
+  StrategyContext& ctx_;
+  int played_ = 0;
+};
+
+// The tricks of the words' play from the lead of `plan` on, here, against
+// the layout (its cards not played yet); -1 where it does not fit the cards.
+int WordsTricksFrom(Teller& teller, const TrickPlan& plan, const LayoutHands& layout) {
+  StrategyContext& ctx = teller.ctx;
+  const PlayTreeNode* chain = teller.ChainOf(plan);
+  if (chain == &teller.cash) return CashingTricks(ctx, layout);
+  if (!MayPlay(ctx, plan.lead)) return -1;
+  LayoutHands hands = layout;
+  const int trick = ctx.play.trickCount;
+  PlayCard(ctx, plan.lead);
+  const int tricks = FollowDefender(teller, chain, hands, trick);
+  PlayBackCard(ctx);
+  return tricks;
+}
+
+// What the words' play of `other` takes where the trick went `way`, on each
+// layout still in play there (the order of LayoutsInPlay); cashing the
+// winners where `other` is null.
+std::vector<int> TricksAlong(Teller& teller, const TrickPlan& way, const TrickPlan* other) {
+  StrategyContext& ctx = teller.ctx;
+  AtPosition at(ctx, way.position);
+  std::vector<int> tricks;
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, teller.line))
+    tricks.push_back(other ? WordsTricksFrom(teller, *other, layout) : CashingTricks(ctx, layout));
+  return tricks;
+}
+
+// Declarer, where the trick went `way`, may play on as the words tell where
+// it went `other` (or cash the winners): on every layout still in play that
+// takes no fewer tricks than the layout table says the line takes, against
+// the best defence. `along` gets the tricks.
+bool PlaysOnAlike(Teller& teller, const TrickPlan& way, const TrickPlan* other, std::vector<int>& along) {
+  along = TricksAlong(teller, way, other);
+  StrategyContext& ctx = teller.ctx;
+  AtPosition at(ctx, way.position);
+  const std::vector<LayoutHands> layouts = LayoutsInPlay(ctx, teller.line);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    if (along[i] < layouts[i].tricks) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- the telling
+
+// How the words go on after one way the trick can go: with the play of
+// `play` (the winners cashed where there is none), and whether the way is
+// among those told "otherwise".
+struct Going {
+  const FourthHand* member;
+  const TrickPlan* play;
+  bool otherwise;
+};
+
+std::vector<Said> Describe(Teller& teller, const TrickPlan& plan);
+
+// The trick's play cut to what decides it, for the play after a show-out,
+// where the reader knows every card: "finesse the 9" says from where the
+// lead comes; the defender's other cards need no answer.
+std::string BriefPhrase(const TrickPlan& plan) {
+  if (!plan.answers.empty() && !plan.leadMaster && plan.answers.front().answer.kind == Answer::kFinesse)
+    return plan.answers.front().answer.phrase.Render(false);
+  return LeadPhrase(plan).Render(false);
+}
+
+Said SayBriefly(const DealContext& ctx, const TrickPlan& plan) {
+  Said said = SayTrick(ctx, plan);
+  said.brief = BriefPhrase(plan);
+  return said;
+}
+
+// What is left to say from the lead of a trick on, once every card is
+// known: what declarer does at each trick that needs more than cashing,
+// along the defender's usual cards, briefly.
+std::vector<Said> SayKnownPlay(Teller& teller, const TrickPlan& plan) {
+  std::vector<Said> said{SayBriefly(teller.ctx, plan)};
+  for (const TrickPlan* at = &plan;;) {
+    const TrickPlan* next = at->answers.empty() || at->answers.front().fourths.empty()
+                                ? nullptr
+                                : at->answers.front().fourths.front().next.get();
+    if (next == nullptr || next->trivial) break;
+    Said then = SayBriefly(teller.ctx, *next);
+    then.answers.clear();
+    then.prefix = "then ";
+    said.push_back(std::move(then));
+    at = next;
+  }
+  return said;
+}
+
+// The chain of the words' play for the plan's lead: declarer's answers to
+// the second seat as the line gives them, and after each way the trick goes,
+// the play it goes on with. A card the words do not name is played as their
+// usual one, the first, in the second seat; in the fourth as the ways told
+// "otherwise".
+void TellChain(Teller& teller, const TrickPlan& plan, const std::vector<Going>& goings) {
+  PlayTreeNode* seconds = nullptr;
+  PlayTreeNode** second = &seconds;
+  for (const ThirdHand& third : plan.answers) {
+    PlayTreeNode* fourths = nullptr;
+    PlayTreeNode** fourth = &fourths;
+    const PlayTreeNode* otherwise = nullptr;
+    for (const FourthHand& hand : third.fourths) {
+      const Going* going = nullptr;
+      for (const Going& g : goings)
+        if (g.member == &hand) going = &g;
+      const PlayTreeNode* chain = going && going->play ? teller.ChainOf(*going->play) : nullptr;
+      if (chain == nullptr) chain = &teller.cash;
+      *fourth = teller.Make(hand.node->defence, chain == &teller.cash ? '-' : going->play->lead, chain);
+      if (otherwise == nullptr && going && going->otherwise) otherwise = *fourth;
+      fourth = &(*fourth)->sibling;
+    }
+    if (otherwise) teller.unnamed[fourths] = otherwise;
+    *second = teller.Make(third.node->defence, third.reply, fourths);
+    second = &(*second)->sibling;
+  }
+  if (seconds) teller.unnamed[seconds] = seconds;
+  teller.chains[&plan] = seconds;
+}
+
+// Nothing is said where cashing the winners takes what the line takes: the
+// reader cashes them where the words stop.
+std::vector<Said> DescribeFrom(Teller& teller, const TrickPlan& plan) {
+  if (plan.trivial) {
+    teller.chains[&plan] = &teller.cash;
+    return {};
+  }
+  if (plan.known) {
+    teller.chains[&plan] = plan.chain;
+    if (plan.chain) teller.unnamed[plan.chain] = plan.chain;
+    return SayKnownPlay(teller, plan);
+  }
+  return Describe(teller, plan);
 }
 
 bool AllAgree(const std::vector<Said>& a, const std::vector<Said>& b) {
@@ -780,63 +1362,160 @@ bool AllAgree(const std::vector<Said>& a, const std::vector<Said>& b) {
 }
 
 struct BranchGroup {
-  std::vector<Said> sentences;
+  std::vector<Said> sentences;  // empty: the winners are cashed
   std::vector<const FourthHand*> members;
+  std::vector<const TrickPlan*> follows;  // the play each member goes on with
   bool main = false;
 };
 
+// The sentences tell one of the ways the trick before can go.
+void Deepen(std::vector<Said>& sentences) {
+  for (Said& said : sentences) ++said.depth;
+}
+
 void Prefix(std::vector<Said>& sentences, const std::string& prefix) {
-  sentences.front().prefix = prefix + sentences.front().prefix;
+  if (!sentences.empty()) sentences.front().prefix = prefix + sentences.front().prefix;
+}
+
+// The sentences branch again after their first: told after others, their
+// "if" and "otherwise" would read as the others' alternatives.
+bool Branches(const std::vector<Said>& sentences) {
+  for (std::size_t i = 1; i < sentences.size(); ++i)
+    if (sentences[i].prefix.rfind("if ", 0) == 0 || sentences[i].prefix.rfind("otherwise ", 0) == 0) return true;
+  return false;
+}
+
+std::size_t WordCount(std::string_view text) {
+  std::size_t words = 0;
+  bool in = false;
+  for (char c : text) {
+    if (c != ' ' && !in) ++words;
+    in = c != ' ';
+  }
+  return words;
+}
+
+std::size_t WordCount(const std::vector<Said>& sentences) {
+  std::size_t words = 0;
+  for (const Said& said : sentences) words += WordCount(SaidText(said));
+  return words;
+}
+
+// The sentences' positions in the way `from` goes on, as the way `to` goes on
+// where it plays alike: for the walk.
+void AddPositionsAlong(std::vector<Said>& sentences, const TrickPlan& from, const TrickPlan& to) {
+  const std::string& fromPosition = from.position;
+  const std::string before = to.position.substr(0, to.position.size() - 1);
+  for (Said& said : sentences) {
+    std::vector<std::string> more;
+    for (const std::string& position : said.positions)
+      if (position.compare(0, fromPosition.size(), fromPosition) == 0)
+        more.push_back(before + position.substr(fromPosition.size() - 1));
+    for (std::string& position : more) said.positions.push_back(std::move(position));
+  }
+}
+
+void TellChain(Teller& teller, const TrickPlan& plan, const std::vector<Going>& goings);
+
+// With the ways of `moved` going on with `play` (cashing the winners where
+// null), the words take no more from
+// this lead than the line does, on every layout still in play: where a
+// defender has gone wrong, playing on alike may take more than the line
+// there, which counts only where it is the best defence.
+bool KeepsTheLine(Teller& teller, const TrickPlan& plan, const std::vector<BranchGroup>& groups,
+                  const std::vector<const FourthHand*>& moved, const TrickPlan* play) {
+  std::vector<Going> goings;
+  for (const BranchGroup& group : groups)
+    for (std::size_t i = 0; i < group.members.size(); ++i) {
+      const bool moves = std::find(moved.begin(), moved.end(), group.members[i]) != moved.end();
+      goings.push_back({group.members[i], moves ? play : group.follows[i], false});
+    }
+  TellChain(teller, plan, goings);
+  StrategyContext& ctx = teller.ctx;
+  AtPosition at(ctx, plan.position);
+  const std::vector<LayoutHands> layouts = LayoutsInPlay(ctx, teller.line);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    if (WordsTricksFrom(teller, plan, layouts[i]) > plan.lineTricks[i]) return false;
+  return true;
+}
+
+// Where declarer may play on in one way as the line does in another, the
+// ways are one: a group goes in with another whose play takes, in each of
+// its ways, what the table says. The usual way's group takes others first,
+// then the larger ones.
+std::vector<BranchGroup> JoinGroups(Teller& teller, const TrickPlan& plan, std::vector<BranchGroup> groups) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < groups.size(); ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&groups](std::size_t a, std::size_t b) {
+    if (groups[a].main != groups[b].main) return groups[a].main;
+    return groups[a].members.size() > groups[b].members.size();
+  });
+  std::vector<bool> gone(groups.size(), false);
+  for (std::size_t x = 0; x < order.size(); ++x) {
+    BranchGroup& into = groups[order[x]];
+    if (gone[order[x]] || into.sentences.empty()) continue;
+    const TrickPlan& play = *into.members.front()->next;
+    for (std::size_t y = 0; y < order.size(); ++y) {
+      BranchGroup& other = groups[order[y]];
+      if (y == x || gone[order[y]]) continue;
+      bool alike = true;
+      std::vector<int> along;
+      for (const FourthHand* member : other.members) alike = alike && PlaysOnAlike(teller, *member->next, &play, along);
+      if (!alike || !KeepsTheLine(teller, plan, groups, other.members, &play)) continue;
+      gone[order[y]] = true;
+      for (const FourthHand* member : other.members) {
+        AddPositionsAlong(into.sentences, play, *member->next);
+        into.members.push_back(member);
+        into.follows.push_back(&play);
+      }
+      into.main = into.main || other.main;
+    }
+  }
+  std::vector<BranchGroup> joined;
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (!gone[i]) joined.push_back(std::move(groups[i]));
+  return joined;
 }
 
 // Groups the ways the trick can go by what follows them: ways that go on
-// alike are told once.
-std::vector<BranchGroup> GroupBranches(const DealContext& ctx, const TrickPlan& plan) {
+// alike are told once, and so are those after which the winners are cashed.
+std::vector<BranchGroup> GroupBranches(Teller& teller, const TrickPlan& plan) {
   std::vector<BranchGroup> groups;
   for (std::size_t i = 0; i < plan.answers.size(); ++i) {
     for (std::size_t j = 0; j < plan.answers[i].fourths.size(); ++j) {
       const FourthHand& hand = plan.answers[i].fourths[j];
-      std::vector<Said> next = DescribeFrom(ctx, *hand.next);
-      if (next.empty()) continue;
+      std::vector<Said> next = DescribeFrom(teller, *hand.next);
       BranchGroup* group = nullptr;
       for (BranchGroup& g : groups)
         if (group == nullptr && AllAgree(g.sentences, next)) group = &g;
       if (group == nullptr) {
-        groups.push_back(BranchGroup{std::move(next), {}, false});
+        groups.push_back(BranchGroup{std::move(next), {}, {}, false});
         group = &groups.back();
       } else {
         for (std::size_t k = 0; k < next.size(); ++k) Absorb(group->sentences[k], next[k]);
       }
       group->members.push_back(&hand);
+      group->follows.push_back(hand.next.get());
       group->main = group->main || (i == 0 && j == 0);
     }
   }
-  return groups;
+  return JoinGroups(teller, plan, std::move(groups));
 }
 
-// The trick's sentence, then what follows each way the trick can go, the
-// usual way last as "otherwise".
-std::vector<Said> Describe(const DealContext& ctx, const TrickPlan& plan) {
-  std::vector<Said> sentences{SayTrick(ctx, plan)};
-  std::vector<BranchGroup> groups = GroupBranches(ctx, plan);
-  const auto append = [&sentences](std::vector<Said>& more) {
-    for (Said& said : more) sentences.push_back(std::move(said));
-  };
-  if (groups.size() == 1) {
-    Prefix(groups.front().sentences, "then ");
-    append(groups.front().sentences);
-    return sentences;
-  }
-  // Read as "if ..., if ..., otherwise": each label need only tell its ways
-  // from those told after it, so the plainest goes first.
+// The groups told with "if", in order, each label telling its ways only
+// from those told after it, the plainest first; the rest go "otherwise".
+struct Telling {
+  std::vector<std::pair<BranchGroup*, std::vector<Conjunction>>> told;
+  BranchGroup* otherwise = nullptr;
+  std::size_t words = 0;
+};
+
+Telling TellGroups(Teller& teller, std::vector<BranchGroup>& groups, BranchGroup* otherwise) {
+  Telling telling;
+  telling.otherwise = otherwise;
   std::vector<BranchGroup*> pending;
-  BranchGroup* mainGroup = nullptr;
-  for (BranchGroup& group : groups) {
-    if (group.main)
-      mainGroup = &group;
-    else
-      pending.push_back(&group);
-  }
+  for (BranchGroup& group : groups)
+    if (&group != otherwise) pending.push_back(&group);
   while (!pending.empty()) {
     std::size_t best = 0;
     std::vector<Conjunction> bestLabel;
@@ -844,34 +1523,312 @@ std::vector<Said> Describe(const DealContext& ctx, const TrickPlan& plan) {
       std::vector<const FourthHand*> others;
       for (const BranchGroup* g : pending)
         if (g != pending[i]) others.insert(others.end(), g->members.begin(), g->members.end());
-      if (mainGroup) others.insert(others.end(), mainGroup->members.begin(), mainGroup->members.end());
-      std::vector<Conjunction> label = BranchLabel(pending[i]->members, others);
+      others.insert(others.end(), otherwise->members.begin(), otherwise->members.end());
+      std::vector<Conjunction> label = teller.Label(pending[i]->members, others);
       if (i == 0 || LabelCost(label) < LabelCost(bestLabel)) {
         best = i;
         bestLabel = std::move(label);
       }
     }
-    BranchGroup& group = *pending[best];
+    BranchGroup* group = pending[best];
     pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(best));
-    Prefix(group.sentences, "if " + LabelText(bestLabel) + ", ");
-    append(group.sentences);
+    telling.words += 1 + WordCount(LabelText(bestLabel)) +
+                     (group->sentences.empty() ? 3 : WordCount(group->sentences));
+    telling.told.emplace_back(group, std::move(bestLabel));
   }
-  if (mainGroup) {
-    Prefix(mainGroup->sentences, "otherwise ");
-    append(mainGroup->sentences);
+  telling.words += WordCount(otherwise->sentences);
+  return telling;
+}
+
+// The telling in the fewest words, the usual way's group going "otherwise"
+// where that costs no more. Where some group branches again, one of those
+// goes "otherwise".
+Telling BestTelling(Teller& teller, std::vector<BranchGroup>& groups) {
+  bool anyBranching = false;
+  for (const BranchGroup& group : groups) anyBranching = anyBranching || Branches(group.sentences);
+  Telling best;
+  bool found = false;
+  for (BranchGroup& group : groups) {
+    if (anyBranching && !Branches(group.sentences)) continue;
+    Telling telling = TellGroups(teller, groups, &group);
+    if (!found || telling.words < best.words || (telling.words == best.words && group.main)) {
+      best = std::move(telling);
+      found = true;
+    }
   }
+  return best;
+}
+
+// A way goes with another group, or with the ways after which the winners
+// are cashed, where declarer may play on so there, and the words are the
+// shorter for it: the way need not be told apart from that group any more.
+// A way where a defender has gone wrong often needs no play of its own.
+void MoveWays(Teller& teller, const TrickPlan& plan, std::vector<BranchGroup>& groups) {
+  bool hasCashing = false;
+  for (const BranchGroup& group : groups) hasCashing = hasCashing || group.sentences.empty();
+  std::size_t words = BestTelling(teller, groups).words;
+  if (!hasCashing) groups.push_back(BranchGroup{});
+  for (std::size_t c = 0; c < groups.size(); ++c) {
+    for (std::size_t m = 0; m < groups[c].members.size();) {
+      const FourthHand* member = groups[c].members[m];
+      bool moved = false;
+      for (std::size_t t = 0; t < groups.size() && !moved; ++t) {
+        if (t == c) continue;
+        const bool cashing = groups[t].sentences.empty();
+        if (!cashing && groups[t].members.empty()) continue;
+        const TrickPlan* play = cashing ? nullptr : groups[t].members.front()->next.get();
+        std::vector<int> along;
+        if (!PlaysOnAlike(teller, *member->next, play, along)) continue;
+        // Taking no more than the words take there now keeps the line; else
+        // the words from this lead are weighed.
+        const std::vector<int> now = TricksAlong(teller, *member->next, groups[c].follows[m]);
+        bool noMore = true;
+        for (std::size_t i = 0; i < along.size(); ++i) noMore = noMore && along[i] <= now[i];
+        if (!noMore && !KeepsTheLine(teller, plan, groups, {member}, play)) continue;
+        std::vector<BranchGroup> trial = groups;
+        trial[t].members.push_back(member);
+        trial[t].follows.push_back(play);
+        trial[c].members.erase(trial[c].members.begin() + static_cast<std::ptrdiff_t>(m));
+        trial[c].follows.erase(trial[c].follows.begin() + static_cast<std::ptrdiff_t>(m));
+        std::erase_if(trial, [](const BranchGroup& group) { return group.members.empty(); });
+        const std::size_t trialWords = BestTelling(teller, trial).words;
+        if (trialWords >= words) continue;
+        words = trialWords;
+        if (play) AddPositionsAlong(groups[t].sentences, *play, *member->next);
+        groups[t].members.push_back(member);
+        groups[t].follows.push_back(play);
+        groups[t].main = groups[t].main || (groups[c].main && m == 0);
+        groups[c].members.erase(groups[c].members.begin() + static_cast<std::ptrdiff_t>(m));
+        groups[c].follows.erase(groups[c].follows.begin() + static_cast<std::ptrdiff_t>(m));
+        moved = true;
+      }
+      if (!moved) ++m;
+    }
+  }
+  std::erase_if(groups, [](const BranchGroup& group) { return group.members.empty(); });
+}
+
+// The trick's sentence, then what follows each way the trick can go. The
+// ways told "otherwise", last, are those that make the shortest words:
+// often the ways after which the winners are cashed, which then need no
+// words at all. Only the last ways may branch again, so that each
+// "otherwise" has one "if" to answer.
+std::vector<Said> Describe(Teller& teller, const TrickPlan& plan) {
+  std::vector<Said> sentences{SayTrick(teller.ctx, plan)};
+  std::vector<BranchGroup> groups = GroupBranches(teller, plan);
+  const auto tellChain = [&](const BranchGroup* otherwise) {
+    std::vector<Going> goings;
+    for (const BranchGroup& group : groups)
+      for (std::size_t i = 0; i < group.members.size(); ++i)
+        goings.push_back({group.members[i], group.follows[i], &group == otherwise});
+    TellChain(teller, plan, goings);
+  };
+  const auto append = [&sentences](std::vector<Said>& more) {
+    for (Said& said : more) sentences.push_back(std::move(said));
+  };
+  if (groups.empty()) {
+    tellChain(nullptr);
+    return sentences;
+  }
+  if (groups.size() == 1) {
+    tellChain(&groups.front());
+    Prefix(groups.front().sentences, "then ");
+    append(groups.front().sentences);
+    return sentences;
+  }
+  MoveWays(teller, plan, groups);
+  Telling best = BestTelling(teller, groups);
+  tellChain(best.otherwise);
+  for (auto& [group, label] : best.told) {
+    if (group->sentences.empty()) {
+      Said cash;
+      cash.trick = plan.trick + 1;
+      cash.body = "cash the winners";
+      for (const FourthHand* member : group->members) cash.positions.push_back(member->next->position);
+      group->sentences.push_back(std::move(cash));
+    }
+    Prefix(group->sentences, "if " + LabelText(label) + ", ");
+    Deepen(group->sentences);
+    append(group->sentences);
+  }
+  Prefix(best.otherwise->sentences, "otherwise ");
+  Deepen(best.otherwise->sentences);
+  append(best.otherwise->sentences);
   return sentences;
+}
+
+// The exceptions the sentence shows: none where it is told briefly.
+std::string ShownExceptions(const Said& said) { return said.brief.empty() ? ExceptionsText(said) : std::string(); }
+
+bool IsPlain(const Said& said) {
+  return !said.plain.empty() && (said.brief.empty() || said.brief == said.body) && ExceptionsText(said).empty();
+}
+
+// A lead toward an honour of the other hand, which says from where it comes.
+bool IsToward(const Said& said) {
+  return said.brief.empty() && said.later.rfind("lead low toward ", 0) == 0 && ExceptionsText(said).empty();
+}
+
+// The sentences of a run told as one, each after the first going on
+// ("then"): "cash North's ace and king, then lead the jack", "lead low from
+// South toward the king, then toward the queen", "run the ten from North,
+// then finesse the 9". The hand is named once.
+std::string RunText(const std::vector<const Said*>& run, bool first) {
+  std::vector<std::string> parts;
+  bool afterLead = false, afterToward = false, afterFinesse = false;
+  Seat hand = kNone;  // the hand last named
+  for (std::size_t k = 0; k < run.size();) {
+    const Said& said = *run[k];
+    std::size_t end = k + 1;
+    std::string part;
+    if (IsPlain(said)) {
+      while (end < run.size() && IsPlain(*run[end]) && run[end]->plain == said.plain &&
+             (said.plain != "low" || run[end]->leader == said.leader))
+        ++end;
+      std::string named;
+      for (std::size_t i = k; i < end; ++i)
+        named += (i == k ? "" : i + 1 == end ? " and " : ", ") + CardWord(run[i]->lead);
+      const std::string times = end - k == 1 ? "" : end - k == 2 ? " twice" : " " + std::to_string(end - k) + " times";
+      if (said.plain == "cash") {
+        part = "cash the " + named;
+      } else if (said.plain == "low") {
+        part = said.leader == hand ? (afterLead ? "low" : "lead low") : std::string("lead low from ") + SeatName(said.leader);
+        part += times;
+        hand = said.leader;
+      } else {
+        part = (afterLead ? "the " : "lead the ") + named;
+      }
+      afterLead = said.plain != "cash";
+      afterToward = afterFinesse = false;
+    } else if (IsToward(said) && k > 0) {
+      part = afterToward ? said.later.substr(9) : said.later;
+      afterLead = afterFinesse = false;
+      afterToward = true;
+    } else {
+      if (!said.brief.empty()) {
+        part = said.brief;
+      } else if (k == 0) {
+        part = first || said.later.empty() ? said.body : said.later;
+      } else {
+        part = said.later.empty() ? said.body : said.later;
+      }
+      if (k > 0 && afterFinesse && part.rfind("finesse ", 0) == 0) part = part.substr(8);
+      // The hand that leads low is named where it changes.
+      const std::string from = std::string(" from ") + SeatName(said.leader);
+      const std::size_t at = part.find(from);
+      if (at != std::string::npos) {
+        if (said.leader == hand) part.erase(at, from.size());
+        hand = said.leader;
+      }
+      afterFinesse = part.find("finesse ") != std::string::npos && ShownExceptions(said).empty();
+      afterToward = part.find(" toward ") != std::string::npos && ShownExceptions(said).empty();
+      part += ShownExceptions(said);
+      afterLead = false;
+    }
+    parts.push_back(std::move(part));
+    k = end;
+  }
+  std::string text = run.front()->prefix;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", then ") + parts[i];
+  Capitalize(text);
+  return text + ".";
+}
+
+// The next sentence goes on the run: it follows the last ("then"), which
+// has no other cards of the defender to answer.
+bool GoesOn(const Said& last, const Said& next) {
+  return next.prefix == "then " && next.depth == last.depth && ShownExceptions(last).empty();
+}
+
+// Where one way of a trick ("if ...") is told with what follows it and other
+// ways come after, it is told in one sentence, so that the "if" and
+// "otherwise" of the next trick stand inside it and the ways after it
+// answer the first "if": "If East wins with the ace, finesse the 9; then, if
+// the queen wins, lead the 9; otherwise lead low. Otherwise ...". The end of
+// the block that starts at `at`, the ways told.
+std::size_t BlockEnd(const std::vector<Said>& said, std::size_t at) {
+  const int depth = said[at].depth;
+  std::size_t end = at + 1;
+  while (end < said.size() &&
+         (said[end].depth > depth || (said[end].depth == depth && said[end].prefix.rfind("then ", 0) == 0)))
+    ++end;
+  return end;
+}
+
+// The sentences from `at` to `end`, runs told as one; `lineStart` where the
+// first is the line's first.
+struct Piece {
+  std::string text;
+  int depth = 0;
+  std::vector<std::string> positions;
+};
+
+std::vector<Piece> Runs(const std::vector<Said>& said, std::size_t at, std::size_t end, bool lineStart) {
+  std::vector<Piece> pieces;
+  for (std::size_t i = at; i < end;) {
+    std::vector<const Said*> run{&said[i]};
+    while (i + run.size() < end && GoesOn(*run.back(), said[i + run.size()]))
+      run.push_back(&said[i + run.size()]);
+    const bool first = lineStart && i == at;
+    Piece piece{run.size() > 1 ? RunText(run, first) : SaidText(said[i], first), said[i].depth, {}};
+    for (const Said* s : run) piece.positions.insert(piece.positions.end(), s->positions.begin(), s->positions.end());
+    pieces.push_back(std::move(piece));
+    i += run.size();
+  }
+  return pieces;
+}
+
+// A sentence as part of a longer one: no capital, no full stop.
+std::string Inner(std::string text) {
+  text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
 }
 
 std::vector<TrickSentence> Write(const std::vector<Said>& said) {
   std::vector<TrickSentence> sentences;
-  for (const Said& s : said) sentences.push_back(TrickSentence{s.trick, SaidText(s), s.positions});
+  for (std::size_t i = 0; i < said.size();) {
+    std::size_t end = i + 1;
+    if (said[i].prefix.rfind("if ", 0) == 0) {
+      const std::size_t block = BlockEnd(said, i);
+      if (block > i + 1 && block < said.size() && said[block].depth == said[i].depth) end = block;
+    }
+    if (end == i + 1)
+      while (end < said.size() && GoesOn(said[end - 1], said[end])) ++end;
+    const std::vector<Piece> pieces = Runs(said, i, end, i == 0);
+    TrickSentence sentence{said[i].trick, pieces.front().text, {}};
+    sentence.text.pop_back();
+    bool nested = false;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (k > 0) {
+        const bool deeper = pieces[k].depth > pieces.front().depth;
+        sentence.text += (!deeper ? ", " : nested ? "; " : "; then, ") + Inner(pieces[k].text);
+        nested = nested || deeper;
+      }
+      sentence.positions.insert(sentence.positions.end(), pieces[k].positions.begin(), pieces[k].positions.end());
+    }
+    sentence.text += ".";
+    sentences.push_back(std::move(sentence));
+    i = end;
+  }
   return sentences;
 }
 
-std::unique_ptr<TrickPlan> ReadLine(StrategyContext& ctx, const Strategy& line) {
+// The line read, and what the reading made for it.
+struct Reading {
+  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<TrickPlan> plan;
+};
+
+// `knownPlay`: the play after a show-out read off the known cards; `weigh`:
+// what cashing and the line take weighed, which only the words need.
+Reading ReadLine(StrategyContext& ctx, const Strategy& line, bool knownPlay = true, bool weigh = true,
+                 int lastTrick = 13) {
   QuietReplay quiet(ctx);
-  return ReadTrick(ctx, 1, line.card, line.tree, "");
+  Reading reading;
+  reading.reader = std::make_unique<LineReader>(LineReader{line, knownPlay, weigh, lastTrick, {}});
+  reading.plan = ReadTrick(ctx, *reading.reader, 1, line.card, line.tree, "");
+  return reading;
 }
 
 // ---------------------------------------------------------------- where lines part
@@ -996,12 +1953,30 @@ bool HasLead(const DealContext& ctx, const Strategy& line) {
 
 }  // namespace
 
+std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line) {
+  if (!AtStartOfPlay(ctx) || !HasLead(ctx, line)) return {};
+  const Reading reading = ReadLine(ctx, line);
+  QuietReplay quiet(ctx);
+  Teller teller{ctx, line};
+  DescribeFrom(teller, *reading.plan);
+  std::vector<WordsMiss> misses;
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, line)) {
+    const int tricks = WordsTricksFrom(teller, *reading.plan, layout);
+    if (tricks != layout.tricks) misses.push_back({layout.west, layout.east, tricks, layout.tricks});
+  }
+  return misses;
+}
+
 std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line) {
   if (!AtStartOfPlay(ctx)) return {};
   if (!HasLead(ctx, line))
     return {TrickSentence{1, "No lead: declarer cannot reach a hand that holds the suit.", {""}}};
-  const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line);
-  return Write(DescribeFrom(ctx, *plan));
+  const Reading reading = ReadLine(ctx, line);
+  const TrickPlan& plan = *reading.plan;
+  if (plan.trivial && plan.winnersLeft) return {TrickSentence{1, "Cash the winners.", {plan.position}}};
+  QuietReplay quiet(ctx);
+  Teller teller{ctx, line};
+  return Write(DescribeFrom(teller, plan));
 }
 
 std::vector<std::string> WrapWords(std::string_view text, int width) {
@@ -1058,26 +2033,47 @@ const TrickSentence* SentenceInPlay(const DealContext& ctx,
 
 std::string CardsPlayedSoFar(const DealContext& ctx) { return PlayedSoFar(ctx); }
 
-std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
-                      char letterB) {
-  if (!AtStartOfPlay(ctx) || !HasLead(ctx, a) || !HasLead(ctx, b)) return "";
-  const std::unique_ptr<TrickPlan> planA = ReadLine(ctx, a);
-  const std::unique_ptr<TrickPlan> planB = ReadLine(ctx, b);
-  Parting parting;
-  FindParting(ctx, *planA, *planB, "", parting);
-  if (parting.trick == 0) return "";
-  std::string text = std::string(1, letterA) + " and " + letterB + " differ at trick " +
-                     std::to_string(parting.trick) + ": ";
-  if (!parting.condition.empty()) text += "if " + parting.condition + ", ";
+std::vector<std::string> LinesPartFrom(StrategyContext& ctx, const Strategy& a, char letterA,
+                                       const std::vector<std::pair<const Strategy*, char>>& others) {
+  std::vector<std::string> texts(others.size());
+  if (!AtStartOfPlay(ctx) || !HasLead(ctx, a)) return texts;
+  // Where lines play alike up to a show-out they play alike after it: the
+  // known cards decide for both. Most lines that part do so in the second
+  // trick: the first two are read, and the rest only for lines that play
+  // them alike.
+  std::vector<Parting> partings(others.size());
+  for (int lastTrick : {2, 13}) {
+    const Reading readingA = ReadLine(ctx, a, false, false, lastTrick);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      if (partings[i].trick != 0 || !HasLead(ctx, *others[i].first)) continue;
+      const Reading readingB = ReadLine(ctx, *others[i].first, false, false, lastTrick);
+      Parting parting;
+      FindParting(ctx, *readingA.plan, *readingB.plan, "", parting);
+      if (parting.trick != 0 && (parting.trick <= lastTrick || lastTrick == 13)) partings[i] = parting;
+    }
+  }
   const auto render = [](const Phrase& phrase) {
     return phrase.Empty() ? std::string("plays low") : phrase.Render(true);
   };
-  text += std::string(1, letterA) + " " + render(parting.a) + ", " + letterB + " " + render(parting.b) + ".";
-  return text;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const Parting& parting = partings[i];
+    if (parting.trick == 0) continue;
+    const char letterB = others[i].second;
+    std::string& text = texts[i];
+    text = std::string(1, letterA) + " and " + letterB + " differ at trick " + std::to_string(parting.trick) + ": ";
+    if (!parting.condition.empty()) text += "if " + parting.condition + ", ";
+    text += std::string(1, letterA) + " " + render(parting.a) + ", " + letterB + " " + render(parting.b) + ".";
+  }
+  return texts;
+}
+
+std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
+                      char letterB) {
+  return LinesPartFrom(ctx, a, letterA, {{&b, letterB}}).front();
 }
 
 PlayTreeView ViewPlayTree(StrategyContext& ctx, const Strategy& line) {
   if (!AtStartOfPlay(ctx) || !HasLead(ctx, line)) return {};
-  const std::unique_ptr<TrickPlan> plan = ReadLine(ctx, line);
-  return PlayTreeView{LeadStep(*plan)};
+  const Reading reading = ReadLine(ctx, line, false, false);
+  return PlayTreeView{LeadStep(*reading.plan)};
 }

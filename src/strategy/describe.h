@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cards/cards.h"
@@ -46,11 +47,28 @@ const TrickSentence* SentenceInPlay(const DealContext& ctx,
 // text the sentences' positions are made of.
 std::string CardsPlayedSoFar(const DealContext& ctx);
 
+// The play the words tell, followed on every layout of the line's list
+// against the best defence: the layouts where it takes other tricks than the
+// layout table says the line takes. Where the words stop, the reader cashes
+// the winners; where a defender has shown out, he plays on with the cards
+// known once the trick told is done. Empty when the words take the table's
+// tricks throughout.
+struct WordsMiss {
+  std::string west, east;  // the layout's cards
+  int words = 0;           // the tricks following the words, -1 where they give no card to play
+  int table = 0;           // the layout table's
+};
+std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line);
+
 // Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
 // from South and lets it run, C leads low from South and finesses the 9."
 // Empty when they play alike throughout.
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB);
+// The same for one line and each of others, in their order, the line read
+// once.
+std::vector<std::string> LinesPartFrom(StrategyContext& ctx, const Strategy& a, char letterA,
+                                       const std::vector<std::pair<const Strategy*, char>>& others);
 
 // The play tree as records: declarer's card at each point and, for each card
 // of the defender to play next, what follows.

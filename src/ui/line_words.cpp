@@ -40,13 +40,16 @@ LineWords DescribeLetteredLine(StrategyContext& ctx, const LineTableArray& lines
   if (!line) return words;
   words.letter = letter;
   words.sentences = DescribeLine(ctx, *line);
+  std::vector<std::pair<const Strategy*, char>> others;
   for (char other = 'A'; other <= 'Z'; ++other) {
     const Strategy* b = LineOf(lines, other);
-    if (!b || other == letter) continue;
+    if (b && other != letter) others.emplace_back(b, other);
+  }
+  std::vector<std::string> texts = LinesPartFrom(ctx, *line, letter, others);
+  for (std::size_t i = 0; i < others.size(); ++i) {
     // Lines that part in the first trick show it in their first sentences.
-    std::string text = LinesPart(ctx, *line, letter, *b, other);
-    const int trick = PartingTrick(text);
-    if (trick >= 2) words.partings.push_back(LineParting{other, trick, std::move(text)});
+    const int trick = PartingTrick(texts[i]);
+    if (trick >= 2) words.partings.push_back(LineParting{others[i].second, trick, std::move(texts[i])});
   }
   return words;
 }

@@ -67,7 +67,7 @@ void AddGoalsLeftOut(StrategyContext& ctx, PanelText& text, const AnalysisResult
   if (sure == 0 && (none == 0 || none > longest)) return;
   text.rows.push_back({});
   if (sure > 0) text.rows.push_back({Tricks(sure) + ": 100% by every line"});
-  if (none > 0 && none <= longest) text.rows.push_back({Tricks(none) + ": 0% by every line"});
+  if (none > 0 && none <= longest) text.rows.push_back({Tricks(none) + ": impossible"});
 }
 
 }  // namespace

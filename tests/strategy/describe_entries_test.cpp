@@ -26,11 +26,9 @@ std::string DescribeFirstLine(const char* north, const char* south, int entriesS
 TEST(DescribeEntries, EveryLeadThatUsesAnEntrySaysSo) {
   // Starting in North both finesses are led from South with an entry each.
   const std::string twice = DescribeFirstLine("AQJ", "432", 2, kNorth);
-  EXPECT_EQ(twice.rfind("Enter South and lead low from South and finesse the queen.", 0), 0u)
-      << twice;
-  EXPECT_NE(twice.find("Otherwise enter South and lead low from South and finesse the jack."),
-            std::string::npos)
-      << twice;
+  EXPECT_EQ(twice,
+            "Enter South, lead low and finesse the queen, then enter South, lead low and finesse the jack. If "
+            "the jack loses, enter North and cash the ace.");
   // With entries unlimited nothing is said of them.
   const std::string free = DescribeFirstLine("AQJ", "432", kUnlimitedEntries, kNone);
   EXPECT_EQ(free.find("nter"), std::string::npos) << free;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -57,13 +59,26 @@ void ExpectSame(const PlayStateCopy& a, const PlayStateCopy& b) {
   EXPECT_EQ(a.echo, b.echo);
 }
 
+// A combination and its conditions, for the table of textbook lines.
+struct Deal {
+  const char* north;
+  const char* south;
+  int entriesSouth = kUnlimitedEntries;
+  Seat start = kNone;
+  std::uint16_t westLengths = kAnyWestLength;
+};
+
 class DescribeTest : public ::testing::Test {
  protected:
-  void Analyse(const char* north, const char* south) {
+  void Analyse(const char* north, const char* south) { Analyse(Deal{north, south}); }
+  void Analyse(const Deal& deal) {
     ReleaseResult(ctx, result_);
     Problem problem;
-    problem.north = north;
-    problem.south = south;
+    problem.north = deal.north;
+    problem.south = deal.south;
+    problem.entries.south = deal.entriesSouth;
+    problem.entries.start = deal.start;
+    problem.conditions.westLengths = deal.westLengths;
     result_ = RunAnalysis(ctx, problem);
     ASSERT_TRUE(result_.complete);
   }
@@ -88,73 +103,109 @@ class DescribeTest : public ::testing::Test {
 };
 
 struct BookCase {
-  const char* north;
-  const char* south;
+  Deal deal;
   char letter;
-  int trick;
-  const char* sentence;
+  const char* words;        // the line's words, whole, or one sentence of them
+  bool whole = true;
+  const char* absent = nullptr;  // a phrase the whole line must not hold
 };
 
-// Each sentence is what a bridge book says of the combination.
+// Each line reads as a bridge book tells the combination.
 const BookCase kBookCases[] = {
     // A simple finesse: the queen can win only with the king sitting
     // before it, with West, so the lead comes from the other hand.
-    {"AQ", "32", 'A', 1, "Lead low from South and finesse the queen."},
+    {{"AQ", "32"}, 'A', "Lead low from South and finesse the queen."},
+    // Two finesses against two honours: the second as the first.
+    {{"AQJ", "432"}, 'A', "Lead low from South and finesse the queen, then the jack."},
     // A double finesse with A-Q-10: finesse the ten first, which loses only
-    // to an honour with East; when it wins or loses to the jack, the queen
-    // finesse follows.
-    {"AQT", "432", 'A', 1,
-     "Lead low from South and finesse the ten; if West plays the jack, cover with the queen."},
-    {"AQT", "432", 'A', 2, "Otherwise lead low from South and finesse the queen."},
-    // K-J-x opposite A-x-x: cash the ace first, which costs nothing and
-    // catches a singleton queen; then lead toward the king-jack and finesse.
-    {"KJ2", "A43", 'A', 1, "Cash South's ace."},
-    {"KJ2", "A43", 'A', 2, "If the queen falls, cash the winners."},
-    {"KJ2", "A43", 'A', 2, "Otherwise lead low from South and finesse the jack."},
-    // Eight cards missing the queen ("eight ever, nine never"): cash the
-    // ace for a singleton queen, then finesse.
-    {"AKJ32", "654", 'A', 2, "Otherwise lead low from South and finesse the jack."},
-    // Nine cards missing the queen: play for the drop, the queen comes down
-    // doubleton more often than it sits with West.
-    {"AKJ32", "7654", 'A', 1, "Cash the winners."},
-    // A safety play: for two tricks with K-Q-x-x-x opposite a singleton,
-    // low from both hands first keeps both honours to drive out the ace.
-    {"KQ952", "6", 'B', 1, "Lead low from South and duck."},
-    // An unblock: kept, South's ten would stand above all that is left in
-    // North and block the suit; it goes under the ace.
-    {"A64", "T2", 'A', 1, "Cash North's ace and play the ten: unblock."},
+    // to an honour with East.
+    {{"AQT", "432"}, 'A', "Lead low from South and finesse the ten; if West plays the jack, cover with the queen.",
+     false},
     // The deep finesse for all four tricks with A-Q-9-x opposite J-x-x: the
     // 9 wins only with both the king and the ten with West.
-    {"AQ92", "J43", 'A', 1,
-     "Lead low from South and finesse the 9; if West plays the ten, cover with the queen."},
+    {{"AQ92", "J43"}, 'A', "Lead low from South and finesse the 9; if West plays the ten, cover with the queen.",
+     false},
+    // With A-J-10 the jack is finessed, and when it loses the ten next time:
+    // two sentences, nothing said of the ways the winners are cashed.
+    {{"AJT", "432"}, 'A', "Lead low from South and finesse the jack. If the jack loses, finesse the ten."},
+    // K-J-x opposite A-x-x: cash the ace first, which costs nothing and
+    // catches a singleton queen; then finesse. So with eight cards missing
+    // the queen ("eight ever, nine never").
+    {{"KJ2", "A43"}, 'A', "Cash the ace, then finesse the jack."},
+    {{"AKJ32", "654"}, 'A', "Cash the ace, then finesse the jack."},
+    // Nine cards missing the queen: play for the drop; but when East shows
+    // out on the ace, West's queen is caught by the finesse of the jack.
+    {{"AKJ32", "7654"}, 'A', "Cash the ace. If East shows out, finesse the jack."},
+    // The same with the ten: after East's show-out the ten is finessed.
+    {{"AKQT", "5432"}, 'A', "Cash the ace and king. If East shows out, finesse the ten."},
+    // With West known to hold four cards the first card is a low one, and
+    // the jack is finessed.
+    {{"AKJ32", "7654", kUnlimitedEntries, kNone, 1u << 4}, 'A', "Lead low from North, then finesse the jack."},
+    // After a show-out every card is known: the finesses are named, not
+    // narrated card by card.
+    {{"AKJ9", "8765"}, 'A', "If East shows out, finesse the 9, then the jack.", false},
+    // A safety play: for two tricks with K-Q-x-x-x opposite a singleton, low
+    // from both hands first keeps both honours to drive out the ace.
+    {{"KQ952", "6"}, 'B', "Lead low from South and duck, then lead low from North, then the king."},
+    // An overtake: with no entry to South, the queen is overtaken by the ace
+    // so that South's small cards can be run.
+    {{"KQ", "AJ432", 0, kNorth}, 'A', "Cash the king, then lead the queen and overtake with the ace."},
+    // A-6-4 opposite T-2: the ten under the ace would unblock, but no layout
+    // lets it matter: the ace is all.
+    {{"A64", "T2"}, 'A', "Cash the winners."},
+    // Once the ace has gone nothing is left to decide, and no way of the
+    // trick needs words of its own: the second lead toward the king, or the
+    // queen, is told once.
+    {{"K32", "654"}, 'A', "Lead low from North and duck, then lead low toward the king."},
+    {{"Q32", "A54"}, 'A', "Cash the ace, then lead low toward the queen."},
+    {{"KQ2", "543"}, 'A', "Lead low toward the king, then toward the queen."},
+    // An honour led toward small cards is not "let run": nothing could cover
+    // it; and a spot card is played, not risen with.
+    {{"KJT", "432"}, 'A',
+     "Lead low from South and finesse the jack; if West plays the queen, cover with the king. If the queen "
+     "appears or West shows out, cash the winners. Otherwise finesse the ten; if West plays the queen, cover with "
+     "the king."},
+    {{"QJ2", "543"}, 'A', "Lead low toward the queen. If the queen loses, lead low toward the jack."},
+    {{"AT95", "432"}, 'A', "Lead low from South and finesse the ten.", false, "rise with the 9"},
 };
 
 TEST_F(DescribeTest, TextbookCombinationsReadAsInTheBooks) {
   for (const BookCase& book : kBookCases) {
-    SCOPED_TRACE(std::string(book.north) + " - " + book.south);
-    Analyse(book.north, book.south);
-    bool found = false;
-    for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter)))
-      found = found || (s.text == book.sentence && s.trick == book.trick);
-    EXPECT_TRUE(found) << book.sentence << "\nin: " << DescribeLineText(ctx, Line(book.letter), 0);
+    SCOPED_TRACE(std::string(book.deal.north) + " - " + book.deal.south);
+    Analyse(book.deal);
+    const std::string text = DescribeLineText(ctx, Line(book.letter), 0);
+    if (book.whole) {
+      EXPECT_EQ(text, book.words);
+    } else {
+      bool found = false;
+      for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter))) found = found || s.text == book.words;
+      EXPECT_TRUE(found) << book.words << "\nin: " << text;
+    }
+    if (book.absent) {
+      EXPECT_EQ(text.find(book.absent), std::string::npos) << text;
+    }
   }
 }
 
 TEST_F(DescribeTest, WholeLineInOrderWithBranchesToldOnce) {
   Analyse("AKJ9", "8765");
-  // Every way the first trick goes but the queen falling leads to the same
-  // finesse: it is told once, after the exception.
-  EXPECT_EQ(Texts('A'), (std::vector<std::string>{"Cash North's ace.", "If the queen falls, cash the winners.",
-                                                  "Otherwise lead low from South and finesse the jack.",
-                                                  "Then cash the winners."}));
+  // The ways of the first trick that go on alike are told once, the show-out
+  // first, those that need no words of their own last, as "otherwise".
+  EXPECT_EQ(Texts('A'), (std::vector<std::string>{
+                            "Cash the ace.", "If East shows out, finesse the 9, then the jack.",
+                            "If West plays low and the ten or queen falls, finesse the jack, then the 9.",
+                            "Otherwise finesse the jack."}));
   const std::vector<TrickSentence> sentences = DescribeLine(ctx, Line('A'));
   ASSERT_EQ(sentences.size(), 4u);
   EXPECT_EQ(sentences[0].trick, 1);
   EXPECT_EQ(sentences[1].trick, 2);
-  EXPECT_EQ(sentences[2].trick, 2);
-  EXPECT_EQ(sentences[3].trick, 3);
-  EXPECT_GT(sentences[2].positions.size(), 1u);  // several branches, one sentence
+  EXPECT_EQ(sentences[3].trick, 2);
   EXPECT_EQ(sentences[0].positions, std::vector<std::string>{"A"});
+  EXPECT_GT(sentences[3].positions.size(), 1u);  // several ways, one sentence
+  // A sentence told of two tricks speaks for the leads of both.
+  bool third = false;
+  for (const std::string& position : sentences[1].positions) third = third || position.size() == 9;
+  EXPECT_TRUE(third);
 }
 
 TEST_F(DescribeTest, WhereLinesPart) {
@@ -162,8 +213,7 @@ TEST_F(DescribeTest, WhereLinesPart) {
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
             "A and B differ at trick 1: A finesses the 9, B finesses the queen.");
   EXPECT_EQ(LinesPart(ctx, Line('B'), 'B', Line('C'), 'C'),
-            "B and C differ at trick 2: B leads the jack from South and lets it run, C leads low "
-            "from South and finesses the 9.");
+            "B and C differ at trick 2: B runs the jack, C leads low from South and finesses the 9.");
   EXPECT_EQ(LinesPart(ctx, Line('C'), 'C', Line('C'), 'C'), "");
   Analyse("KQ952", "6");
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
@@ -209,16 +259,16 @@ TEST_F(DescribeTest, SentenceOfTheTrickInPlayFollowsTheWalk) {
   AutoCompleteOff(ctx);
   EXPECT_EQ(textInPlay(), "(none)");  // nothing played yet
   PlayCard(ctx, 'A');
-  EXPECT_EQ(textInPlay(), "Cash North's ace.");
+  EXPECT_EQ(textInPlay(), "Cash the ace.");
   // Small cards other than the ones the tree holds count as the same.
   PlayCard(ctx, '4');
   PlayCard(ctx, '8');
   PlayCard(ctx, '3');
-  EXPECT_EQ(textInPlay(), "Cash North's ace.");  // four cards down, trick not completed
+  EXPECT_EQ(textInPlay(), "Cash the ace.");  // four cards down, trick not completed
   CompleteTrick(ctx);
   PlayCard(ctx, '7');
   const PlayStateCopy before = Copy(ctx);
-  EXPECT_EQ(textInPlay(), "Otherwise lead low from South and finesse the jack.");
+  EXPECT_EQ(textInPlay(), "Otherwise finesse the jack.");
   ExpectSame(before, Copy(ctx));
   PlayBackCard(ctx);
   PlayBackCard(ctx);  // reopens the first trick
@@ -228,8 +278,8 @@ TEST_F(DescribeTest, SentenceOfTheTrickInPlayFollowsTheWalk) {
   PlayCard(ctx, '8');
   PlayCard(ctx, '2');
   CompleteTrick(ctx);
-  PlayCard(ctx, 'K');
-  EXPECT_EQ(textInPlay(), "If the queen falls, cash the winners.");
+  PlayCard(ctx, '7');
+  EXPECT_EQ(textInPlay(), "If West plays low and the ten or queen falls, finesse the jack, then the 9.");
   PlayBackCard(ctx);
   for (int i = 0; i < 4; ++i) PlayBackCard(ctx);
   AutoCompleteOn(ctx);

@@ -168,6 +168,14 @@ TEST_F(LinePromptTest, MatchpointsAddThePayoffTableAndBlocksKeepToThePanel) {
   EXPECT_EQ(imps.rows[1].text.substr(0, 11), "A    0.0000");
 }
 
+TEST_F(LinePromptTest, GoalThatNoLineMakesIsNamedImpossible) {
+  // A-10-9 opposite three small: no line makes a second trick.
+  Analyse("AT9", "432");
+  const PanelText goals = GoalTableText(ctx, result());
+  ASSERT_FALSE(goals.rows.empty());
+  EXPECT_EQ(goals.rows.back().text, "2 tricks: impossible");
+}
+
 TEST_F(LinePromptTest, WithoutTheResultTabChangesNothing) {
   Analyse("AQ92", "J43");
   keys().shots.clear();
@@ -177,17 +185,17 @@ TEST_F(LinePromptTest, WithoutTheResultTabChangesNothing) {
 }
 
 TEST_F(LinePromptTest, QuestionMarkAndALetterTellTheLineInWordsAndScroll) {
-  Analyse("AQ92", "J43");
-  Run({'?', 'x', '?', kKeyEsc, '?', 'b', kKeyDown, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp,
-       kKeyTab, kKeyEsc});
+  Analyse("KT76", "J43");
+  Run({'?', 'x', '?', kKeyEsc, '?', 'a', kKeyDown, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn,
+       kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp, kKeyTab, kKeyEsc});
   EXPECT_EQ(Message(Shot(1), 1), "which line in words? [ABC]");
   // A key that is no letter of a line goes back to the prompt as it was.
   EXPECT_TRUE(Shot(2) == Shot(0));
   EXPECT_TRUE(Shot(4) == Shot(0));
-  const PanelText words = WordsText(DescribeLetteredLine(ctx, result().lineTable, 'B'));
+  const PanelText words = WordsText(DescribeLetteredLine(ctx, result().lineTable, 'A'));
   ASSERT_GT(words.rows.size(), 16u);  // long enough to scroll
   const Screen& shown = Shot(6);
-  EXPECT_EQ(Panel(shown, 2), "Line B in words, trick by trick");
+  EXPECT_EQ(Panel(shown, 2), "Line A in words, trick by trick");
   EXPECT_EQ(Panel(shown, 3), " 1 Lead low from South and finesse the");
   for (int r = 0; r < 15; ++r) EXPECT_EQ(Panel(shown, 3 + r), words.rows[static_cast<std::size_t>(r)].text);
   EXPECT_EQ(Panel(shown, 18), "PgDn   v PgDn  v  PgDn   v");
@@ -195,18 +203,19 @@ TEST_F(LinePromptTest, QuestionMarkAndALetterTellTheLineInWordsAndScroll) {
   EXPECT_EQ(Panel(Shot(7), 3), "PgUp   ^ PgUp  ^  PgUp   ^");
   EXPECT_EQ(Panel(Shot(7), 4), words.rows[2].text);
   const std::size_t last = words.rows.size() - 1;
-  EXPECT_EQ(Panel(Shot(11), 18), words.rows[last].text);
-  EXPECT_TRUE(Shot(10) == Shot(11)) << "scrolled past the end";
-  EXPECT_EQ(Panel(Shot(12), 18), "PgDn   v PgDn  v  PgDn   v");
-  // The parting with C stands at the end, after a blank row.
+  ASSERT_LT(last, 8u * 14u);  // the eight pages reach the end
+  EXPECT_EQ(Panel(Shot(15), 18), words.rows[last].text);
+  EXPECT_TRUE(Shot(14) == Shot(15)) << "scrolled past the end";
+  EXPECT_EQ(Panel(Shot(16), 18), "PgDn   v PgDn  v  PgDn   v");
+  // The parting with B stands at the end, after a blank row.
   std::size_t parting = 0;
   for (std::size_t i = 0; i < words.rows.size(); ++i)
-    if (words.rows[i].text.rfind("B and C differ at trick 2: ", 0) == 0) parting = i;
+    if (words.rows[i].text.rfind("A and B differ at trick 2: ", 0) == 0) parting = i;
   ASSERT_GT(parting, 0u);
   EXPECT_EQ(words.rows[parting - 1].text, "");
   EXPECT_EQ(words.rows[parting].sentence, -1);
   // Tab goes back to the layouts.
-  EXPECT_EQ(Panel(Shot(13), 2), "West   - East     prob.  ABC");
+  EXPECT_EQ(Panel(Shot(17), 2), "West   - East     prob.  ABC");
 }
 
 TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
@@ -223,7 +232,9 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
   ASSERT_GT(a.size(), 2u);
   for (int row = 6; row <= 17; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(atLead.Colour(44, row), kDarkGrey);
+    if (!Panel(atLead, row).empty()) {
+      EXPECT_EQ(atLead.Colour(44, row), kDarkGrey);
+    }
   }
   // Back at the prompt nothing is in play: all bright.
   EXPECT_EQ(Shot(4).Colour(44, 6), kWhite);
@@ -240,7 +251,8 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
   int lit = 0;
   std::string litText;
   for (int row = 3; row <= 17; ++row)
-    if (second.Colour(44, row) == kWhite && !Panel(second, row).empty()) {
+    if (second.Colour(44, row) == kWhite && !Panel(second, row).empty() &&
+        Panel(second, row).rfind("PgUp", 0) != 0) {
       ++lit;
       litText += Panel(second, row);
     }

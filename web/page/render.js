@@ -91,7 +91,7 @@ export function resultsTable(result) {
 // Every line's chance of each goal and its expected tricks.
 export function strategyGoalTable(result) {
   const goals = result.goals.map((g) => g.goal);
-  const head = headRow(['Line', ...goals.map((g) => `${g}+ tricks`), 'Expected tricks']);
+  const head = headRow(['Line', ...goals.map((g) => `${g}+ tricks`), 'max']);
   const rows = result.lines.map((line) => el('tr', {},
     el('th', { scope: 'row' }, line.letter),
     line.goals.map((g) => el('td', { class: 'num' }, percentText(g.percent))),
