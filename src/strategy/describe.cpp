@@ -358,6 +358,7 @@ struct TrickPlan;
 
 struct FourthHand {
   const PlayTreeNode* node = nullptr;  // the line's node for these cards
+  char win = '-';  // declarer's sure winner over the second seat's honour, if he played one
   std::string cards;
   std::vector<Fact> facts;  // the winner first, spot cards low
   std::vector<Fact> exactFacts;  // spot cards named
@@ -434,9 +435,11 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
     if (IsHigher(p.card, winner->card)) winner = &p;
   std::vector<Fact> facts;
   const bool ours = winner->seat == kNorth || winner->seat == kSouth;
-  if (ours) {
+  // A sure winner over the defender's honour wins because of his card: that
+  // card tells the way, and the win is said as declarer's play.
+  if (ours && !(winner == &cards[2] && third.answer.kind == Answer::kWin)) {
     facts.push_back({FactKind::kWeWin, kNone, std::string(1, winner->card)});
-  } else {
+  } else if (!ours) {
     facts.push_back({FactKind::kTheyWin, winner->seat, winner->group});
     const char top = IsHigher(cards[2].card, cards[0].card) ? cards[2].card : cards[0].card;
     if (!IsLowWord(ctx, plan, top)) facts.push_back({FactKind::kLoses, kNone, std::string(1, top)});
@@ -454,10 +457,13 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
   }
   // The same cards told whoever holds them: "the king falls" under a winner
   // of ours, "the queen appears" whether it wins or not.
+  // Not the honour that made declarer win: who played it is what counts.
+  const Played* decisive = third.answer.kind == Answer::kWin ? &cards[1] : nullptr;
   for (const Played* p : {&cards[1], &cards[3]})
-    if (p != winner && p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kFalls, kNone, p->group});
+    if (p != winner && p != decisive && p->card != '-' && !p->group.empty())
+      facts.push_back({FactKind::kFalls, kNone, p->group});
   for (const Played* p : {&cards[1], &cards[3]})
-    if (p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kAppears, kNone, p->group});
+    if (p != decisive && p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kAppears, kNone, p->group});
   return facts;
 }
 
@@ -615,6 +621,7 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, LineReader& reader, TrickPlan& pla
   for (const PlayTreeNode* f = fourths; f; f = f->sibling) {
     FourthHand hand;
     hand.node = f;
+    if (third.answer.kind == Answer::kWin) hand.win = third.reply;
     hand.cards = CardsFor(ctx, fourths, f, possibleFourth);
     hand.facts = TrickFacts(ctx, plan, third, hand.cards, f->defence, true);
     hand.exactFacts = TrickFacts(ctx, plan, third, hand.cards, f->defence, false);
@@ -1646,6 +1653,18 @@ std::vector<Said> Describe(Teller& teller, const TrickPlan& plan) {
       cash.body = "cash the winners";
       for (const FourthHand* member : group->members) cash.positions.push_back(member->next->position);
       group->sentences.push_back(std::move(cash));
+    }
+    // Where the defender's card told made declarer win with a sure winner,
+    // the win is said: "if West plays the queen, win with the ace, then ...".
+    char win = group->members.front()->win;
+    for (const FourthHand* member : group->members) win = member->win == win ? win : '-';
+    if (win != '-') {
+      Said said;
+      said.trick = plan.trick;
+      said.body = "win with " + The(win);
+      said.leader = SeatOfCard(teller.ctx, win);
+      Prefix(group->sentences, "then ");
+      group->sentences.insert(group->sentences.begin(), std::move(said));
     }
     Prefix(group->sentences, "if " + LabelText(label) + ", ");
     Deepen(group->sentences);

@@ -153,6 +153,11 @@ const BookCase kBookCases[] = {
     // A-6-4 opposite T-2: the ten under the ace would unblock, but no layout
     // lets it matter: the ace is all.
     {{"A64", "T2"}, 'A', "Cash the winners."},
+    // Where the line wins the trick over the defender's honour, the honour
+    // is what tells the way, and the win is said.
+    {{"AKT2", "6543"}, 'A',
+     "Lead low from South and finesse the ten. If West plays the jack or queen, win with the ace, then finesse "
+     "the ten."},
     // Once the ace has gone nothing is left to decide, and no way of the
     // trick needs words of its own: the second lead toward the king, or the
     // queen, is told once.
