@@ -1856,7 +1856,26 @@ struct Parting {
   int trick = 0;
   std::string condition;
   Phrase a, b;
+  // One line cashes a winner where the other does not yet: it does so
+  // "first", the other plays "at once". 'a' or 'b', or 0.
+  char first = 0;
 };
+
+// Declarer's card in the third seat as one line's play where another's
+// parts from it: an honour risen with over a low lead is a lead toward it.
+Phrase ThirdPhrase(const TrickPlan& plan, const ThirdHand& third) {
+  if (third.answer.kind == Answer::kRise && plan.leadLow && IsHigher(third.reply, '9'))
+    return Say("lead", "toward " + The(third.reply));
+  return third.answer.phrase;
+}
+
+// A lead as one line's play where another's parts from it: a finesse from
+// the other hand is a finesse.
+Phrase PartingPhrase(const TrickPlan& plan) {
+  if (plan.leadLow && !plan.entry && !plan.answers.empty() && plan.answers.front().answer.kind == Answer::kFinesse)
+    return plan.answers.front().answer.phrase;
+  return LeadPhrase(plan);
+}
 
 // Every branch of a trick but the given one, for telling it apart.
 std::vector<const FourthHand*> OtherBranches(const TrickPlan& plan, const FourthHand* hand) {
@@ -1873,7 +1892,8 @@ void FindParting(const DealContext& ctx, const TrickPlan& a, const TrickPlan& b,
                  const std::string& condition, Parting& best) {
   if (best.trick != 0 && best.trick <= a.trick) return;
   if (a.lead != b.lead) {
-    best = Parting{a.trick, condition, LeadPhrase(a), LeadPhrase(b)};
+    best = Parting{a.trick, condition, PartingPhrase(a), PartingPhrase(b)};
+    if (a.leadMaster != b.leadMaster) best.first = a.leadMaster ? 'a' : 'b';
     return;
   }
   if (a.answers.size() != b.answers.size()) return;
@@ -1886,7 +1906,7 @@ void FindParting(const DealContext& ctx, const TrickPlan& a, const TrickPlan& b,
       const std::string when =
           i == 0 ? condition
                  : std::string(SeatName(a.defender)) + " plays " + DefenceName(x.low ? "" : x.cards, x.low);
-      best = Parting{a.trick, when, x.answer.phrase, y.answer.phrase};
+      best = Parting{a.trick, when, ThirdPhrase(a, x), ThirdPhrase(b, y)};
     }
   }
   for (std::size_t i = 0; i < a.answers.size(); ++i) {
@@ -2081,7 +2101,10 @@ std::vector<std::string> LinesPartFrom(StrategyContext& ctx, const Strategy& a, 
     std::string& text = texts[i];
     text = std::string(1, letterA) + " and " + letterB + " differ at trick " + std::to_string(parting.trick) + ": ";
     if (!parting.condition.empty()) text += "if " + parting.condition + ", ";
-    text += std::string(1, letterA) + " " + render(parting.a) + ", " + letterB + " " + render(parting.b) + ".";
+    const char* const afterA = parting.first == 'a' ? " first" : parting.first == 'b' ? " at once" : "";
+    const char* const afterB = parting.first == 'b' ? " first" : parting.first == 'a' ? " at once" : "";
+    text += std::string(1, letterA) + " " + render(parting.a) + afterA + ", " + letterB + " " + render(parting.b) +
+            afterB + ".";
   }
   return texts;
 }

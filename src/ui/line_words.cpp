@@ -47,9 +47,8 @@ LineWords DescribeLetteredLine(StrategyContext& ctx, const LineTableArray& lines
   }
   std::vector<std::string> texts = LinesPartFrom(ctx, *line, letter, others);
   for (std::size_t i = 0; i < others.size(); ++i) {
-    // Lines that part in the first trick show it in their first sentences.
     const int trick = PartingTrick(texts[i]);
-    if (trick >= 2) words.partings.push_back(LineParting{others[i].second, trick, std::move(texts[i])});
+    if (trick >= 1) words.partings.push_back(LineParting{others[i].second, trick, std::move(texts[i])});
   }
   return words;
 }

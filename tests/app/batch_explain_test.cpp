@@ -38,7 +38,7 @@ std::vector<std::string> Rows(const std::string& text) {
 }
 
 // The block as the description module tells the lines of the analysis: each
-// line's sentences after its letter, then every parting after trick 1.
+// line's sentences after its letter, then every parting.
 void ExpectBlockTellsTheLines(const std::string& block, const Problem& problem) {
   AnalysisContext ctx;
   AnalysisResult result = RunAnalysis(ctx, problem);
@@ -62,8 +62,7 @@ void ExpectBlockTellsTheLines(const std::string& block, const Problem& problem) 
       const Strategy* y = LineOf(result.lineTable, b);
       if (!x || !y) continue;
       const std::string parting = LinesPart(ctx, *x, a, *y, b);
-      if (!parting.empty() && parting.find("differ at trick 1:") == std::string::npos)
-        expected.push_back(parting);
+      if (!parting.empty()) expected.push_back(parting);
     }
   EXPECT_EQ(told, expected);
   ReleaseResult(ctx, result);
@@ -169,14 +168,17 @@ TEST_F(BatchTest, ExplainedJsonCarriesEachLinesSentencesAndPlayTree) {
       expected = &expected->branches[0].reply;
     }
   }
-  // B and C begin alike and part at trick 2, A parts from both at once.
+  // A parts from B and C at the first trick; B and C begin alike and part
+  // at trick 2.
   const Json& a = j["lines"].items[0];
   const Json& b = j["lines"].items[1];
-  EXPECT_TRUE(a["partings"].items.empty());
-  ASSERT_EQ(b["partings"].items.size(), 1u);
-  EXPECT_EQ(b["partings"].items[0]["with"].text, "C");
-  EXPECT_EQ(b["partings"].items[0]["trick"].Integer(), 2);
-  EXPECT_EQ(b["partings"].items[0]["text"].text, LinesPart(ctx, *LineOf(result.lineTable, 'B'), 'B',
+  ASSERT_EQ(a["partings"].items.size(), 2u);
+  EXPECT_EQ(a["partings"].items[0]["with"].text, "B");
+  EXPECT_EQ(a["partings"].items[0]["trick"].Integer(), 1);
+  ASSERT_EQ(b["partings"].items.size(), 2u);
+  EXPECT_EQ(b["partings"].items[1]["with"].text, "C");
+  EXPECT_EQ(b["partings"].items[1]["trick"].Integer(), 2);
+  EXPECT_EQ(b["partings"].items[1]["text"].text, LinesPart(ctx, *LineOf(result.lineTable, 'B'), 'B',
                                                            *LineOf(result.lineTable, 'C'), 'C'));
   ReleaseResult(ctx, result);
 }

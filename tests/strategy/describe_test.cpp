@@ -105,9 +105,11 @@ class DescribeTest : public ::testing::Test {
 struct BookCase {
   Deal deal;
   char letter;
-  const char* words;        // the line's words, whole, or one sentence of them
+  const char* words;        // the line's words, whole, or one sentence of them; null for none
   bool whole = true;
   const char* absent = nullptr;  // a phrase the whole line must not hold
+  char with = 0;                 // the line it parts from, where that is told
+  const char* parting = nullptr;
 };
 
 // Each line reads as a bridge book tells the combination.
@@ -158,6 +160,9 @@ const BookCase kBookCases[] = {
     {{"AKT2", "6543"}, 'A',
      "Lead low from South and finesse the ten. If West plays the jack or queen, win with the ace, then finesse "
      "the ten."},
+    // Lines that part at the first trick say so: one cashes a winner first.
+    {{"AKT32", "654"}, 'A', nullptr, true, nullptr, 'B',
+     "A and B differ at trick 1: A finesses the ten at once, B cashes the ace first."},
     // Once the ace has gone nothing is left to decide, and no way of the
     // trick needs words of its own: the second lead toward the king, or the
     // queen, is told once.
@@ -179,15 +184,18 @@ TEST_F(DescribeTest, TextbookCombinationsReadAsInTheBooks) {
     SCOPED_TRACE(std::string(book.deal.north) + " - " + book.deal.south);
     Analyse(book.deal);
     const std::string text = DescribeLineText(ctx, Line(book.letter), 0);
-    if (book.whole) {
+    if (book.words && book.whole) {
       EXPECT_EQ(text, book.words);
-    } else {
+    } else if (book.words) {
       bool found = false;
       for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter))) found = found || s.text == book.words;
       EXPECT_TRUE(found) << book.words << "\nin: " << text;
     }
     if (book.absent) {
       EXPECT_EQ(text.find(book.absent), std::string::npos) << text;
+    }
+    if (book.parting) {
+      EXPECT_EQ(LinesPart(ctx, Line(book.letter), book.letter, Line(book.with), book.with), book.parting);
     }
   }
 }
@@ -218,11 +226,11 @@ TEST_F(DescribeTest, WhereLinesPart) {
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
             "A and B differ at trick 1: A finesses the 9, B finesses the queen.");
   EXPECT_EQ(LinesPart(ctx, Line('B'), 'B', Line('C'), 'C'),
-            "B and C differ at trick 2: B runs the jack, C leads low from South and finesses the 9.");
+            "B and C differ at trick 2: B runs the jack, C finesses the 9.");
   EXPECT_EQ(LinesPart(ctx, Line('C'), 'C', Line('C'), 'C'), "");
   Analyse("KQ952", "6");
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
-            "A and B differ at trick 1: A rises with the king, B ducks.");
+            "A and B differ at trick 1: A leads toward the king, B ducks.");
 }
 
 TEST_F(DescribeTest, ReadingLeavesThePlayStateAndEchoesNothing) {
