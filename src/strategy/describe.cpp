@@ -1990,6 +1990,107 @@ bool HasLead(const DealContext& ctx, const Strategy& line) {
          CardIn(line.card, ctx.hands[kSouth].holding);
 }
 
+// The most tricks any of the lines takes on a layout of its list.
+int MostTricks(StrategyContext& ctx, const std::vector<const Strategy*>& lines) {
+  int most = 0;
+  for (const Strategy* line : lines)
+    for (LayoutList node = LayoutsOf(ctx, *line); node; node = node->next)
+      if (node->value <= 13) most = std::max(most, static_cast<int>(node->value));
+  return most;
+}
+
+// The tricks the line takes on each layout of its list.
+std::map<LayoutMask, int> TricksByLayout(StrategyContext& ctx, const Strategy& line) {
+  std::map<LayoutMask, int> tricks;
+  for (LayoutList node = LayoutsOf(ctx, line); node; node = node->next) tricks[node->mask] = node->value;
+  return tricks;
+}
+
+// A defender's honour, alone (`alone`) or doubleton (`doubleton`), as a
+// player names it: "a singleton king", "the king doubleton", "the king alone
+// or doubleton".
+std::string HoldingWords(char honour, bool alone, bool doubleton) {
+  if (alone && doubleton) return "the " + CardWord(honour) + " alone or doubleton";
+  if (alone) return "a singleton " + CardWord(honour);
+  return "the " + CardWord(honour) + " doubleton";
+}
+
+// Where the line ducks the first trick and another line plays it otherwise,
+// the layouts on which the duck takes more, told where one defender holds
+// the same honour, alone or doubleton, on each of them: " (it gains when
+// East holds a singleton king)".
+std::string DuckGain(StrategyContext& ctx, const Strategy& line, const TrickPlan& plan,
+                     const std::vector<const Strategy*>& all) {
+  if (plan.answers.empty() || plan.answers.front().answer.kind != Answer::kDuck) return "";
+  const Strategy* other = nullptr;
+  for (const Strategy* candidate : all) {
+    if (candidate == &line || other || candidate->card != line.card || !candidate->tree || !line.tree) continue;
+    if (candidate->tree->reply != line.tree->reply) other = candidate;
+  }
+  if (other == nullptr) return "";
+  const std::map<LayoutMask, int> theirs = TricksByLayout(ctx, *other);
+  std::vector<LayoutHands> gains;
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, line)) {
+    const auto found = theirs.find(layout.mask);
+    if (found != theirs.end() && layout.tricks > found->second) gains.push_back(layout);
+  }
+  if (gains.empty()) return "";
+  for (Seat seat : {kWest, kEast}) {
+    const Holding& first = seat == kWest ? gains.front().west : gains.front().east;
+    if (first.empty() || first.size() > 2 || IsSmall(ctx, first.front())) continue;
+    bool alike = true, alone = false, doubleton = false;
+    for (const LayoutHands& layout : gains) {
+      const Holding& holding = seat == kWest ? layout.west : layout.east;
+      alike = alike && !holding.empty() && holding.size() <= 2 && holding.front() == first.front();
+      alone = alone || holding.size() == 1;
+      doubleton = doubleton || holding.size() == 2;
+    }
+    if (alike)
+      return " (it gains when " + std::string(SeatName(seat)) + " holds " +
+             HoldingWords(first.front(), alone, doubleton) + ")";
+  }
+  return "";
+}
+
+// The line takes `tricks` on every layout of its list.
+bool TakesEverywhere(StrategyContext& ctx, const Strategy& line, int tricks) {
+  for (LayoutList node = LayoutsOf(ctx, line); node; node = node->next)
+    if (node->value != tricks) return false;
+  return true;
+}
+
+
+// North-South hold a card above the small ones that is no winner: a
+// finesse or a duck might seem to make something of it.
+bool HoldsSpareHonour(const DealContext& ctx) {
+  for (Seat seat : {kNorth, kSouth})
+    for (char c : ctx.hands[seat].holding)
+      if (!IsSmall(ctx, c) && !IsMaster(ctx, c)) return true;
+  return false;
+}
+
+// Where no line takes more than `most` tricks and this one takes them on
+// every layout by cashing: "Cash the ace; no line does better against good
+// defence."
+std::string NoLineDoesBetter(const DealContext& ctx, int most) {
+  if (most == 0) return "No line makes a trick against good defence.";
+  std::string winners;
+  for (char c : kRanks) {
+    if (!BelongsToDeclarer(ctx, c)) {
+      if (CardIn(c, Outstanding(ctx))) break;
+      continue;
+    }
+    winners += c;
+  }
+  std::string cash = "Cash the winners";
+  if (static_cast<int>(winners.size()) == most) {
+    cash = "Cash the ";
+    for (std::size_t i = 0; i < winners.size(); ++i)
+      cash += (i == 0 ? "" : i + 1 == winners.size() ? " and " : ", ") + CardWord(winners[i]);
+  }
+  return cash + "; no line does better against good defence.";
+}
+
 }  // namespace
 
 std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line) {
@@ -2006,16 +2107,23 @@ std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line) {
   return misses;
 }
 
-std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line) {
+std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line,
+                                        const std::vector<const Strategy*>* all) {
   if (!AtStartOfPlay(ctx)) return {};
   if (!HasLead(ctx, line))
     return {TrickSentence{1, "No lead: declarer cannot reach a hand that holds the suit.", {""}}};
   const Reading reading = ReadLine(ctx, line);
   const TrickPlan& plan = *reading.plan;
+  const int most = all ? MostTricks(ctx, *all) : -1;
+  if (plan.trivial && most >= 0 && most < std::max(Length(ctx, kNorth), Length(ctx, kSouth)) &&
+      HoldsSpareHonour(ctx) && TakesEverywhere(ctx, line, most))
+    return {TrickSentence{1, NoLineDoesBetter(ctx, most), {plan.position}}};
   if (plan.trivial && plan.winnersLeft) return {TrickSentence{1, "Cash the winners.", {plan.position}}};
   QuietReplay quiet(ctx);
   Teller teller{ctx, line};
-  return Write(DescribeFrom(teller, plan));
+  std::vector<Said> said = DescribeFrom(teller, plan);
+  if (all && !said.empty()) said.front().body += DuckGain(ctx, line, plan, *all);
+  return Write(said);
 }
 
 std::vector<std::string> WrapWords(std::string_view text, int width) {
@@ -2040,9 +2148,10 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
   return lines;
 }
 
-std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width) {
+std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width,
+                             const std::vector<const Strategy*>* all) {
   std::string joined;
-  for (const TrickSentence& sentence : DescribeLine(ctx, line)) {
+  for (const TrickSentence& sentence : DescribeLine(ctx, line, all)) {
     if (!joined.empty()) joined += ' ';
     joined += sentence.text;
   }

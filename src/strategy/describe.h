@@ -27,11 +27,17 @@ struct TrickSentence {
 };
 
 // The whole plan, first trick first, branches told where they part. Empty
-// when cards have been played already.
-std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line);
+// when cards have been played already. `all`, where given: every line of
+// the analysis (this one among them), for what the words say of it among
+// them: a line that takes by cashing, on every layout, the most tricks any
+// line takes says that no line does better; one that ducks the first trick
+// where another line does not says on which layouts the duck gains.
+std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line,
+                                        const std::vector<const Strategy*>* all = nullptr);
 // The sentences joined, broken into lines of at most `width` columns (one
 // line when width is 0 or less), the lines separated by '\n'.
-std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width);
+std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width,
+                             const std::vector<const Strategy*>* all = nullptr);
 // Breaks a text at blanks into lines of at most `width` columns; a word
 // longer than that stands on a line of its own.
 std::vector<std::string> WrapWords(std::string_view text, int width);

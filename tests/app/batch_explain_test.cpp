@@ -52,10 +52,13 @@ void ExpectBlockTellsTheLines(const std::string& block, const Problem& problem) 
     else
       told.push_back(row);
   }
+  std::vector<const Strategy*> all;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const Strategy* line = LineOf(result.lineTable, letter)) all.push_back(line);
   std::vector<std::string> expected;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (const Strategy* line = LineOf(result.lineTable, letter))
-      expected.push_back(std::string(1, letter) + ": " + DescribeLineText(ctx, *line, 0));
+      expected.push_back(std::string(1, letter) + ": " + DescribeLineText(ctx, *line, 0, &all));
   for (char a = 'A'; a <= 'Z'; ++a)
     for (char b = static_cast<char>(a + 1); b <= 'Z'; ++b) {
       const Strategy* x = LineOf(result.lineTable, a);
@@ -138,11 +141,13 @@ TEST_F(BatchTest, ExplainedJsonCarriesEachLinesSentencesAndPlayTree) {
   AnalysisResult result = RunAnalysis(ctx, problem);
   ASSERT_TRUE(result.complete);
   ASSERT_EQ(j["lines"].items.size(), 3u);
+  std::vector<const Strategy*> all;
+  for (char letter = 'A'; letter <= 'C'; ++letter) all.push_back(LineOf(result.lineTable, letter));
   for (const Json& line : j["lines"].items) {
     const char letter = line["letter"].text[0];
     SCOPED_TRACE(letter);
     const Strategy& strategy = *LineOf(result.lineTable, letter);
-    const std::vector<TrickSentence> sentences = DescribeLine(ctx, strategy);
+    const std::vector<TrickSentence> sentences = DescribeLine(ctx, strategy, &all);
     ASSERT_EQ(line["description"].items.size(), sentences.size());
     for (std::size_t i = 0; i < sentences.size(); ++i) {
       EXPECT_EQ(line["description"].items[i]["trick"].Integer(), sentences[i].trick);
