@@ -16,9 +16,10 @@
 #include "cards/deal_context.h"
 #include "strategy/strategy.h"
 
-// One sentence of a line's description, about one trick of it.
+// One sentence of a line's description, about one trick of it or, going on
+// with "then", the tricks after it too.
 struct TrickSentence {
-  int trick = 0;  // 1-based
+  int trick = 0;  // 1-based, the first trick told
   std::string text;
   // Where the sentence applies: the cards played from the first lead up to
   // and including the lead of `trick`, in the order of play, one text per
@@ -66,9 +67,8 @@ struct WordsMiss {
 };
 std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line);
 
-// Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
-// from South and lets it run, C leads low from South and finesses the 9."
-// Empty when they play alike throughout.
+// Where two lines part, e.g. "B and C differ at trick 2: B runs the jack, C
+// finesses the 9." Empty when they play alike throughout.
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB);
 // The same for one line and each of others, in their order, the line read
