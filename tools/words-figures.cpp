@@ -76,10 +76,14 @@ void Measure(const Combination& c, Found& found, int show, bool all) {
   problem.south = c.south;
   AnalysisResult result = RunAnalysis(ctx, problem);
   if (result.complete) {
+    // The words as the front ends tell them, among all the lines.
+    std::vector<const Strategy*> lines;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (const Strategy* line = LineOf(result.lineTable, letter)) lines.push_back(line);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const Strategy* line = LineOf(result.lineTable, letter);
       if (!line) continue;
-      const std::vector<TrickSentence> sentences = DescribeLine(ctx, *line);
+      const std::vector<TrickSentence> sentences = DescribeLine(ctx, *line, &lines);
       std::string text;
       for (const TrickSentence& s : sentences) text += (text.empty() ? "" : " ") + s.text;
       ++found.lines;

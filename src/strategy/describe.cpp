@@ -358,6 +358,7 @@ struct TrickPlan;
 
 struct FourthHand {
   const PlayTreeNode* node = nullptr;  // the line's node for these cards
+  char win = '-';  // declarer's sure winner over the second seat's honour, if he played one
   std::string cards;
   std::vector<Fact> facts;  // the winner first, spot cards low
   std::vector<Fact> exactFacts;  // spot cards named
@@ -434,9 +435,11 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
     if (IsHigher(p.card, winner->card)) winner = &p;
   std::vector<Fact> facts;
   const bool ours = winner->seat == kNorth || winner->seat == kSouth;
-  if (ours) {
+  // A sure winner over the defender's honour wins because of his card: that
+  // card tells the way, and the win is said as declarer's play.
+  if (ours && !(winner == &cards[2] && third.answer.kind == Answer::kWin)) {
     facts.push_back({FactKind::kWeWin, kNone, std::string(1, winner->card)});
-  } else {
+  } else if (!ours) {
     facts.push_back({FactKind::kTheyWin, winner->seat, winner->group});
     const char top = IsHigher(cards[2].card, cards[0].card) ? cards[2].card : cards[0].card;
     if (!IsLowWord(ctx, plan, top)) facts.push_back({FactKind::kLoses, kNone, std::string(1, top)});
@@ -454,10 +457,13 @@ std::vector<Fact> TrickFacts(const DealContext& ctx, const TrickPlan& plan, cons
   }
   // The same cards told whoever holds them: "the king falls" under a winner
   // of ours, "the queen appears" whether it wins or not.
+  // Not the honour that made declarer win: who played it is what counts.
+  const Played* decisive = third.answer.kind == Answer::kWin ? &cards[1] : nullptr;
   for (const Played* p : {&cards[1], &cards[3]})
-    if (p != winner && p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kFalls, kNone, p->group});
+    if (p != winner && p != decisive && p->card != '-' && !p->group.empty())
+      facts.push_back({FactKind::kFalls, kNone, p->group});
   for (const Played* p : {&cards[1], &cards[3]})
-    if (p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kAppears, kNone, p->group});
+    if (p != decisive && p->card != '-' && !p->group.empty()) facts.push_back({FactKind::kAppears, kNone, p->group});
   return facts;
 }
 
@@ -615,6 +621,7 @@ ThirdHand ReadThirdHand(StrategyContext& ctx, LineReader& reader, TrickPlan& pla
   for (const PlayTreeNode* f = fourths; f; f = f->sibling) {
     FourthHand hand;
     hand.node = f;
+    if (third.answer.kind == Answer::kWin) hand.win = third.reply;
     hand.cards = CardsFor(ctx, fourths, f, possibleFourth);
     hand.facts = TrickFacts(ctx, plan, third, hand.cards, f->defence, true);
     hand.exactFacts = TrickFacts(ctx, plan, third, hand.cards, f->defence, false);
@@ -1647,6 +1654,18 @@ std::vector<Said> Describe(Teller& teller, const TrickPlan& plan) {
       for (const FourthHand* member : group->members) cash.positions.push_back(member->next->position);
       group->sentences.push_back(std::move(cash));
     }
+    // Where the defender's card told made declarer win with a sure winner,
+    // the win is said: "if West plays the queen, win with the ace, then ...".
+    char win = group->members.front()->win;
+    for (const FourthHand* member : group->members) win = member->win == win ? win : '-';
+    if (win != '-') {
+      Said said;
+      said.trick = plan.trick;
+      said.body = "win with " + The(win);
+      said.leader = SeatOfCard(teller.ctx, win);
+      Prefix(group->sentences, "then ");
+      group->sentences.insert(group->sentences.begin(), std::move(said));
+    }
     Prefix(group->sentences, "if " + LabelText(label) + ", ");
     Deepen(group->sentences);
     append(group->sentences);
@@ -1837,7 +1856,26 @@ struct Parting {
   int trick = 0;
   std::string condition;
   Phrase a, b;
+  // One line cashes a winner where the other does not yet: it does so
+  // "first", the other plays "at once". 'a' or 'b', or 0.
+  char first = 0;
 };
+
+// Declarer's card in the third seat as one line's play where another's
+// parts from it: an honour risen with over a low lead is a lead toward it.
+Phrase ThirdPhrase(const TrickPlan& plan, const ThirdHand& third) {
+  if (third.answer.kind == Answer::kRise && plan.leadLow && IsHigher(third.reply, '9'))
+    return Say("lead", "toward " + The(third.reply));
+  return third.answer.phrase;
+}
+
+// A lead as one line's play where another's parts from it: a finesse from
+// the other hand is a finesse.
+Phrase PartingPhrase(const TrickPlan& plan) {
+  if (plan.leadLow && !plan.entry && !plan.answers.empty() && plan.answers.front().answer.kind == Answer::kFinesse)
+    return plan.answers.front().answer.phrase;
+  return LeadPhrase(plan);
+}
 
 // Every branch of a trick but the given one, for telling it apart.
 std::vector<const FourthHand*> OtherBranches(const TrickPlan& plan, const FourthHand* hand) {
@@ -1854,7 +1892,8 @@ void FindParting(const DealContext& ctx, const TrickPlan& a, const TrickPlan& b,
                  const std::string& condition, Parting& best) {
   if (best.trick != 0 && best.trick <= a.trick) return;
   if (a.lead != b.lead) {
-    best = Parting{a.trick, condition, LeadPhrase(a), LeadPhrase(b)};
+    best = Parting{a.trick, condition, PartingPhrase(a), PartingPhrase(b)};
+    if (a.leadMaster != b.leadMaster) best.first = a.leadMaster ? 'a' : 'b';
     return;
   }
   if (a.answers.size() != b.answers.size()) return;
@@ -1867,7 +1906,7 @@ void FindParting(const DealContext& ctx, const TrickPlan& a, const TrickPlan& b,
       const std::string when =
           i == 0 ? condition
                  : std::string(SeatName(a.defender)) + " plays " + DefenceName(x.low ? "" : x.cards, x.low);
-      best = Parting{a.trick, when, x.answer.phrase, y.answer.phrase};
+      best = Parting{a.trick, when, ThirdPhrase(a, x), ThirdPhrase(b, y)};
     }
   }
   for (std::size_t i = 0; i < a.answers.size(); ++i) {
@@ -1951,6 +1990,107 @@ bool HasLead(const DealContext& ctx, const Strategy& line) {
          CardIn(line.card, ctx.hands[kSouth].holding);
 }
 
+// The most tricks any of the lines takes on a layout of its list.
+int MostTricks(StrategyContext& ctx, const std::vector<const Strategy*>& lines) {
+  int most = 0;
+  for (const Strategy* line : lines)
+    for (LayoutList node = LayoutsOf(ctx, *line); node; node = node->next)
+      if (node->value <= 13) most = std::max(most, static_cast<int>(node->value));
+  return most;
+}
+
+// The tricks the line takes on each layout of its list.
+std::map<LayoutMask, int> TricksByLayout(StrategyContext& ctx, const Strategy& line) {
+  std::map<LayoutMask, int> tricks;
+  for (LayoutList node = LayoutsOf(ctx, line); node; node = node->next) tricks[node->mask] = node->value;
+  return tricks;
+}
+
+// A defender's honour, alone (`alone`) or doubleton (`doubleton`), as a
+// player names it: "a singleton king", "the king doubleton", "the king alone
+// or doubleton".
+std::string HoldingWords(char honour, bool alone, bool doubleton) {
+  if (alone && doubleton) return "the " + CardWord(honour) + " alone or doubleton";
+  if (alone) return "a singleton " + CardWord(honour);
+  return "the " + CardWord(honour) + " doubleton";
+}
+
+// Where the line ducks the first trick and another line plays it otherwise,
+// the layouts on which the duck takes more, told where one defender holds
+// the same honour, alone or doubleton, on each of them: " (it gains when
+// East holds a singleton king)".
+std::string DuckGain(StrategyContext& ctx, const Strategy& line, const TrickPlan& plan,
+                     const std::vector<const Strategy*>& all) {
+  if (plan.answers.empty() || plan.answers.front().answer.kind != Answer::kDuck) return "";
+  const Strategy* other = nullptr;
+  for (const Strategy* candidate : all) {
+    if (candidate == &line || other || candidate->card != line.card || !candidate->tree || !line.tree) continue;
+    if (candidate->tree->reply != line.tree->reply) other = candidate;
+  }
+  if (other == nullptr) return "";
+  const std::map<LayoutMask, int> theirs = TricksByLayout(ctx, *other);
+  std::vector<LayoutHands> gains;
+  for (const LayoutHands& layout : LayoutsInPlay(ctx, line)) {
+    const auto found = theirs.find(layout.mask);
+    if (found != theirs.end() && layout.tricks > found->second) gains.push_back(layout);
+  }
+  if (gains.empty()) return "";
+  for (Seat seat : {kWest, kEast}) {
+    const Holding& first = seat == kWest ? gains.front().west : gains.front().east;
+    if (first.empty() || first.size() > 2 || IsSmall(ctx, first.front())) continue;
+    bool alike = true, alone = false, doubleton = false;
+    for (const LayoutHands& layout : gains) {
+      const Holding& holding = seat == kWest ? layout.west : layout.east;
+      alike = alike && !holding.empty() && holding.size() <= 2 && holding.front() == first.front();
+      alone = alone || holding.size() == 1;
+      doubleton = doubleton || holding.size() == 2;
+    }
+    if (alike)
+      return " (it gains when " + std::string(SeatName(seat)) + " holds " +
+             HoldingWords(first.front(), alone, doubleton) + ")";
+  }
+  return "";
+}
+
+// The line takes `tricks` on every layout of its list.
+bool TakesEverywhere(StrategyContext& ctx, const Strategy& line, int tricks) {
+  for (LayoutList node = LayoutsOf(ctx, line); node; node = node->next)
+    if (node->value != tricks) return false;
+  return true;
+}
+
+
+// North-South hold a card above the small ones that is no winner: a
+// finesse or a duck might seem to make something of it.
+bool HoldsSpareHonour(const DealContext& ctx) {
+  for (Seat seat : {kNorth, kSouth})
+    for (char c : ctx.hands[seat].holding)
+      if (!IsSmall(ctx, c) && !IsMaster(ctx, c)) return true;
+  return false;
+}
+
+// Where no line takes more than `most` tricks and this one takes them on
+// every layout by cashing: "Cash the ace; no line does better against good
+// defence."
+std::string NoLineDoesBetter(const DealContext& ctx, int most) {
+  if (most == 0) return "No line makes a trick against good defence.";
+  std::string winners;
+  for (char c : kRanks) {
+    if (!BelongsToDeclarer(ctx, c)) {
+      if (CardIn(c, Outstanding(ctx))) break;
+      continue;
+    }
+    winners += c;
+  }
+  std::string cash = "Cash the winners";
+  if (static_cast<int>(winners.size()) == most) {
+    cash = "Cash the ";
+    for (std::size_t i = 0; i < winners.size(); ++i)
+      cash += (i == 0 ? "" : i + 1 == winners.size() ? " and " : ", ") + CardWord(winners[i]);
+  }
+  return cash + "; no line does better against good defence.";
+}
+
 }  // namespace
 
 std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line) {
@@ -1967,16 +2107,23 @@ std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line) {
   return misses;
 }
 
-std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line) {
+std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line,
+                                        const std::vector<const Strategy*>* all) {
   if (!AtStartOfPlay(ctx)) return {};
   if (!HasLead(ctx, line))
     return {TrickSentence{1, "No lead: declarer cannot reach a hand that holds the suit.", {""}}};
   const Reading reading = ReadLine(ctx, line);
   const TrickPlan& plan = *reading.plan;
+  const int most = all ? MostTricks(ctx, *all) : -1;
+  if (plan.trivial && most >= 0 && most < std::max(Length(ctx, kNorth), Length(ctx, kSouth)) &&
+      HoldsSpareHonour(ctx) && TakesEverywhere(ctx, line, most))
+    return {TrickSentence{1, NoLineDoesBetter(ctx, most), {plan.position}}};
   if (plan.trivial && plan.winnersLeft) return {TrickSentence{1, "Cash the winners.", {plan.position}}};
   QuietReplay quiet(ctx);
   Teller teller{ctx, line};
-  return Write(DescribeFrom(teller, plan));
+  std::vector<Said> said = DescribeFrom(teller, plan);
+  if (all && !said.empty()) said.front().body += DuckGain(ctx, line, plan, *all);
+  return Write(said);
 }
 
 std::vector<std::string> WrapWords(std::string_view text, int width) {
@@ -2001,9 +2148,10 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
   return lines;
 }
 
-std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width) {
+std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width,
+                             const std::vector<const Strategy*>* all) {
   std::string joined;
-  for (const TrickSentence& sentence : DescribeLine(ctx, line)) {
+  for (const TrickSentence& sentence : DescribeLine(ctx, line, all)) {
     if (!joined.empty()) joined += ' ';
     joined += sentence.text;
   }
@@ -2062,7 +2210,10 @@ std::vector<std::string> LinesPartFrom(StrategyContext& ctx, const Strategy& a, 
     std::string& text = texts[i];
     text = std::string(1, letterA) + " and " + letterB + " differ at trick " + std::to_string(parting.trick) + ": ";
     if (!parting.condition.empty()) text += "if " + parting.condition + ", ";
-    text += std::string(1, letterA) + " " + render(parting.a) + ", " + letterB + " " + render(parting.b) + ".";
+    const char* const afterA = parting.first == 'a' ? " first" : parting.first == 'b' ? " at once" : "";
+    const char* const afterB = parting.first == 'b' ? " first" : parting.first == 'a' ? " at once" : "";
+    text += std::string(1, letterA) + " " + render(parting.a) + afterA + ", " + letterB + " " + render(parting.b) +
+            afterB + ".";
   }
   return texts;
 }

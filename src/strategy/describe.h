@@ -16,9 +16,10 @@
 #include "cards/deal_context.h"
 #include "strategy/strategy.h"
 
-// One sentence of a line's description, about one trick of it.
+// One sentence of a line's description, about one trick of it or, going on
+// with "then", the tricks after it too.
 struct TrickSentence {
-  int trick = 0;  // 1-based
+  int trick = 0;  // 1-based, the first trick told
   std::string text;
   // Where the sentence applies: the cards played from the first lead up to
   // and including the lead of `trick`, in the order of play, one text per
@@ -27,11 +28,17 @@ struct TrickSentence {
 };
 
 // The whole plan, first trick first, branches told where they part. Empty
-// when cards have been played already.
-std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line);
+// when cards have been played already. `all`, where given: every line of
+// the analysis (this one among them), for what the words say of it among
+// them: a line that takes by cashing, on every layout, the most tricks any
+// line takes says that no line does better; one that ducks the first trick
+// where another line does not says on which layouts the duck gains.
+std::vector<TrickSentence> DescribeLine(StrategyContext& ctx, const Strategy& line,
+                                        const std::vector<const Strategy*>* all = nullptr);
 // The sentences joined, broken into lines of at most `width` columns (one
 // line when width is 0 or less), the lines separated by '\n'.
-std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width);
+std::string DescribeLineText(StrategyContext& ctx, const Strategy& line, int width,
+                             const std::vector<const Strategy*>* all = nullptr);
 // Breaks a text at blanks into lines of at most `width` columns; a word
 // longer than that stands on a line of its own.
 std::vector<std::string> WrapWords(std::string_view text, int width);
@@ -60,9 +67,8 @@ struct WordsMiss {
 };
 std::vector<WordsMiss> WordsMisses(StrategyContext& ctx, const Strategy& line);
 
-// Where two lines part, e.g. "B and C differ at trick 2: B leads the jack
-// from South and lets it run, C leads low from South and finesses the 9."
-// Empty when they play alike throughout.
+// Where two lines part, e.g. "B and C differ at trick 2: B runs the jack, C
+// finesses the 9." Empty when they play alike throughout.
 std::string LinesPart(StrategyContext& ctx, const Strategy& a, char letterA, const Strategy& b,
                       char letterB);
 // The same for one line and each of others, in their order, the line read

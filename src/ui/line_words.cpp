@@ -39,17 +39,18 @@ LineWords DescribeLetteredLine(StrategyContext& ctx, const LineTableArray& lines
   const Strategy* line = letter >= 'A' && letter <= 'Z' ? LineOf(lines, letter) : nullptr;
   if (!line) return words;
   words.letter = letter;
-  words.sentences = DescribeLine(ctx, *line);
   std::vector<std::pair<const Strategy*, char>> others;
+  std::vector<const Strategy*> all;
   for (char other = 'A'; other <= 'Z'; ++other) {
     const Strategy* b = LineOf(lines, other);
+    if (b) all.push_back(b);
     if (b && other != letter) others.emplace_back(b, other);
   }
+  words.sentences = DescribeLine(ctx, *line, &all);
   std::vector<std::string> texts = LinesPartFrom(ctx, *line, letter, others);
   for (std::size_t i = 0; i < others.size(); ++i) {
-    // Lines that part in the first trick show it in their first sentences.
     const int trick = PartingTrick(texts[i]);
-    if (trick >= 2) words.partings.push_back(LineParting{others[i].second, trick, std::move(texts[i])});
+    if (trick >= 1) words.partings.push_back(LineParting{others[i].second, trick, std::move(texts[i])});
   }
   return words;
 }

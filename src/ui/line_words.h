@@ -10,10 +10,10 @@
 #include "strategy/describe.h"
 #include "strategy/results.h"
 
-// Where a line parts from another that plays the first trick as it does.
+// Where a line parts from another.
 struct LineParting {
   char other = 0;
-  int trick = 0;     // 2 or later
+  int trick = 0;     // 1 or later
   std::string text;  // "B and C differ at trick 2: ..."
 };
 

@@ -38,7 +38,7 @@ std::vector<std::string> Rows(const std::string& text) {
 }
 
 // The block as the description module tells the lines of the analysis: each
-// line's sentences after its letter, then every parting after trick 1.
+// line's sentences after its letter, then every parting.
 void ExpectBlockTellsTheLines(const std::string& block, const Problem& problem) {
   AnalysisContext ctx;
   AnalysisResult result = RunAnalysis(ctx, problem);
@@ -52,18 +52,20 @@ void ExpectBlockTellsTheLines(const std::string& block, const Problem& problem) 
     else
       told.push_back(row);
   }
+  std::vector<const Strategy*> all;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const Strategy* line = LineOf(result.lineTable, letter)) all.push_back(line);
   std::vector<std::string> expected;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (const Strategy* line = LineOf(result.lineTable, letter))
-      expected.push_back(std::string(1, letter) + ": " + DescribeLineText(ctx, *line, 0));
+      expected.push_back(std::string(1, letter) + ": " + DescribeLineText(ctx, *line, 0, &all));
   for (char a = 'A'; a <= 'Z'; ++a)
     for (char b = static_cast<char>(a + 1); b <= 'Z'; ++b) {
       const Strategy* x = LineOf(result.lineTable, a);
       const Strategy* y = LineOf(result.lineTable, b);
       if (!x || !y) continue;
       const std::string parting = LinesPart(ctx, *x, a, *y, b);
-      if (!parting.empty() && parting.find("differ at trick 1:") == std::string::npos)
-        expected.push_back(parting);
+      if (!parting.empty()) expected.push_back(parting);
     }
   EXPECT_EQ(told, expected);
   ReleaseResult(ctx, result);
@@ -139,11 +141,13 @@ TEST_F(BatchTest, ExplainedJsonCarriesEachLinesSentencesAndPlayTree) {
   AnalysisResult result = RunAnalysis(ctx, problem);
   ASSERT_TRUE(result.complete);
   ASSERT_EQ(j["lines"].items.size(), 3u);
+  std::vector<const Strategy*> all;
+  for (char letter = 'A'; letter <= 'C'; ++letter) all.push_back(LineOf(result.lineTable, letter));
   for (const Json& line : j["lines"].items) {
     const char letter = line["letter"].text[0];
     SCOPED_TRACE(letter);
     const Strategy& strategy = *LineOf(result.lineTable, letter);
-    const std::vector<TrickSentence> sentences = DescribeLine(ctx, strategy);
+    const std::vector<TrickSentence> sentences = DescribeLine(ctx, strategy, &all);
     ASSERT_EQ(line["description"].items.size(), sentences.size());
     for (std::size_t i = 0; i < sentences.size(); ++i) {
       EXPECT_EQ(line["description"].items[i]["trick"].Integer(), sentences[i].trick);
@@ -169,14 +173,17 @@ TEST_F(BatchTest, ExplainedJsonCarriesEachLinesSentencesAndPlayTree) {
       expected = &expected->branches[0].reply;
     }
   }
-  // B and C begin alike and part at trick 2, A parts from both at once.
+  // A parts from B and C at the first trick; B and C begin alike and part
+  // at trick 2.
   const Json& a = j["lines"].items[0];
   const Json& b = j["lines"].items[1];
-  EXPECT_TRUE(a["partings"].items.empty());
-  ASSERT_EQ(b["partings"].items.size(), 1u);
-  EXPECT_EQ(b["partings"].items[0]["with"].text, "C");
-  EXPECT_EQ(b["partings"].items[0]["trick"].Integer(), 2);
-  EXPECT_EQ(b["partings"].items[0]["text"].text, LinesPart(ctx, *LineOf(result.lineTable, 'B'), 'B',
+  ASSERT_EQ(a["partings"].items.size(), 2u);
+  EXPECT_EQ(a["partings"].items[0]["with"].text, "B");
+  EXPECT_EQ(a["partings"].items[0]["trick"].Integer(), 1);
+  ASSERT_EQ(b["partings"].items.size(), 2u);
+  EXPECT_EQ(b["partings"].items[1]["with"].text, "C");
+  EXPECT_EQ(b["partings"].items[1]["trick"].Integer(), 2);
+  EXPECT_EQ(b["partings"].items[1]["text"].text, LinesPart(ctx, *LineOf(result.lineTable, 'B'), 'B',
                                                            *LineOf(result.lineTable, 'C'), 'C'));
   ReleaseResult(ctx, result);
 }

@@ -112,11 +112,9 @@ tmx send-keys -t e2e '?'
 wait_for_text "Keys for a defender's card"
 tmx send-keys -t e2e z
 wait_for_gone "Keys for a defender's card"
-# PgDn in the walk is the words' key as it is the layouts': words that fit
-# the panel stay where they are.
+# PgDn scrolls the words as it scrolls the layouts.
 tmx send-keys -t e2e PgDn
-sleep 0.3
-wait_for_panel 3 " 1 Lead low from South and finesse the"
+wait_for_panel 3 "PgUp   ^ PgUp  ^  PgUp   ^"
 tmx send-keys -t e2e PgUp
 wait_for_panel 3 " 1 Lead low from South and finesse the"
 tmx send-keys -t e2e Escape

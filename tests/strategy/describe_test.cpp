@@ -90,6 +90,14 @@ class DescribeTest : public ::testing::Test {
     return *line;
   }
 
+  // Every line of the analysis, as the front ends give them to the words.
+  std::vector<const Strategy*> All() {
+    std::vector<const Strategy*> all;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (const Strategy* line = LineOf(result_.lineTable, letter)) all.push_back(line);
+    return all;
+  }
+
   std::vector<std::string> Texts(char letter) {
     std::vector<std::string> texts;
     for (const TrickSentence& s : DescribeLine(ctx, Line(letter))) texts.push_back(s.text);
@@ -105,9 +113,11 @@ class DescribeTest : public ::testing::Test {
 struct BookCase {
   Deal deal;
   char letter;
-  const char* words;        // the line's words, whole, or one sentence of them
+  const char* words;        // the line's words, whole, or one sentence of them; null for none
   bool whole = true;
   const char* absent = nullptr;  // a phrase the whole line must not hold
+  char with = 0;                 // the line it parts from, where that is told
+  const char* parting = nullptr;
 };
 
 // Each line reads as a bridge book tells the combination.
@@ -144,15 +154,28 @@ const BookCase kBookCases[] = {
     // After a show-out every card is known: the finesses are named, not
     // narrated card by card.
     {{"AKJ9", "8765"}, 'A', "If East shows out, finesse the 9, then the jack.", false},
-    // A safety play: for two tricks with K-Q-x-x-x opposite a singleton, low
-    // from both hands first keeps both honours to drive out the ace.
-    {{"KQ952", "6"}, 'B', "Lead low from South and duck, then lead low from North, then the king."},
     // An overtake: with no entry to South, the queen is overtaken by the ace
     // so that South's small cards can be run.
     {{"KQ", "AJ432", 0, kNorth}, 'A', "Cash the king, then lead the queen and overtake with the ace."},
     // A-6-4 opposite T-2: the ten under the ace would unblock, but no layout
-    // lets it matter: the ace is all.
-    {{"A64", "T2"}, 'A', "Cash the winners."},
+    // lets it matter: the ace is all, and no line does better.
+    {{"A64", "T2"}, 'A', "Cash the ace; no line does better against good defence."},
+    {{"AT9", "432"}, 'A', "Cash the ace; no line does better against good defence."},
+    // Spot cards are named only where they change the play: a 9 that East
+    // drops after West shows out does not.
+    {{"QT4", "AK8732"}, 'A', "Cash the ace. If East shows out, finesse the ten."},
+    // Where the line wins the trick over the defender's honour, the honour
+    // is what tells the way, and the win is said.
+    {{"AKT2", "6543"}, 'A',
+     "Lead low from South and finesse the ten. If West plays the jack or queen, win with the ace, then finesse "
+     "the ten."},
+    // A free duck says why: it gains where another line's first trick loses.
+    {{"KQ952", "6"}, 'B',
+     "Lead low from South and duck (it gains when East holds the ace alone or doubleton), then lead low from "
+     "North, then the king."},
+    // Lines that part at the first trick say so: one cashes a winner first.
+    {{"AKT32", "654"}, 'A', nullptr, true, nullptr, 'B',
+     "A and B differ at trick 1: A finesses the ten at once, B cashes the ace first."},
     // Once the ace has gone nothing is left to decide, and no way of the
     // trick needs words of its own: the second lead toward the king, or the
     // queen, is told once.
@@ -173,16 +196,20 @@ TEST_F(DescribeTest, TextbookCombinationsReadAsInTheBooks) {
   for (const BookCase& book : kBookCases) {
     SCOPED_TRACE(std::string(book.deal.north) + " - " + book.deal.south);
     Analyse(book.deal);
-    const std::string text = DescribeLineText(ctx, Line(book.letter), 0);
-    if (book.whole) {
+    const std::vector<const Strategy*> all = All();
+    const std::string text = DescribeLineText(ctx, Line(book.letter), 0, &all);
+    if (book.words && book.whole) {
       EXPECT_EQ(text, book.words);
-    } else {
+    } else if (book.words) {
       bool found = false;
-      for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter))) found = found || s.text == book.words;
+      for (const TrickSentence& s : DescribeLine(ctx, Line(book.letter), &all)) found = found || s.text == book.words;
       EXPECT_TRUE(found) << book.words << "\nin: " << text;
     }
     if (book.absent) {
       EXPECT_EQ(text.find(book.absent), std::string::npos) << text;
+    }
+    if (book.parting) {
+      EXPECT_EQ(LinesPart(ctx, Line(book.letter), book.letter, Line(book.with), book.with), book.parting);
     }
   }
 }
@@ -213,11 +240,11 @@ TEST_F(DescribeTest, WhereLinesPart) {
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
             "A and B differ at trick 1: A finesses the 9, B finesses the queen.");
   EXPECT_EQ(LinesPart(ctx, Line('B'), 'B', Line('C'), 'C'),
-            "B and C differ at trick 2: B runs the jack, C leads low from South and finesses the 9.");
+            "B and C differ at trick 2: B runs the jack, C finesses the 9.");
   EXPECT_EQ(LinesPart(ctx, Line('C'), 'C', Line('C'), 'C'), "");
   Analyse("KQ952", "6");
   EXPECT_EQ(LinesPart(ctx, Line('A'), 'A', Line('B'), 'B'),
-            "A and B differ at trick 1: A rises with the king, B ducks.");
+            "A and B differ at trick 1: A leads toward the king, B ducks.");
 }
 
 TEST_F(DescribeTest, ReadingLeavesThePlayStateAndEchoesNothing) {

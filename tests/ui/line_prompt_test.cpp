@@ -243,11 +243,11 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
   EXPECT_EQ(Panel(Shot(5), 4), "   queen.");
   EXPECT_EQ(Panel(Shot(6), 2), "Line B in words, trick by trick");
 
-  // Into the second trick: East wins the 9 with the king, and the lead of
+  // Into the second trick: East wins the 9 with the ten, and the lead of
   // the next trick lights the sentence for that case.
-  Run({'?', 'a', 'a', '5', 'k', kKeyEnter, kKeyEsc, kKeyEsc});
+  Run({'?', 'a', 'a', '5', 't', kKeyEnter, kKeyEsc, kKeyEsc});
   const Screen& second = Shot(6);
-  EXPECT_EQ(second.Cut(16, 2, 40).substr(0, 11), "Play: 459K;");
+  EXPECT_EQ(second.Cut(16, 2, 40).substr(0, 11), "Play: 459T;");
   int lit = 0;
   std::string litText;
   for (int row = 3; row <= 17; ++row)
@@ -258,7 +258,7 @@ TEST_F(LinePromptTest, WalkInWordsBrightensTheSentenceInPlay) {
     }
   EXPECT_GT(lit, 0);
   EXPECT_EQ(litText.substr(0, 3), " 2 ") << litText;
-  EXPECT_NE(litText.find("king"), std::string::npos) << litText;
+  EXPECT_NE(litText.find("ten"), std::string::npos) << litText;
 }
 
 TEST_F(LinePromptTest, F1AndQuestionMarkShowTheKeysOfEachPromptOfTheWalk) {
