@@ -343,3 +343,23 @@ bool NextDeclarerCandidate(DealContext& ctx, char& card) {
   card = HighestEquivalent(ctx, card);
   return true;
 }
+
+bool BelongsToDeclarer(const DealContext& ctx, char card) {
+  const Seat seat = SeatOfCard(ctx, card);
+  return seat == kNorth || seat == kSouth;
+}
+
+bool SameDefence(const DealContext& ctx, char a, char b) {
+  if (a == b) return true;
+  if (a == '-' || b == '-') return false;
+  // Step the higher card down over the defenders' cards: when it reaches the
+  // lower one, only defenders' cards lie between the two.
+  char high = IsHigher(a, b) ? a : b;
+  const char low = high == a ? b : a;
+  while (IsHigher(high, low)) {
+    const char below = NextLowerOf(high);
+    if (below == 0 || BelongsToDeclarer(ctx, below)) break;
+    high = below;
+  }
+  return high == low || !IsHigher(high, SmallCardLimit(ctx));
+}

@@ -23,6 +23,11 @@ void PlayBackCard(DealContext& ctx);
 Seat TrickWinner(const DealContext& ctx);
 void CompleteTrick(DealContext& ctx);
 Seat SeatOfCard(const DealContext& ctx, char card);
+bool BelongsToDeclarer(const DealContext& ctx, char card);
+// Two defenders' cards are one choice when only defenders' cards (neither
+// held nor shown by North and South) lie between them, or both are small: a
+// line's answer to one answers the other.
+bool SameDefence(const DealContext& ctx, char a, char b);
 // 255 when not an end position. With limited entries a hand may be unable to
 // lead, and the tricks of the defenders' void suit need a count of their own.
 int EndPositionTricks(DealContext& ctx);

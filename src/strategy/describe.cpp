@@ -56,27 +56,6 @@ std::string UniteCards(std::string_view a, std::string_view b) {
 
 bool IsSmall(const DealContext& ctx, char c) { return !IsHigher(c, SmallCardLimit(ctx)); }
 
-bool BelongsToDeclarer(const DealContext& ctx, char card) {
-  const Seat seat = SeatOfCard(ctx, card);
-  return seat == kNorth || seat == kSouth;
-}
-
-// Two defenders' cards are one choice when only defenders' cards lie between
-// them or both are small: the line's node for one answers the other, as in
-// the walk.
-bool SameDefence(const DealContext& ctx, char a, char b) {
-  if (a == b) return true;
-  if (a == '-' || b == '-') return false;
-  char high = IsHigher(a, b) ? a : b;
-  const char low = high == a ? b : a;
-  while (IsHigher(high, low)) {
-    const char below = NextLowerOf(high);
-    if (below == 0 || BelongsToDeclarer(ctx, below)) break;
-    high = below;
-  }
-  return high == low || IsSmall(ctx, high);
-}
-
 // The defenders' cards not played yet.
 std::string Outstanding(const DealContext& ctx) {
   return UniteCards(ctx.hands[kEast].holding, ctx.hands[kWest].holding);

@@ -11,26 +11,6 @@
 
 namespace {
 
-bool BelongsToDeclarer(const DealContext& ctx, char card) {
-  const Seat seat = SeatOfCard(ctx, card);
-  return seat == kNorth || seat == kSouth;
-}
-
-// Two defenders' cards are one choice when only defenders' cards lie between
-// them or both are small (as in the walk).
-bool SameDefence(const DealContext& ctx, char a, char b) {
-  if (a == b) return true;
-  if (a == '-' || b == '-') return false;
-  char high = IsHigher(a, b) ? a : b;
-  const char low = high == a ? b : a;
-  while (IsHigher(high, low)) {
-    const char below = NextLowerOf(high);
-    if (below == 0 || BelongsToDeclarer(ctx, below)) break;
-    high = below;
-  }
-  return high == low || !IsHigher(high, SmallCardLimit(ctx));
-}
-
 void RemoveCard(Holding& holding, char card) {
   const std::size_t at = holding.find(card);
   if (at != Holding::npos) holding.erase(at, 1);

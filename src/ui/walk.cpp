@@ -29,11 +29,6 @@ bool IsCardKey(int key) { return key > 0 && key < 128; }
 
 void EraseLastChar() { con::Write("\b \b"); }
 
-bool BelongsToDeclarer(AnalysisContext& ctx, char card) {
-  const Seat seat = SeatOfCard(ctx, card);
-  return seat == kNorth || seat == kSouth;
-}
-
 
 // "entry to South used; " while the defender answers a lead that used one.
 std::string EntryNote(const DealContext& ctx) {
@@ -89,21 +84,7 @@ std::string FinishedText(int won, int more) {
 
 }  // namespace
 
-bool SameForDefenders(AnalysisContext& ctx, char a, char b) {
-  if (a == b) return true;
-  if (a == '-' || b == '-') return false;
-  // Step the higher card down over every card that North and South neither
-  // hold nor have shown: when it reaches the lower one, only defenders' cards
-  // lie between the two.
-  char high = IsHigher(a, b) ? a : b;
-  const char low = high == a ? b : a;
-  while (IsHigher(high, low)) {
-    const char below = NextLowerOf(high);
-    if (below == 0 || BelongsToDeclarer(ctx, below)) break;
-    high = below;
-  }
-  return high == low || !IsHigher(high, SmallCardLimit(ctx));
-}
+bool SameForDefenders(AnalysisContext& ctx, char a, char b) { return SameDefence(ctx, a, b); }
 
 // A card placed with a defender and one that is not were searched apart, so
 // the answer to one is not the answer to the other.
